@@ -1,0 +1,23 @@
+#include "app/globals.h"
+
+QString gvIniFile, gvLogFile, gvErrFile;
+QString gvCustName, gvCorpName, gvCalendar, gvDateSep, gvLogoFile, gvAmtFmt;
+QString gvUserID, gvWorkStation, gvGrpID, gvMenuCntStr, gvDeptList;
+QString gvPrompt, gvSQL;
+std::shared_ptr<sql::Connection> gCnn;
+QString gvCntStr, gvDBPwd, gvDBType, gvNowFunc, gvLikeChar, gvDateQuote, gvIdentitySQL;
+std::shared_ptr<sql::Connection> gMsgCnn;
+std::shared_ptr<sql::Command> gMsgCmd;
+std::shared_ptr<sql::Recordset> gMsgRs;
+
+void ResetGlobals() {
+    for (QString* s : {&gvIniFile, &gvLogFile, &gvErrFile, &gvCustName, &gvCorpName, &gvCalendar, &gvDateSep,
+                       &gvLogoFile, &gvAmtFmt, &gvUserID, &gvWorkStation, &gvGrpID, &gvMenuCntStr, &gvDeptList,
+                       &gvPrompt, &gvSQL, &gvCntStr, &gvDBPwd, &gvDBType, &gvNowFunc, &gvLikeChar, &gvDateQuote,
+                       &gvIdentitySQL})
+        s->clear();
+    gMsgRs.reset();
+    gMsgCmd.reset();
+    gMsgCnn.reset();
+    gCnn.reset();
+}

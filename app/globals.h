@@ -1,0 +1,36 @@
+#pragma once
+
+// The state every module of the program shares. One user-interface thread
+// reads and writes it; everything starts empty and lives for the whole run.
+
+#include <QString>
+
+#include <memory>
+
+namespace sql {
+class Connection;
+class Command;
+class Recordset;
+} // namespace sql
+
+// Settings file and logs
+extern QString gvIniFile, gvLogFile, gvErrFile;
+extern QString gvCustName, gvCorpName, gvCalendar, gvDateSep, gvLogoFile, gvAmtFmt;
+
+// Identity and menu sign-on
+extern QString gvUserID, gvWorkStation, gvGrpID, gvMenuCntStr, gvDeptList;
+
+// Scratch texts: the message about to be shown, the statement being built
+extern QString gvPrompt, gvSQL;
+
+// Shared connection and SQL dialect
+extern std::shared_ptr<sql::Connection> gCnn;
+extern QString gvCntStr, gvDBPwd, gvDBType, gvNowFunc, gvLikeChar, gvDateQuote, gvIdentitySQL;
+
+// Message catalogue
+extern std::shared_ptr<sql::Connection> gMsgCnn;
+extern std::shared_ptr<sql::Command> gMsgCmd;
+extern std::shared_ptr<sql::Recordset> gMsgRs;
+
+// Back to the state before start-up; for tests and tools that start over.
+void ResetGlobals();

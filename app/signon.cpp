@@ -1,0 +1,180 @@
+#include "app/signon.h"
+
+#include "app/globals.h"
+#include "app/logs.h"
+#include "platform/big5.h"
+#include "platform/failure.h"
+#include "platform/program.h"
+#include "platform/twips.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QWidget>
+
+namespace {
+
+const QString kDefaultScrambleKey = QStringLiteral("KVSUIT");
+
+int stateCode(Qt::WindowStates s) {
+    if (s & Qt::WindowMinimized)
+        return 1;
+    if (s & Qt::WindowMaximized)
+        return 2;
+    return 0;
+}
+
+Qt::WindowStates stateOf(int code) {
+    switch (code) {
+    case 1: return Qt::WindowMinimized;
+    case 2: return Qt::WindowMaximized;
+    default: return Qt::WindowNoState;
+    }
+}
+
+// The registry's root keys live in the store as applications of their own.
+QString regApp(const QString& rootKey) { return QStringLiteral("REG_") + rootKey.toUpper(); }
+
+} // namespace
+
+QString ScrambleKey() {
+    const QString key = store::GetSetting(kAppSys, kSectionKv, QStringLiteral("ScrambleKey"));
+    return key.isEmpty() ? kDefaultScrambleKey : key;
+}
+
+bool SetIDRun(const QString& commandLine) {
+    try {
+        store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, gvMenuCntStr);
+        store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, gvGrpID);
+        store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, gvUserID);
+
+        QString programPath = commandLine.trimmed();
+        QStringList args;
+        if (!QFileInfo(programPath).isFile()) {
+            args = QProcess::splitCommand(programPath);
+            if (args.isEmpty())
+                throw Failure(FailNo::FileNotFound, QStringLiteral("File not found: ") + commandLine);
+            programPath = args.takeFirst();
+        }
+        if (!QProcess::startDetached(programPath, args))
+            throw Failure(FailNo::FileNotFound, QStringLiteral("File not found: ") + programPath);
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("SetIDRun"));
+        return false;
+    }
+}
+
+bool ChkDevHost() {
+    try {
+        return program::IsDeveloperBuild();
+    } catch (...) {
+        WriteErr(QStringLiteral("ChkDevHost"));
+        return false;
+    }
+}
+
+QString Encrypt(const QString& text, const QString& key) {
+    try {
+        if (text.isEmpty())
+            return {};
+        if (key.isEmpty())
+            throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
+        QString out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const int c = big5::CharCode(text[i]);
+            const int k = big5::CharCode(key[i % key.size()]);
+            if (c < 0 || k < 0)
+                throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
+            const QChar r = big5::FromCode(c ^ k);
+            if (r.isNull() && (c ^ k) != 0)
+                throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
+            out += r;
+        }
+        return out;
+    } catch (...) {
+        WriteErr(QStringLiteral("Encrypt"));
+        return {};
+    }
+}
+
+QString EncodePwd(const QString& text) {
+    try {
+        const QString scrambled = Encrypt(text, ScrambleKey());
+        if (scrambled.isEmpty() && !text.isEmpty())
+            return {};
+        return HexOut(scrambled);
+    } catch (...) {
+        return {};
+    }
+}
+
+QString HexOut(const QString& text) {
+    try {
+        QString out;
+        out.reserve(text.size() * 4);
+        for (const QChar ch : text) {
+            const ushort u = ch.unicode();
+            out += QStringLiteral("%1%2")
+                       .arg(u & 0xFF, 2, 16, QLatin1Char('0'))
+                       .arg(u >> 8, 2, 16, QLatin1Char('0'))
+                       .toUpper();
+        }
+        return out;
+    } catch (...) {
+        WriteErr(QStringLiteral("HexOut"));
+        return {};
+    }
+}
+
+void SaveFormPos(const QString& app, QWidget& window) {
+    const QString name = window.objectName();
+    const QRect normal = window.windowState() == Qt::WindowNoState ? window.geometry() : window.normalGeometry();
+    store::SaveSetting(app, name, QStringLiteral("Left"), QString::number(twips::FromPxX(normal.x())));
+    store::SaveSetting(app, name, QStringLiteral("Top"), QString::number(twips::FromPxY(normal.y())));
+    store::SaveSetting(app, name, QStringLiteral("Width"), QString::number(twips::FromPxX(normal.width())));
+    store::SaveSetting(app, name, QStringLiteral("Height"), QString::number(twips::FromPxY(normal.height())));
+    store::SaveSetting(app, name, QStringLiteral("WindowState"), QString::number(stateCode(window.windowState())));
+}
+
+void RestoreFormPos(const QString& app, QWidget& window) {
+    const QString name = window.objectName();
+    const Qt::WindowStates noted = window.windowState();
+    if (noted != Qt::WindowNoState)
+        window.setWindowState(Qt::WindowNoState);
+    const QRect current = window.geometry();
+    const auto stored = [&](const char* key, int fallback) {
+        bool ok = false;
+        const int v = store::GetSetting(app, name, QLatin1String(key)).toInt(&ok);
+        return ok ? v : fallback;
+    };
+    const int left = stored("Left", twips::FromPxX(current.x()));
+    const int top = stored("Top", twips::FromPxY(current.y()));
+    const int width = stored("Width", twips::FromPxX(current.width()));
+    const int height = stored("Height", twips::FromPxY(current.height()));
+    window.setGeometry(twips::ToPx(left, top, width, height));
+    window.setWindowState(stateOf(stored("WindowState", stateCode(noted))));
+}
+
+bool SetRegValue(const QString& rootKey, const QString& subKey, const QString& valueName, const QVariant& value) {
+    QVariant stored;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        stored = QVariant(static_cast<qint32>(value.toInt()));
+        break;
+    case QMetaType::QString:
+        stored = big5::Decode(big5::Encode(value.toString()));
+        break;
+    case QMetaType::QByteArray:
+        stored = value.toByteArray();
+        break;
+    default:
+        throw Failure(FailNo::Unsupported, QStringLiteral("Unsupported value type"));
+    }
+    return store::SetValue(regApp(rootKey), subKey, valueName, stored);
+}
+
+bool DelRegValue(const QString& rootKey, const QString& subKey, const QString& valueName) {
+    return store::RemoveValue(regApp(rootKey), subKey, valueName);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/settings_store.h"
+
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+// Names in the settings store that the programs of the suite share.
+inline const QString kAppSys = QStringLiteral("SYS");
+inline const QString kAppOrb = QStringLiteral("KV_ORB");
+inline const QString kAppExe = QStringLiteral("EXE");
+inline const QString kSectionKv = QStringLiteral("KV");
+inline const QString kKeyMenuCntStr = QStringLiteral("KVMENUCNTSTR");
+inline const QString kKeyGrpId = QStringLiteral("GrpID");
+inline const QString kKeyUserId = QStringLiteral("UserID");
+inline const QString kKeyApId = QStringLiteral("APID");
+inline const QString kSectionCntStr = QStringLiteral("ADOCntStr");
+inline const QString kSectionDbPwd = QStringLiteral("DBPWD");
+
+// The developer identity granted on the development host only.
+inline const QString kDeveloperId = QStringLiteral("QWPRE");
+
+// The scramble key shared by every program of the suite and the administration
+// tool: SYS/KV/ScrambleKey in the settings store, six characters by default.
+QString ScrambleKey();
+
+bool SetIDRun(const QString& commandLine);
+bool ChkDevHost();
+QString Encrypt(const QString& text, const QString& key);
+QString EncodePwd(const QString& text);
+QString HexOut(const QString& text);
+void SaveFormPos(const QString& app, QWidget& window);
+void RestoreFormPos(const QString& app, QWidget& window);
+// The value is an int, a QString or a QByteArray; anything else raises
+// failure 1001 "Unsupported value type".
+bool SetRegValue(const QString& rootKey, const QString& subKey, const QString& valueName, const QVariant& value);
+bool DelRegValue(const QString& rootKey, const QString& subKey, const QString& valueName);

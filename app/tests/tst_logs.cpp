@@ -1,0 +1,121 @@
+#include "app/logs.h"
+
+#include "app/globals.h"
+#include "platform/program.h"
+#include "platform/big5.h"
+#include "platform/tests/support/recording_dialogs.h"
+#include "platform/tests/support/temp_install.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::ReadAll;
+using testing_support::RecordingDialogs;
+using testing_support::TempInstall;
+
+namespace {
+
+class LogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobals();
+        gvErrFile = install.log() + "/MTL630.ERR";
+        gvLogFile = install.log() + "/MTL630.LOG";
+        program::SetNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
+    }
+    void TearDown() override {
+        program::SetNowForTesting({});
+        dlg::SetNormalPointer();
+    }
+    TempInstall install;
+    RecordingDialogs boxes;
+};
+
+QByteArray b5(const char* utf8) { return big5::Encode(QString::fromUtf8(utf8)); }
+
+TEST_F(LogsTest, ErrorRecordIsSixBig5LinesAppendedNeverOverwritten) {
+    WriteErr("SetRight", Failure(13, "Type mismatch"));
+    WriteErrQuiet("basADODB_InitGCNT", Failure(-2147467259, "連線失敗"));
+
+    const QByteArray expected = b5("**記錄時間 - 24/05/17, 14:03:09 \r\n"
+                                   "處理程序: (SetRight)\r\n"
+                                   "執行錯誤, 代碼:  13\r\n"
+                                   "訊息: \r\n"
+                                   "     Type mismatch\r\n"
+                                   "\r\n"
+                                   "**記錄時間 - 24/05/17, 14:03:09 \r\n"
+                                   "處理程序: (basADODB_InitGCNT)\r\n"
+                                   "執行錯誤, 代碼: -2147467259\r\n"
+                                   "訊息: \r\n"
+                                   "     連線失敗\r\n"
+                                   "\r\n");
+    EXPECT_EQ(ReadAll(gvErrFile), expected);
+}
+
+TEST_F(LogsTest, WriteErrShowsReportTextBeepsAndRestoresPointer) {
+    dlg::SetBusyPointer();
+    try {
+        throw Failure(53, "File not found");
+    } catch (...) {
+        WriteErr("TxtLoadFile");
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.beeps, 1);
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("處理程序: (TxtLoadFile)\r\n執行錯誤, 代碼:  53\r\n訊息: "
+                                                     "\r\n     File not found\r\n\r\n"));
+    EXPECT_FALSE(dlg::IsBusyPointer());
+}
+
+TEST_F(LogsTest, WriteErrAskAppendsQuestionAndReturnsAnswer) {
+    boxes.answer(dlg::Answer::No);
+    EXPECT_EQ(WriteErrAsk("cmdPrint_Click", Failure(482, "Printer error")), dlg::Answer::No);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromUtf8("\r\n  是否要繼續執行作業?")));
+    EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::YesNo);
+    boxes.answer(dlg::Answer::Yes);
+    EXPECT_EQ(WriteErrAsk("cmdPrint_Click", Failure(482, "Printer error")), dlg::Answer::Yes);
+}
+
+TEST_F(LogsTest, WriteErrQuietShowsNothingAndKeepsBusyPointer) {
+    dlg::SetBusyPointer();
+    WriteErrQuiet("WriteLog", Failure(5, "x"));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(boxes.beeps, 0);
+    EXPECT_TRUE(dlg::IsBusyPointer());
+}
+
+TEST_F(LogsTest, MissingLogFolderLosesRecordButStillShowsBox) {
+    gvErrFile = install.root() + "/NOLOG/MTL630.ERR";
+    WriteErr("SetRight", Failure(13, "x"));
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(gvErrFile));
+}
+
+TEST_F(LogsTest, ErrorReportOutsideAnyHandlerHasNumberZero) {
+    WriteErrQuiet("X");
+    EXPECT_TRUE(ReadAll(gvErrFile).contains("\r\n" + b5("執行錯誤, 代碼:  0") + "\r\n"));
+}
+
+TEST_F(LogsTest, TraceRecordFormat) {
+    WriteLog("更新 MTL630");
+    WriteLog("second");
+    EXPECT_EQ(ReadAll(gvLogFile), b5("2024-05-17 14:03:09 => 更新 MTL630\r\n2024-05-17 14:03:09 => second\r\n"));
+}
+
+TEST_F(LogsTest, WriteLogToUnwritableFileRecordsQuietly) {
+    WriteLog("x", install.root() + "/missing/dir/a.log");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(ReadAll(gvErrFile).contains("(WriteLog)"));
+}
+
+TEST_F(LogsTest, WriteTextAppendsCrLfAndReportsFailures) {
+    const QString file = install.root() + "/out.txt";
+    WriteTEXT("甲", file);
+    WriteTEXT("乙", file);
+    EXPECT_EQ(ReadAll(file), b5("甲\r\n乙\r\n"));
+    WriteTEXT("x", install.root() + "/missing/out.txt");
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("(WriteTEXT)"));
+}
+
+} // namespace

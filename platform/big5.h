@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Big5 as the suite's files hold it: Microsoft's code page 950, which carries
+// the ETEN extension characters (F9D6-F9FE).
+namespace big5 {
+
+QByteArray Encode(const QString& text);
+// Characters code page 950 cannot hold, in order of appearance, each once.
+QString Unencodable(const QString& text);
+QString Decode(const QByteArray& bytes);
+
+// Length of the text in Big5 bytes.
+qsizetype ByteLength(const QString& text);
+
+// The longest leading part of the text that fits in maxBytes of Big5, never
+// splitting a double-byte character.
+QString CutToBytes(const QString& text, qsizetype maxBytes);
+
+// The character's Big5 code: the byte for a single-byte character, lead byte
+// times 256 plus trail byte for a double-byte one; -1 when Big5 has no code.
+int CharCode(QChar ch);
+// The character for a Big5 code; a null QChar when the code names none.
+QChar FromCode(int code);
+
+} // namespace big5

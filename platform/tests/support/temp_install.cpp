@@ -1,0 +1,37 @@
+#include "platform/tests/support/temp_install.h"
+
+#include "platform/program.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace testing_support {
+
+TempInstall::TempInstall(bool withLog) {
+    QDir root(dir_.path());
+    root.mkdir(QStringLiteral("EXE"));
+    root.mkdir(QStringLiteral("DAT"));
+    if (withLog)
+        root.mkdir(QStringLiteral("LOG"));
+    program::SetFolder(exe());
+}
+
+TempInstall::~TempInstall() {
+    program::SetFolder({});
+    QDir::setCurrent(QDir::tempPath());
+}
+
+void TempInstall::writeBytes(const QString& path, const QByteArray& bytes) const {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace testing_support

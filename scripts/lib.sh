@@ -1,0 +1,85 @@
+# Shared by scripts/test, scripts/run and scripts/bench: installs what the
+# build needs, builds, and runs a throwaway PostgreSQL server.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libgl-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  unixodbc-dev odbcinst tdsodbc sqlite3
+  postgresql postgresql-client
+  poppler-utils fonts-arphic-uming fonts-arphic-ukai fontconfig
+  xvfb xauth
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+ensure_deps() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir="$1"; shift
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+PG_DIR=""
+PG_USER=""
+pg_run() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u "$PG_USER" -- "$@"; else "$@"; fi
+}
+
+# Starts a PostgreSQL cluster in a temporary folder, on loopback only, and
+# exports MTL_PG_CONNECT for the tests.
+pg_start() {
+  local bindir
+  bindir="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
+  PG_DIR="$(mktemp -d /tmp/mtl-pg.XXXXXX)"
+  if [ "$(id -u)" -eq 0 ]; then
+    PG_USER=postgres
+    id -u postgres >/dev/null 2>&1 || PG_USER=nobody
+    chown "$PG_USER" "$PG_DIR"
+  else
+    PG_USER="$(id -un)"
+  fi
+  local port
+  port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo 55432)"
+  local pw="mtl-$RANDOM$RANDOM"
+  printf '%s\n' "$pw" > "$PG_DIR/pw"
+  chmod 644 "$PG_DIR/pw"
+  pg_run "$bindir/initdb" -D "$PG_DIR/data" -U mtl --pwfile="$PG_DIR/pw" -E UTF8 --locale=C.UTF-8 \
+    --auth-local=trust --auth-host=scram-sha-256 >"$PG_DIR/initdb.log" 2>&1 \
+    || { cat "$PG_DIR/initdb.log"; return 1; }
+  pg_run "$bindir/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DIR -c fsync=off -c full_page_writes=off -c synchronous_commit=off" \
+    start >/dev/null || { cat "$PG_DIR/server.log"; return 1; }
+  pg_run "$bindir/createdb" -h "$PG_DIR" -p "$port" -U mtl mtltest
+  export MTL_PG_CONNECT="Provider=PostgreSQL;Data Source=127.0.0.1;Port=$port;Initial Catalog=mtltest;User ID=mtl;Password=$pw"
+  export MTL_PG_BINDIR="$bindir" MTL_PG_SOCKET="$PG_DIR" MTL_PG_PORT="$port"
+  trap pg_stop EXIT
+}
+
+pg_stop() {
+  [ -n "$PG_DIR" ] || return 0
+  local bindir
+  bindir="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
+  pg_run "$bindir/pg_ctl" -D "$PG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
+  rm -rf "$PG_DIR"
+  PG_DIR=""
+}

@@ -218,6 +218,7 @@ void ReportEngine::EndDoc() {
     lineOpen_ = false;
     if (onEndDoc)
         onEndDoc();
+    overlayPage_ = 0;
     previewPage_ = std::clamp(previewPage_, 1, std::max(1, PageCount()));
     Changed();
 }
@@ -463,6 +464,12 @@ QPrinter& ReportEngine::Printer() {
 }
 
 void ReportEngine::SetPrinter(std::unique_ptr<QPrinter> printer) { printer_ = std::move(printer); }
+
+void ReportEngine::TakePrinterPage() {
+    const QPageLayout layout = Printer().pageLayout();
+    paper_ = layout.pageSize().size(QPageSize::Millimeter) * kTwipsPerMm;
+    orientation_ = layout.orientation() == QPageLayout::Landscape ? Orientation::Landscape : Orientation::Portrait;
+}
 
 void ReportEngine::PrintDoc() {
     if (PageCount() > 0)

@@ -1,0 +1,919 @@
+#include "platform/database.h"
+
+#include "platform/failure.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace sql {
+namespace {
+
+constexpr long kConnectFailed = -2147467259; // what the providers report for a failed open
+constexpr long kCommandFailed = -2147217900; // and for a rejected statement
+constexpr long kNotOpen = 3704;              // operation not allowed when the object is closed
+constexpr long kNoCurrentRecord = 3021;
+constexpr long kItemNotFound = 3265;
+
+QAtomicInt g_counter;
+
+QString nextName() {
+    return QStringLiteral("mtl-sql-%1").arg(g_counter.fetchAndAddRelaxed(1) + 1);
+}
+
+int codeOfMetaType(int id) {
+    switch (id) {
+    case QMetaType::QDate:
+        return type::DBDate;
+    case QMetaType::QDateTime:
+        return type::DBTimeStamp;
+    case QMetaType::QTime:
+        return type::DBTime;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return type::Integer;
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return type::SmallInt;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return type::BigInt;
+    case QMetaType::Double:
+        return type::Double;
+    case QMetaType::Float:
+        return type::Single;
+    case QMetaType::Bool:
+        return type::Boolean;
+    case QMetaType::QByteArray:
+        return type::LongVarBinary;
+    default:
+        return type::VarWChar;
+    }
+}
+
+// Declared column types of SQLite, read the way SQLite gives them affinity.
+std::optional<int> codeOfDeclared(QString decl) {
+    decl = decl.trimmed().toUpper();
+    if (decl.isEmpty()) return std::nullopt;
+    if (decl == QLatin1String("DATE")) return type::DBDate;
+    if (decl.contains(QLatin1String("DATE")) || decl.contains(QLatin1String("TIMESTAMP")))
+        return type::DBTimeStamp;
+    if (decl == QLatin1String("TIME")) return type::DBTime;
+    if (decl.contains(QLatin1String("BIGINT"))) return type::BigInt;
+    if (decl.contains(QLatin1String("SMALLINT"))) return type::SmallInt;
+    if (decl.contains(QLatin1String("INT"))) return type::Integer;
+    if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("CLOB")))
+        return decl.startsWith(QLatin1String("N")) || decl.startsWith(QLatin1String("VAR")) ? type::VarWChar
+                                                                                            : type::WChar;
+    if (decl.contains(QLatin1String("TEXT"))) return type::LongVarWChar;
+    if (decl.contains(QLatin1String("BLOB"))) return type::LongVarBinary;
+    if (decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA")) ||
+        decl.contains(QLatin1String("DOUB")))
+        return type::Double;
+    if (decl.contains(QLatin1String("NUMERIC")) || decl.contains(QLatin1String("DECIMAL")))
+        return type::Numeric;
+    if (decl.contains(QLatin1String("BOOL"))) return type::Boolean;
+    return std::nullopt;
+}
+
+std::optional<int> codeOfPgOid(int oid) {
+    switch (oid) {
+    case 16:
+        return type::Boolean;
+    case 17:
+        return type::LongVarBinary;
+    case 20:
+        return type::BigInt;
+    case 21:
+        return type::SmallInt;
+    case 23:
+        return type::Integer;
+    case 25:
+        return type::LongVarWChar;
+    case 700:
+        return type::Single;
+    case 701:
+        return type::Double;
+    case 790:
+        return type::Currency;
+    case 1042:
+        return type::WChar;
+    case 1043:
+        return type::VarWChar;
+    case 1082:
+        return type::DBDate;
+    case 1083:
+        return type::DBTime;
+    case 1114:
+    case 1184:
+        return type::DBTimeStamp;
+    case 1700:
+        return type::Numeric;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int> codeOfOdbcType(int t) {
+    switch (t) {
+    case 1:
+        return type::Char;
+    case 12:
+        return type::VarChar;
+    case -1:
+        return type::LongVarChar;
+    case -8:
+        return type::WChar;
+    case -9:
+        return type::VarWChar;
+    case -10:
+        return type::LongVarWChar;
+    case 2:
+        return type::Numeric;
+    case 3:
+        return type::Decimal;
+    case 4:
+        return type::Integer;
+    case 5:
+        return type::SmallInt;
+    case -6:
+        return type::SmallInt;
+    case -5:
+        return type::BigInt;
+    case 6:
+    case 8:
+        return type::Double;
+    case 7:
+        return type::Single;
+    case -7:
+        return type::Boolean;
+    case 9:
+    case 91:
+        return type::DBDate;
+    case 10:
+    case 92:
+        return type::DBTime;
+    case 11:
+    case 93:
+        return type::DBTimeStamp;
+    case -2:
+        return type::Binary;
+    case -3:
+        return type::VarBinary;
+    case -4:
+        return type::LongVarBinary;
+    default:
+        return std::nullopt;
+    }
+}
+
+QDateTime parseStoredDate(const QString& s) {
+    static const char* const formats[] = {"yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd",       "yyyy-MM-dd HH:mm:ss",
+                                          "yyyy-MM-dd",          "yyyy/MM/dd HH:mm", "yyyy-MM-ddTHH:mm:ss"};
+    for (const char* f : formats) {
+        QDateTime dt = QDateTime::fromString(s.trimmed(), QLatin1String(f));
+        if (dt.isValid()) return dt;
+    }
+    return {};
+}
+
+QSqlDatabase databaseOf(const Connection& c) {
+    if (!c.isOpen())
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    return QSqlDatabase::database(c.qtConnectionName(), false);
+}
+
+// A NUL would cut the statement short in the client libraries; refuse it
+// instead of running what is left of it.
+void refuseNul(Connection& c, const QString& text) {
+    if (text.contains(QChar(0)))
+        c.raise(Error{kCommandFailed,
+                      QStringLiteral("The statement contains a NUL character and was not run."), c.provider(),
+                      QStringLiteral("22021"), 0});
+}
+
+Error errorOf(const QSqlError& e, const QString& source, bool connecting) {
+    Error out;
+    out.description = e.databaseText().trimmed();
+    if (out.description.isEmpty()) out.description = e.driverText().trimmed();
+    if (out.description.isEmpty()) out.description = QStringLiteral("Unspecified error");
+    out.source = source;
+    bool numeric = false;
+    const long native = e.nativeErrorCode().toLong(&numeric);
+    if (numeric)
+        out.nativeError = native;
+    else
+        out.sqlState = e.nativeErrorCode();
+    out.number = out.nativeError != 0 ? out.nativeError : (connecting ? kConnectFailed : kCommandFailed);
+    return out;
+}
+
+QString tableOf(const QString& sqlText) {
+    static const QRegularExpression re(QStringLiteral(R"(\bfrom\s+([A-Za-z_][\w.]*))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sqlText);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString bareName(QString n) {
+    if (n.startsWith(QLatin1Char('@'))) n.remove(0, 1);
+    return n.toLower();
+}
+
+} // namespace
+
+bool IsDateType(int code) {
+    return code == type::Date || code == type::DBDate || code == type::DBTimeStamp || code == type::DBTime;
+}
+bool IsTextType(int code) {
+    return code == type::BSTR || code == type::Char || code == type::WChar || code == type::VarChar ||
+           code == type::LongVarChar || code == type::VarWChar || code == type::LongVarWChar;
+}
+bool IsNumberType(int code) {
+    switch (code) {
+    case type::SmallInt:
+    case type::Integer:
+    case type::Single:
+    case type::Double:
+    case type::Currency:
+    case type::Decimal:
+    case type::BigInt:
+    case type::Numeric:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString Field::text() const {
+    if (isNull()) return {};
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return value.toString();
+    }
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() : name_(nextName()) {}
+
+Connection::~Connection() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Connection::setConnectionTimeout(int seconds) {
+    connectTimeout_ = seconds;
+}
+
+void Connection::setCommandTimeout(int seconds) {
+    commandTimeout_ = seconds;
+    if (open_ && driverName() == QLatin1String("QPSQL")) {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        q.exec(QStringLiteral("SET statement_timeout = %1").arg(qMax(0, seconds) * 1000));
+    }
+}
+
+void Connection::setProvider(const QString& provider) {
+    setProvider_ = provider;
+}
+
+void Connection::setProperty(const QString& name, const QString& value) {
+    properties_.insert(name.simplified().toLower(), value);
+}
+
+QString Connection::property(const QString& name) const {
+    const auto parsed = ParseConnectionString(connectionString_);
+    return parsed.value(name.simplified().toLower(), properties_.value(name.simplified().toLower()));
+}
+
+QString Connection::driverName() const {
+    if (!open_) return {};
+    return QSqlDatabase::database(name_, false).driverName();
+}
+
+bool Connection::isOpen() const {
+    return open_;
+}
+
+void Connection::open(const QString& connectionString) {
+    openWith(connectionString, false);
+}
+
+void Connection::openCreating(const QString& connectionString) {
+    openWith(connectionString, true);
+}
+
+void Connection::openWith(const QString& connectionString, bool mayCreate) {
+    errors_.clear();
+    if (open_)
+        raise(
+            Error{kNotOpen, QStringLiteral("Operation is not allowed when the object is open."), {}, {}, 0});
+    QString text = connectionString;
+    if (text.trimmed().isEmpty()) {
+        if (setProvider_.isEmpty())
+            raise(Error{
+                kConnectFailed, QStringLiteral("No connection string and no provider given."), {}, {}, 0});
+        text = QStringLiteral("Provider=") + setProvider_ + QLatin1Char(';');
+        for (auto it = properties_.constBegin(); it != properties_.constEnd(); ++it)
+            text += it.key() + QLatin1Char('=') + it.value() + QLatin1Char(';');
+    }
+    Target t;
+    try {
+        t = Translate(text, connectTimeout_);
+    } catch (const Failure& f) {
+        raise(Error{f.number(), f.description(), QStringLiteral("Connection"), {}, 0});
+    }
+    if (!QSqlDatabase::isDriverAvailable(t.driver))
+        raise(Error{kConnectFailed,
+                    QStringLiteral("The database driver %1 is not installed.").arg(t.driver),
+                    t.providerName,
+                    {},
+                    0});
+    if (t.driver == QLatin1String("QSQLITE") && !mayCreate) {
+        const QFileInfo info(t.databaseName);
+        if (!info.isFile())
+            raise(Error{kConnectFailed,
+                        QStringLiteral("Could not find file '%1'.").arg(t.databaseName),
+                        t.providerName,
+                        {},
+                        14});
+        if (info.size() > 0 && !IsSQLiteFile(t.databaseName))
+            raise(Error{kConnectFailed,
+                        QStringLiteral("'%1' is not a database file.").arg(t.databaseName),
+                        t.providerName,
+                        {},
+                        26});
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(t.driver, name_);
+        db.setDatabaseName(t.databaseName);
+        if (!t.host.isEmpty()) db.setHostName(t.host);
+        if (t.port > 0) db.setPort(t.port);
+        if (!t.user.isEmpty()) db.setUserName(t.user);
+        if (!t.password.isEmpty()) db.setPassword(t.password);
+        if (t.driver == QLatin1String("QODBC"))
+            t.options += (t.options.isEmpty() ? QString() : QStringLiteral(";")) +
+                         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(qMax(1, connectTimeout_));
+        db.setConnectOptions(t.options);
+        if (!db.open()) {
+            const Error e = errorOf(db.lastError(), t.providerName, true);
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            raise(e);
+        }
+    }
+    open_ = true;
+    providerName_ = t.providerName;
+    connectionString_ = text;
+    if (t.driver == QLatin1String("QPSQL") && commandTimeout_ > 0) setCommandTimeout(commandTimeout_);
+}
+
+void Connection::close() {
+    if (!open_) return;
+    open_ = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+}
+
+void Connection::raise(const Error& error) {
+    errors_.append(error);
+    throw Failure(error.number, error.description, error.source);
+}
+
+void Connection::raiseLastError(const QString& context, bool connecting) {
+    Q_UNUSED(context)
+    raise(errorOf(QSqlDatabase::database(name_, false).lastError(), providerName_, connecting));
+}
+
+void Connection::beginTrans() {
+    QSqlDatabase db = databaseOf(*this);
+    if (!db.transaction()) raise(errorOf(db.lastError(), providerName_, false));
+}
+
+void Connection::commitTrans() {
+    QSqlDatabase db = databaseOf(*this);
+    if (!db.commit()) raise(errorOf(db.lastError(), providerName_, false));
+}
+
+void Connection::rollbackTrans() {
+    QSqlDatabase db = databaseOf(*this);
+    if (!db.rollback()) raise(errorOf(db.lastError(), providerName_, false));
+}
+
+// ----------------------------------------------------------------- Recordset
+
+struct Recordset::Impl {
+    std::shared_ptr<Connection> connection;
+    std::shared_ptr<QSqlQuery> query;
+    bool open = false;
+    bool atEnd = true;
+    QSqlRecord columns;
+    QList<int> types;
+    QList<QVariant> row;
+    // writing
+    Recordset::Mode mode = Recordset::Mode::ReadOnly;
+    QString table;
+    bool ownTransaction = false;
+    bool adding = false;
+    QMap<QString, QVariant> changes; // lower-case field name -> value
+    QMap<QString, QString> realNames;
+
+    Connection& cn() {
+        if (!connection)
+            throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+        return *connection;
+    }
+
+    void fail(const QSqlError& e) { cn().raise(errorOf(e, connection->provider(), false)); }
+
+    void readTypes() {
+        columns = query->record();
+        types.clear();
+        const QString driver = connection->driverName();
+        sqlite3_stmt* stmt = nullptr;
+        if (driver == QLatin1String("QSQLITE")) {
+            const QVariant h = query->result()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+                stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+        }
+        for (int i = 0; i < columns.count(); ++i) {
+            const QSqlField f = columns.field(i);
+            std::optional<int> code;
+            if (stmt)
+                code = codeOfDeclared(QString::fromUtf8(sqlite3_column_decltype(stmt, i)));
+            else if (driver == QLatin1String("QPSQL"))
+                code = codeOfPgOid(f.typeID());
+            else if (driver == QLatin1String("QODBC"))
+                code = codeOfOdbcType(f.typeID());
+            types.append(code ? *code : codeOfMetaType(f.metaType().id()));
+        }
+    }
+
+    void fetch() {
+        atEnd = !query->next();
+        row.clear();
+        if (atEnd) return;
+        for (int i = 0; i < columns.count(); ++i) {
+            QVariant v = query->value(i);
+            if (IsDateType(types[i]) && !v.isNull() && v.typeId() == QMetaType::QString) {
+                const QDateTime dt = parseStoredDate(v.toString());
+                if (dt.isValid()) v = dt;
+            }
+            row.append(v);
+        }
+    }
+
+    void start(const std::shared_ptr<QSqlQuery>& q, const std::shared_ptr<Connection>& c) {
+        connection = c;
+        query = q;
+        open = true;
+        readTypes();
+        fetch();
+    }
+
+    int index(const QString& name) const {
+        const int i = columns.indexOf(name);
+        if (i >= 0) return i;
+        for (int k = 0; k < columns.count(); ++k)
+            if (columns.fieldName(k).compare(name, Qt::CaseInsensitive) == 0) return k;
+        return -1;
+    }
+
+    void endTransaction(bool commit) {
+        if (!ownTransaction) return;
+        ownTransaction = false;
+        QSqlDatabase db = databaseOf(cn());
+        QSqlQuery q(db);
+        q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        if (commit && q.lastError().isValid()) fail(q.lastError());
+    }
+};
+
+Recordset::Recordset() : d_(std::make_unique<Impl>()) {}
+
+Recordset::~Recordset() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& connection, Mode mode) {
+    close();
+    d_->connection = connection;
+    Connection& cn = d_->cn();
+    QSqlDatabase db = databaseOf(cn);
+    refuseNul(cn, sqlText);
+    QString text = sqlText;
+    d_->mode = mode;
+    if (mode == Mode::Update) {
+        d_->table = tableOf(sqlText);
+        if (d_->table.isEmpty())
+            cn.raise(Error{
+                kCommandFailed, QStringLiteral("No table to update in: ") + sqlText, cn.provider(), {}, 0});
+        QSqlQuery begin(db);
+        const bool sqlite = cn.driverName() == QLatin1String("QSQLITE");
+        if (!begin.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+            d_->fail(begin.lastError());
+        d_->ownTransaction = true;
+        if (cn.driverName() == QLatin1String("QPSQL")) text += QStringLiteral(" FOR UPDATE");
+    }
+    auto q = std::make_shared<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->exec(text)) {
+        const QSqlError e = q->lastError();
+        d_->endTransaction(false);
+        d_->fail(e);
+    }
+    d_->start(q, connection);
+}
+
+bool Recordset::isOpen() const {
+    return d_->open;
+}
+
+void Recordset::close() {
+    if (d_->ownTransaction && d_->connection && d_->connection->isOpen()) {
+        try {
+            d_->endTransaction(false);
+        } catch (...) {
+        }
+    }
+    d_->ownTransaction = false;
+    if (d_->query) d_->query->finish();
+    d_->query.reset();
+    d_->open = false;
+    d_->atEnd = true;
+    d_->row.clear();
+    d_->changes.clear();
+    d_->adding = false;
+}
+
+bool Recordset::eof() const {
+    if (!d_->open)
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    return d_->atEnd;
+}
+
+void Recordset::moveNext() {
+    if (!d_->open)
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (d_->atEnd)
+        throw Failure(kNoCurrentRecord,
+                      QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    d_->changes.clear();
+    d_->fetch();
+}
+
+int Recordset::fieldCount() const {
+    if (!d_->open)
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    return d_->columns.count();
+}
+
+int Recordset::fieldIndex(const QString& name) const {
+    return d_->open ? d_->index(name) : -1;
+}
+
+Field Recordset::field(int index) const {
+    if (!d_->open)
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (index < 0 || index >= d_->columns.count())
+        throw Failure(
+            kItemNotFound,
+            QStringLiteral(
+                "Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    Field f;
+    f.name = d_->columns.fieldName(index);
+    f.type = d_->types[index];
+    const QString key = f.name.toLower();
+    if (d_->changes.contains(key))
+        f.value = d_->changes.value(key);
+    else if (d_->adding)
+        f.value = QVariant();
+    else if (d_->atEnd)
+        throw Failure(kNoCurrentRecord,
+                      QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    else
+        f.value = d_->row[index];
+    return f;
+}
+
+Field Recordset::field(const QString& name) const {
+    if (!d_->open)
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    const int i = d_->index(name);
+    if (i < 0)
+        throw Failure(
+            kItemNotFound,
+            QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                           "ordinal: ") +
+                name);
+    return field(i);
+}
+
+void Recordset::addNew() {
+    if (!d_->open || d_->mode != Mode::Update)
+        throw Failure(3251, QStringLiteral("Current Recordset does not support updating."));
+    d_->adding = true;
+    d_->changes.clear();
+}
+
+void Recordset::setValue(const QString& name, const QVariant& value) {
+    if (!d_->open || d_->mode != Mode::Update)
+        throw Failure(3251, QStringLiteral("Current Recordset does not support updating."));
+    const int i = d_->index(name);
+    if (i < 0)
+        throw Failure(
+            kItemNotFound,
+            QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                           "ordinal: ") +
+                name);
+    if (!d_->adding && d_->atEnd)
+        throw Failure(kNoCurrentRecord,
+                      QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    d_->changes.insert(d_->columns.fieldName(i).toLower(), value);
+    d_->realNames.insert(d_->columns.fieldName(i).toLower(), d_->columns.fieldName(i));
+}
+
+void Recordset::update() {
+    if (!d_->open || d_->mode != Mode::Update)
+        throw Failure(3251, QStringLiteral("Current Recordset does not support updating."));
+    Connection& cn = d_->cn();
+    QSqlDatabase db = databaseOf(cn);
+    QSqlQuery q(db);
+    QList<QVariant> values;
+    QString text;
+    if (d_->adding) {
+        QStringList cols, marks;
+        for (auto it = d_->changes.constBegin(); it != d_->changes.constEnd(); ++it) {
+            cols << d_->realNames.value(it.key());
+            marks << QStringLiteral("?");
+            values << it.value();
+        }
+        text = QStringLiteral("INSERT INTO ") + d_->table + QStringLiteral(" (") +
+               cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+               marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    } else if (!d_->changes.isEmpty()) {
+        if (d_->atEnd)
+            throw Failure(
+                kNoCurrentRecord,
+                QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        QStringList sets, where;
+        for (auto it = d_->changes.constBegin(); it != d_->changes.constEnd(); ++it) {
+            sets << d_->realNames.value(it.key()) + QStringLiteral(" = ?");
+            values << it.value();
+        }
+        QSqlIndex key = db.primaryIndex(d_->table);
+        QStringList keyCols;
+        for (int i = 0; i < key.count(); ++i)
+            keyCols << key.fieldName(i);
+        if (keyCols.isEmpty() && d_->index(QStringLiteral("RNo")) >= 0) keyCols << QStringLiteral("RNo");
+        if (keyCols.isEmpty())
+            cn.raise(Error{kCommandFailed,
+                           QStringLiteral("The table %1 has no key to update by.").arg(d_->table),
+                           cn.provider(),
+                           {},
+                           0});
+        for (const QString& k : keyCols) {
+            const int i = d_->index(k);
+            if (i < 0)
+                cn.raise(Error{kCommandFailed,
+                               QStringLiteral("The key column %1 was not read.").arg(k),
+                               cn.provider(),
+                               {},
+                               0});
+            where << k + QStringLiteral(" = ?");
+            values << d_->row[i];
+        }
+        text = QStringLiteral("UPDATE ") + d_->table + QStringLiteral(" SET ") +
+               sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+               where.join(QStringLiteral(" AND "));
+    }
+    if (!text.isEmpty()) {
+        if (!q.prepare(text)) d_->fail(q.lastError());
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec()) d_->fail(q.lastError());
+    }
+    if (d_->adding) {
+        d_->adding = false;
+    } else {
+        for (auto it = d_->changes.constBegin(); it != d_->changes.constEnd(); ++it)
+            d_->row[d_->index(it.key())] = it.value();
+    }
+    d_->changes.clear();
+    d_->endTransaction(true);
+}
+
+std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* recordsAffected) {
+    errors_.clear();
+    QSqlDatabase db = databaseOf(*this);
+    refuseNul(*this, sqlText);
+    auto q = std::make_shared<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->exec(sqlText)) raise(errorOf(q->lastError(), providerName_, false));
+    auto rs = std::make_shared<Recordset>();
+    if (q->isSelect()) {
+        // A connection not held by a shared pointer lends itself without ownership.
+        std::shared_ptr<Connection> self = weak_from_this().lock();
+        if (!self) self = std::shared_ptr<Connection>(std::shared_ptr<Connection>(), this);
+        rs->impl().start(q, self);
+        if (recordsAffected) *recordsAffected = -1;
+    } else if (recordsAffected) {
+        *recordsAffected = q->numRowsAffected();
+    }
+    return rs;
+}
+
+// ------------------------------------------------------------------- Command
+
+struct Command::Prepared {
+    std::shared_ptr<QSqlQuery> query;
+    QString connectionName;
+    QString text;
+};
+
+Command::Command() = default;
+Command::~Command() = default;
+
+void Command::setActiveConnection(const std::shared_ptr<Connection>& connection) {
+    connection_ = connection;
+    prepared_.reset();
+}
+
+void Command::setCommandText(const QString& text) {
+    text_ = text;
+    prepared_.reset();
+}
+
+Parameter Command::createParameter(const QString& name, int type, Direction direction, int size,
+                                   const QVariant& value) {
+    return Parameter{name, type, direction, size, value};
+}
+
+void Command::appendParameter(const Parameter& parameter) {
+    params_.append(parameter);
+    prepared_.reset();
+}
+
+Parameter& Command::parameter(int index) {
+    if (index < 0 || index >= params_.size())
+        throw Failure(
+            kItemNotFound,
+            QStringLiteral(
+                "Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    return params_[index];
+}
+
+Parameter& Command::parameter(const QString& name) {
+    for (Parameter& p : params_)
+        if (bareName(p.name) == bareName(name)) return p;
+    throw Failure(
+        kItemNotFound,
+        QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                       "ordinal: ") +
+            name);
+}
+
+void Command::refreshParameters() {
+    if (!connection_ || !connection_->isOpen())
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (connection_->driverName() != QLatin1String("QPSQL"))
+        connection_->raise(Error{FailNo::Unsupported,
+                                 QStringLiteral("The provider cannot describe the parameters of ") + text_,
+                                 connection_->provider(),
+                                 {},
+                                 0});
+    QSqlQuery q(databaseOf(*connection_));
+    q.prepare(QStringLiteral(
+        "SELECT p.parameter_name, p.parameter_mode, p.data_type FROM information_schema.routines r "
+        "JOIN information_schema.parameters p ON p.specific_name = r.specific_name "
+        "WHERE lower(r.routine_name) = lower(?) AND r.specific_schema = current_schema() "
+        "ORDER BY p.ordinal_position"));
+    q.addBindValue(text_);
+    if (!q.exec()) connection_->raise(errorOf(q.lastError(), connection_->provider(), false));
+    QList<Parameter> found{
+        Parameter{QStringLiteral("@RETURN_VALUE"), type::Integer, Direction::ReturnValue, 0, {}}};
+    while (q.next()) {
+        const QString mode = q.value(1).toString().toUpper();
+        const Direction dir = mode == QLatin1String("OUT")     ? Direction::Output
+                              : mode == QLatin1String("INOUT") ? Direction::InputOutput
+                                                               : Direction::Input;
+        found.append(Parameter{QLatin1Char('@') + q.value(0).toString(), type::VarWChar, dir, 0, {}});
+    }
+    if (found.size() == 1)
+        connection_->raise(Error{kCommandFailed,
+                                 QStringLiteral("Could not find stored procedure '%1'.").arg(text_),
+                                 connection_->provider(), QStringLiteral("42883"), 0});
+    params_ = found;
+    prepared_.reset();
+}
+
+std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
+    if (!connection_ || !connection_->isOpen())
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    Connection& cn = *connection_;
+    cn.clearErrors();
+    const QString driver = cn.driverName();
+    QList<int> bound; // positions of params_ bound, in order
+    QString text = text_;
+    if (storedProcedure_) {
+        QStringList marks;
+        bool hasReturn = false;
+        for (int i = 0; i < params_.size(); ++i) {
+            const Direction d = params_[i].direction;
+            if (d == Direction::ReturnValue) {
+                hasReturn = true;
+                if (driver == QLatin1String("QODBC")) bound << i;
+                continue;
+            }
+            if (driver == QLatin1String("QPSQL") && d == Direction::Output) continue;
+            marks << QStringLiteral("?");
+            bound << i;
+        }
+        if (driver == QLatin1String("QPSQL"))
+            text = QStringLiteral("SELECT * FROM ") + text_ + QLatin1Char('(') +
+                   marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        else
+            text = QStringLiteral("{") + (hasReturn ? QStringLiteral("? = ") : QString()) +
+                   QStringLiteral("call ") + text_ + QLatin1Char('(') + marks.join(QStringLiteral(", ")) +
+                   QStringLiteral(")}");
+    } else {
+        for (int i = 0; i < params_.size(); ++i)
+            bound << i;
+    }
+    refuseNul(cn, text);
+    const QString connName = cn.qtConnectionName();
+    if (!prepared_ || prepared_->query.use_count() > 1 || prepared_->connectionName != connName ||
+        prepared_->text != text) {
+        auto p = std::make_shared<Prepared>();
+        p->query = std::make_shared<QSqlQuery>(databaseOf(cn));
+        p->query->setForwardOnly(true);
+        p->connectionName = connName;
+        p->text = text;
+        if (!p->query->prepare(text)) cn.raise(errorOf(p->query->lastError(), cn.provider(), false));
+        prepared_ = p;
+    }
+    QSqlQuery& q = *prepared_->query;
+    for (int k = 0; k < bound.size(); ++k) {
+        const Parameter& p = params_[bound[k]];
+        QSql::ParamType dir = QSql::In;
+        if (p.direction == Direction::Output || p.direction == Direction::ReturnValue)
+            dir = QSql::Out;
+        else if (p.direction == Direction::InputOutput)
+            dir = QSql::InOut;
+        QVariant v = p.value;
+        if (v.isNull() && dir != QSql::In)
+            v = QVariant(QMetaType(IsNumberType(p.type) ? QMetaType::Int : QMetaType::QString));
+        if (v.typeId() == QMetaType::QString) refuseNul(cn, v.toString());
+        q.bindValue(k, v, dir);
+    }
+    if (!q.exec()) cn.raise(errorOf(q.lastError(), cn.provider(), false));
+    auto rs = std::make_shared<Recordset>();
+    if (storedProcedure_ && driver != QLatin1String("QPSQL")) {
+        for (int k = 0; k < bound.size(); ++k)
+            if (params_[bound[k]].direction != Direction::Input) params_[bound[k]].value = q.boundValue(k);
+    }
+    if (q.isSelect()) {
+        rs->impl().start(prepared_->query, connection_);
+        if (storedProcedure_ && driver == QLatin1String("QPSQL") && !rs->eof()) {
+            for (Parameter& p : params_) {
+                if (p.direction == Direction::Input) continue;
+                const int i = rs->fieldIndex(bareName(p.name));
+                if (i >= 0) p.value = rs->value(i);
+            }
+        }
+        if (recordsAffected) *recordsAffected = -1;
+    } else if (recordsAffected) {
+        *recordsAffected = q.numRowsAffected();
+    }
+    return rs;
+}
+
+} // namespace sql

@@ -1,0 +1,255 @@
+#include "platform/database.h"
+
+#include "platform/failure.h"
+#include "platform/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace sql {
+namespace {
+
+constexpr long kConnectFailed = -2147467259;
+
+QString key(const QString& k) {
+    return k.simplified().toLower();
+}
+
+QString first(const QMap<QString, QString>& m, std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+        auto it = m.constFind(QLatin1String(k));
+        if (it != m.constEnd()) return it.value();
+    }
+    return {};
+}
+
+// ODBC wants values holding ; { } or blanks at the ends in braces.
+QString odbcValue(const QString& v) {
+    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{')) || v.contains(QLatin1Char('}')) ||
+        v != v.trimmed())
+        return QLatin1Char('{') + QString(v).replace(QLatin1Char('}'), QStringLiteral("}}")) +
+               QLatin1Char('}');
+    return v;
+}
+
+void addOdbc(QString& out, const QString& k, const QString& v) {
+    if (v.isEmpty()) return;
+    out += k + QLatin1Char('=') + odbcValue(v) + QLatin1Char(';');
+}
+
+QStringList installedOdbcDrivers() {
+    QStringList files;
+    const QString sysIni = qEnvironmentVariable("ODBCSYSINI");
+    files << (sysIni.isEmpty() ? QStringLiteral("/etc") : sysIni) + QStringLiteral("/odbcinst.ini");
+    files << QDir::homePath() + QStringLiteral("/.odbcinst.ini");
+    QStringList names;
+    for (const QString& f : files) {
+        if (!QFileInfo(f).isFile()) continue;
+        QSettings ini(f, QSettings::IniFormat);
+        names << ini.childGroups();
+    }
+    return names;
+}
+
+QString accessDriver() {
+    for (const QString& name : installedOdbcDrivers())
+        if (name.contains(QLatin1String("mdb"), Qt::CaseInsensitive) ||
+            name.contains(QLatin1String("access"), Qt::CaseInsensitive))
+            return name;
+    return {};
+}
+
+Failure connectFailure(const QString& text) {
+    return Failure(kConnectFailed, text);
+}
+
+Target sqliteTarget(const QString& path, const QString& provider, int timeout) {
+    Target t;
+    t.driver = QStringLiteral("QSQLITE");
+    t.providerName = provider;
+    t.databaseName = path;
+    t.options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, timeout) * 1000);
+    return t;
+}
+
+} // namespace
+
+QMap<QString, QString> ParseConnectionString(const QString& connectionString) {
+    QMap<QString, QString> out;
+    const QString& s = connectionString;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype eq = s.indexOf(QLatin1Char('='), i);
+        const qsizetype semi = s.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            if (semi < 0) break;
+            i = semi + 1;
+            continue;
+        }
+        const QString k = key(s.mid(i, eq - i));
+        qsizetype j = eq + 1;
+        while (j < s.size() && s[j] == QLatin1Char(' '))
+            ++j;
+        QString value;
+        if (j < s.size() && (s[j] == QLatin1Char('"') || s[j] == QLatin1Char('\''))) {
+            const QChar q = s[j++];
+            while (j < s.size()) {
+                if (s[j] == q) {
+                    if (j + 1 < s.size() && s[j + 1] == q) {
+                        value += q;
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += s[j++];
+            }
+            const qsizetype end = s.indexOf(QLatin1Char(';'), j);
+            i = end < 0 ? s.size() : end + 1;
+        } else {
+            const qsizetype end = s.indexOf(QLatin1Char(';'), j);
+            value = s.mid(j, (end < 0 ? s.size() : end) - j).trimmed();
+            i = end < 0 ? s.size() : end + 1;
+        }
+        if (!k.isEmpty()) out.insert(k, value);
+    }
+    return out;
+}
+
+QString MaskPasswords(const QString& text) {
+    static const QRegularExpression re(
+        QStringLiteral(
+            R"((\b(?:Jet\s+OLEDB:Database\s+Password|Password|PWD)\s*=\s*)("[^"]*"|'[^']*'|\{[^}]*\}|[^;\r\n]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(re, QStringLiteral("\\1****"));
+    return out;
+}
+
+bool IsSQLiteFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+Target Translate(const QString& connectionString, int timeout) {
+    const auto m = ParseConnectionString(connectionString);
+    QString provider = first(m, {"provider"});
+    const QString dataSource = first(m, {"data source", "server", "host"});
+    const QString catalog = first(m, {"initial catalog", "location", "database"});
+    const QString user = first(m, {"user id", "uid", "user"});
+    const QString password = first(m, {"password", "pwd"});
+    if (provider.isEmpty() && (m.contains(QStringLiteral("dsn")) || m.contains(QStringLiteral("driver"))))
+        provider = QStringLiteral("MSDASQL");
+    const QString p = provider.toLower();
+
+    if (p == QLatin1String("sqlite")) {
+        if (dataSource.isEmpty())
+            throw connectFailure(QStringLiteral("No SQLite file named (Data Source is empty)"));
+        return sqliteTarget(dataSource, QStringLiteral("SQLite"), timeout);
+    }
+    if (p == QLatin1String("postgresql") || p.startsWith(QLatin1String("postgresql."))) {
+        Target t;
+        t.driver = QStringLiteral("QPSQL");
+        t.providerName = QStringLiteral("PostgreSQL");
+        t.host = dataSource;
+        const qsizetype colon = t.host.lastIndexOf(QLatin1Char(':'));
+        if (colon > 0 && !t.host.startsWith(QLatin1Char('/')) && t.host.count(QLatin1Char(':')) == 1) {
+            t.port = t.host.mid(colon + 1).toInt();
+            t.host = t.host.left(colon);
+        }
+        if (const QString port = first(m, {"port"}); !port.isEmpty()) t.port = port.toInt();
+        t.databaseName = catalog;
+        t.user = user;
+        t.password = password;
+        t.options = QStringLiteral("connect_timeout=%1").arg(qMax(2, timeout));
+        return t;
+    }
+    if (p.startsWith(QLatin1String("sqloledb"))) {
+        Target t;
+        t.driver = QStringLiteral("QODBC");
+        t.providerName = QStringLiteral("SQLOLEDB.1");
+        QString server = dataSource, port;
+        if (const qsizetype comma = server.indexOf(QLatin1Char(',')); comma > 0) {
+            port = server.mid(comma + 1).trimmed();
+            server = server.left(comma).trimmed();
+        }
+        const QString driver =
+            store::GetSetting(QStringLiteral("SYS"), QStringLiteral("ODBC"),
+                              QStringLiteral("SqlServerDriver"), QStringLiteral("FreeTDS"));
+        QString text;
+        text += QStringLiteral("DRIVER={") + driver + QStringLiteral("};");
+        addOdbc(text, QStringLiteral("SERVER"), server);
+        addOdbc(text, QStringLiteral("PORT"), port.isEmpty() ? first(m, {"port"}) : port);
+        addOdbc(text, QStringLiteral("DATABASE"), catalog);
+        addOdbc(text, QStringLiteral("UID"), user);
+        addOdbc(text, QStringLiteral("PWD"), password);
+        text += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
+        t.databaseName = text;
+        return t;
+    }
+    if (p.startsWith(QLatin1String("msdaora"))) {
+        Target t;
+        t.driver = QStringLiteral("QODBC");
+        t.providerName = QStringLiteral("MSDAORA.1");
+        const QString driver = store::GetSetting(QStringLiteral("SYS"), QStringLiteral("ODBC"),
+                                                 QStringLiteral("OracleDriver"), QStringLiteral("Oracle"));
+        QString text = QStringLiteral("DRIVER={") + driver + QStringLiteral("};");
+        addOdbc(text, QStringLiteral("DBQ"), dataSource);
+        addOdbc(text, QStringLiteral("UID"), user);
+        addOdbc(text, QStringLiteral("PWD"), password);
+        t.databaseName = text;
+        return t;
+    }
+    if (p.startsWith(QLatin1String("msdasql"))) {
+        Target t;
+        t.driver = QStringLiteral("QODBC");
+        t.providerName = QStringLiteral("MSDASQL.1");
+        QString text;
+        static const QMap<QString, QString> renamed{
+            {QStringLiteral("user id"), QStringLiteral("UID")},
+            {QStringLiteral("password"), QStringLiteral("PWD")},
+            {QStringLiteral("initial catalog"), QStringLiteral("DATABASE")}};
+        if (!m.contains(QStringLiteral("dsn")) && !m.contains(QStringLiteral("driver")) &&
+            !dataSource.isEmpty())
+            addOdbc(text, QStringLiteral("DSN"), dataSource);
+        for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+            if (it.key() == QLatin1String("provider") || it.key() == QLatin1String("data source")) continue;
+            if (it.key() == QLatin1String("driver")) {
+                QString d = it.value();
+                if (!d.startsWith(QLatin1Char('{'))) d = QLatin1Char('{') + d + QLatin1Char('}');
+                text += QStringLiteral("DRIVER=") + d + QLatin1Char(';');
+                continue;
+            }
+            addOdbc(text, renamed.value(it.key(), it.key().toUpper()), it.value());
+        }
+        t.databaseName = text;
+        return t;
+    }
+    if (p.startsWith(QLatin1String("microsoft.jet.oledb"))) {
+        if (!QFileInfo(dataSource).isFile())
+            throw connectFailure(QStringLiteral("Could not find file '%1'.").arg(dataSource));
+        if (IsSQLiteFile(dataSource)) return sqliteTarget(dataSource, QStringLiteral("SQLite"), timeout);
+        const QString driver = accessDriver();
+        if (driver.isEmpty())
+            throw connectFailure(QStringLiteral("No ODBC driver for Access files is installed (for example "
+                                                "odbc-mdbtools); cannot open '%1'.")
+                                     .arg(dataSource));
+        Target t;
+        t.driver = QStringLiteral("QODBC");
+        t.providerName = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+        QString text = QStringLiteral("DRIVER={") + driver + QStringLiteral("};");
+        addOdbc(text, QStringLiteral("DBQ"), dataSource);
+        addOdbc(text, QStringLiteral("PWD"), first(m, {"jet oledb:database password"}));
+        t.databaseName = text;
+        return t;
+    }
+    throw connectFailure(provider.isEmpty() ? QStringLiteral("No provider named in the connection string")
+                                            : QStringLiteral("Provider cannot be found: ") + provider);
+}
+
+} // namespace sql

@@ -1,0 +1,88 @@
+#include "platform/tests/support/db_fixture.h"
+
+#include "platform/failure.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace testing_support {
+
+QString PgConnectString() {
+    return qEnvironmentVariable("MTL_PG_CONNECT");
+}
+
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+void DbTest::SetUp() {
+    if (isPostgres()) {
+        const QString pg = PgConnectString();
+        ASSERT_FALSE(pg.isEmpty()) << "MTL_PG_CONNECT is not set: run the tests through scripts/test "
+                                      "or source scripts/lib.sh and call pg_start";
+        admin_ = std::make_shared<sql::Connection>();
+        try {
+            admin_->open(pg);
+        } catch (const Failure& f) {
+            FAIL() << "cannot reach PostgreSQL: " << f.description().toStdString();
+        }
+    } else {
+        ASSERT_TRUE(dir_.isValid());
+    }
+    cntStr = newDatabase(QStringLiteral("main"));
+    ASSERT_FALSE(cntStr.isEmpty());
+    cn = connect(cntStr);
+}
+
+void DbTest::TearDown() {
+    for (auto& c : opened_)
+        c->close();
+    opened_.clear();
+    cn.reset();
+    if (admin_ && admin_->isOpen()) {
+        for (const QString& name : created_) {
+            try {
+                admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + name +
+                                QStringLiteral(" WITH (FORCE)"));
+            } catch (const Failure& f) {
+                ADD_FAILURE() << "cannot drop " << name.toStdString() << ": "
+                              << f.description().toStdString();
+            }
+        }
+        admin_->close();
+    }
+}
+
+QString DbTest::newDatabase(const QString& tag) {
+    if (!isPostgres()) {
+        const QString path = dir_.filePath(tag + QString::number(created_.size()) + QStringLiteral(".db"));
+        sql::Connection c;
+        c.openCreating(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        c.close();
+        created_ << path;
+        return QStringLiteral("Provider=SQLite;Data Source=") + path;
+    }
+    const QString name =
+        QStringLiteral("mtl_%1_%2").arg(tag.toLower()).arg(QRandomGenerator::global()->generate64(), 0, 36);
+    admin_->execute(QStringLiteral("CREATE DATABASE ") + name);
+    created_ << name;
+    QString cs = PgConnectString();
+    static const QRegularExpression catalog(QStringLiteral("(Initial Catalog|Location)\\s*=[^;]*"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    cs.replace(catalog, QStringLiteral("Initial Catalog=") + name);
+    return cs;
+}
+
+std::shared_ptr<sql::Connection> DbTest::connect(const QString& connectionString) {
+    auto c = std::make_shared<sql::Connection>();
+    c->open(connectionString);
+    opened_ << c;
+    return c;
+}
+
+void DbTest::exec(const std::shared_ptr<sql::Connection>& c, const QString& statements) {
+    for (const QString& s : statements.split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
+        if (!s.trimmed().isEmpty()) c->execute(s);
+}
+
+} // namespace testing_support

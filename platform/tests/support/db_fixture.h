@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testing_support {
+
+enum class Backend { SQLite, PostgreSQL };
+
+// Runs one test body on each database: SQLite in a temporary folder and the
+// PostgreSQL server named by MTL_PG_CONNECT, each test on databases of its own.
+// Without MTL_PG_CONNECT the PostgreSQL runs fail.
+class DbTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bool isPostgres() const { return GetParam() == Backend::PostgreSQL; }
+    // A fresh empty database; the first call gives the test's main database.
+    QString newDatabase(const QString& tag = QStringLiteral("db"));
+    // Opens a connection of the test's own (closed again at the end).
+    std::shared_ptr<sql::Connection> connect(const QString& connectionString);
+    // Runs statements separated by ";" lines or one statement.
+    void exec(const std::shared_ptr<sql::Connection>& cn, const QString& statements);
+
+    QString cntStr;                      // the test's main database
+    std::shared_ptr<sql::Connection> cn; // open on it
+
+private:
+    QTemporaryDir dir_;
+    std::shared_ptr<sql::Connection> admin_;
+    QStringList created_;
+    QList<std::shared_ptr<sql::Connection>> opened_;
+};
+
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
+
+// The PostgreSQL server of the test run, or empty.
+QString PgConnectString();
+
+} // namespace testing_support
+
+#define MTL_INSTANTIATE_DB_TEST(suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        Db, suite,                                                                                           \
+        ::testing::Values(::testing_support::Backend::SQLite, ::testing_support::Backend::PostgreSQL),       \
+        ::testing_support::BackendName)

@@ -1,0 +1,382 @@
+#include "platform/database.h"
+
+#include "platform/failure.h"
+#include "platform/tests/support/db_fixture.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using testing_support::DbTest;
+
+namespace {
+
+// ------------------------------------------------------- connection strings
+
+TEST(ConnectionString, ParsesKeysWithoutCaseAndQuotedValues) {
+    const auto m = sql::ParseConnectionString("Provider=PostgreSQL; data source = 10.0.0.5 ;User "
+                                              "ID=a;Password=\"p;w=\"\"x\"\"\";Initial Catalog=ERP;");
+    EXPECT_EQ(m.value("provider"), "PostgreSQL");
+    EXPECT_EQ(m.value("data source"), "10.0.0.5");
+    EXPECT_EQ(m.value("password"), "p;w=\"x\"");
+    EXPECT_EQ(m.value("initial catalog"), "ERP");
+    EXPECT_EQ(m.value("user id"), "a");
+}
+
+TEST(ConnectionString, MasksEveryPasswordForm) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Provider=SQLOLEDB;Data Source=S;User ID=sa;Password=secret;",
+         "Provider=SQLOLEDB;Data Source=S;User ID=sa;Password=****;"},
+        {"DSN=x;UID=u;PWD=abc", "DSN=x;UID=u;PWD=****"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=j;",
+         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=****;"},
+        {"password = \"a;b\";x=1", "password = ****;x=1"},
+        {"連線失敗!\r\nProvider=PostgreSQL;Password=密碼\r\n",
+         "連線失敗!\r\nProvider=PostgreSQL;Password=****\r\n"},
+        {"Provider=SQLite;Data Source=/tmp/a.db", "Provider=SQLite;Data Source=/tmp/a.db"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sql::MaskPasswords(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(ConnectionString, TranslatesEachProvider) {
+    struct Case {
+        const char* in;
+        const char* driver;
+        const char* provider;
+        const char* database; // part of the database name
+    } cases[] = {
+        {"Provider=SQLite;Data Source=/x/suite.db", "QSQLITE", "SQLite", "/x/suite.db"},
+        {"Provider=PostgreSQL;Data Source=h;Port=5433;Location=erp;User ID=u;Password=p", "QPSQL",
+         "PostgreSQL", "erp"},
+        {"Provider=SQLOLEDB.1;Data Source=srv,1444;Initial Catalog=ERP;User ID=sa;Password=p;w", "QODBC",
+         "SQLOLEDB.1", "DRIVER={FreeTDS};SERVER=srv;PORT=1444;DATABASE=ERP;UID=sa;PWD=p;"},
+        {"Provider=MSDASQL;DSN=pgerp;UID=u;PWD=p", "QODBC", "MSDASQL.1", "DSN=pgerp;"},
+        {"DSN=pgerp;Password=a{b}", "QODBC", "MSDASQL.1", "PWD={a{b}}};"},
+        {"Provider=MSDAORA;Data Source=ORCL;User ID=scott;Password=tiger", "QODBC", "MSDAORA.1",
+         "DBQ=ORCL;UID=scott;PWD=tiger;"},
+    };
+    for (const auto& c : cases) {
+        const sql::Target t = sql::Translate(QString::fromUtf8(c.in));
+        EXPECT_EQ(t.driver, c.driver) << c.in;
+        EXPECT_EQ(t.providerName, c.provider) << c.in;
+        EXPECT_TRUE(t.databaseName.contains(QString::fromUtf8(c.database)))
+            << c.in << " -> " << t.databaseName.toStdString();
+    }
+    const sql::Target pg =
+        sql::Translate("Provider=PostgreSQL;Data Source=h;Port=5433;Location=erp;User ID=u;Password=p");
+    EXPECT_EQ(pg.host, "h");
+    EXPECT_EQ(pg.port, 5433);
+    EXPECT_EQ(pg.user, "u");
+    EXPECT_EQ(pg.password, "p");
+}
+
+TEST(ConnectionString, UnknownProviderAndMissingAccessFileFail) {
+    EXPECT_THROW(sql::Translate("Provider=Nope;Data Source=x"), Failure);
+    EXPECT_THROW(sql::Translate("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/no/such/file.mdb"), Failure);
+    QTemporaryDir dir;
+    const QString legacy = dir.filePath("old.mdb");
+    QFile f(legacy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+    f.close();
+    // No Access driver is installed here: the failure names what is missing.
+    try {
+        sql::Translate("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + legacy);
+    } catch (const Failure& e) {
+        EXPECT_TRUE(e.description().contains("ODBC driver")) << e.description().toStdString();
+    }
+}
+
+TEST(Connection, MissingSQLiteFileIsAFailureAndIsNotCreated) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nothere.db");
+    sql::Connection c;
+    EXPECT_THROW(c.open("Provider=SQLite;Data Source=" + path), Failure);
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    ASSERT_EQ(c.errors().size(), 1);
+    EXPECT_TRUE(c.errors()[0].description.contains(path));
+    EXPECT_NE(c.errors()[0].number, 0);
+}
+
+TEST(Connection, NonDatabaseFileIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("text.db");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database at all, just text");
+    f.close();
+    sql::Connection c;
+    EXPECT_THROW(c.open("Provider=SQLite;Data Source=" + path), Failure);
+}
+
+TEST(Connection, JetProviderOnSQLiteContentOpensAsSQLite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KVMSG.MDB");
+    sql::Connection maker;
+    maker.openCreating("Provider=SQLite;Data Source=" + path);
+    maker.execute("CREATE TABLE Msg (MsgID varchar(30), MsgText text)");
+    maker.close();
+    sql::Connection c;
+    c.open("Provider=Microsoft.Jet.OLEDB.4.0;data source=" + path + ";");
+    EXPECT_EQ(c.provider(), "SQLite");
+    EXPECT_TRUE(c.execute("Select * From Msg")->eof());
+}
+
+TEST(Connection, SqlServerThroughFreeTdsReportsRefusedConnection) {
+    sql::Connection c;
+    c.setConnectionTimeout(2);
+    c.setProvider("SQLOLEDB");
+    c.setProperty("Data Source", "127.0.0.1,1");
+    c.setProperty("Initial Catalog", "ERP");
+    c.setProperty("User ID", "sa");
+    c.setProperty("Password", "x");
+    EXPECT_THROW(c.open(), Failure);
+    EXPECT_FALSE(c.isOpen());
+    ASSERT_FALSE(c.errors().isEmpty());
+    EXPECT_FALSE(c.errors()[0].description.isEmpty());
+}
+
+TEST(Connection, ClosedConnectionRefusesStatements) {
+    sql::Connection c;
+    EXPECT_THROW(c.execute("Select 1"), Failure);
+}
+
+TEST(TypeCodes, Groups) {
+    for (int code : {7, 133, 135})
+        EXPECT_TRUE(sql::IsDateType(code)) << code;
+    for (int code : {8, 129, 130, 200, 201, 202, 203})
+        EXPECT_TRUE(sql::IsTextType(code)) << code;
+    for (int code : {2, 3, 5, 6, 14, 20, 131})
+        EXPECT_TRUE(sql::IsNumberType(code)) << code;
+    EXPECT_FALSE(sql::IsTextType(135));
+    EXPECT_FALSE(sql::IsNumberType(202));
+}
+
+// ------------------------------------------------------------ both servers
+
+class DatabaseTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (HasFatalFailure()) return;
+        const QString date = isPostgres() ? "timestamp" : "datetime";
+        exec(cn, "CREATE TABLE T (RNo integer primary key, Code varchar(20) not null, Name varchar(40), "
+                 "Qty numeric(12,2), Cnt integer, Memo text, FileDate " +
+                     date + ")");
+    }
+};
+
+TEST_P(DatabaseTest, ExecuteCountsRowsAndReadsForward) {
+    long n = 0;
+    cn->execute("INSERT INTO T (RNo, Code, Name, Qty, Cnt, FileDate) VALUES (1, 'A', '甲', 1.5, 3, "
+                "'2024/05/17 13:45:10')",
+                &n);
+    EXPECT_EQ(n, 1);
+    cn->execute("INSERT INTO T (RNo, Code, Name, Qty, Cnt) VALUES (2, 'B', NULL, NULL, NULL)");
+    cn->execute("UPDATE T SET Cnt = 7", &n);
+    EXPECT_EQ(n, 2);
+    cn->execute("DELETE FROM T WHERE Code = 'nothing'", &n);
+    EXPECT_EQ(n, 0);
+
+    auto rs = cn->execute("SELECT RNo, Code, Name, Qty, Cnt, Memo, FileDate FROM T ORDER BY RNo");
+    ASSERT_TRUE(rs->isOpen());
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->fieldCount(), 7);
+    EXPECT_EQ(rs->text("Code"), "A");
+    EXPECT_EQ(rs->text("name"), QString::fromUtf8("甲"));
+    EXPECT_EQ(rs->text("Qty"), "1.5");
+    EXPECT_EQ(rs->text("FileDate"), "2024/05/17 13:45:10");
+    EXPECT_EQ(rs->value("FileDate").toDateTime(), QDateTime(QDate(2024, 5, 17), QTime(13, 45, 10)));
+    EXPECT_TRUE(sql::IsDateType(rs->field("FileDate").type));
+    EXPECT_TRUE(sql::IsTextType(rs->field("Code").type));
+    EXPECT_TRUE(sql::IsTextType(rs->field("Memo").type));
+    EXPECT_TRUE(sql::IsNumberType(rs->field("Qty").type));
+    EXPECT_TRUE(sql::IsNumberType(rs->field("Cnt").type));
+    EXPECT_EQ(rs->field(1).name.toLower(), "code");
+    rs->moveNext();
+    ASSERT_FALSE(rs->eof());
+    EXPECT_TRUE(rs->field("Name").isNull());
+    EXPECT_EQ(rs->text("Name"), "");
+    EXPECT_EQ(rs->text("Qty"), "");
+    EXPECT_EQ(rs->text("Cnt"), "7");
+    // the type of a column does not depend on the row's value
+    EXPECT_TRUE(sql::IsNumberType(rs->field("Qty").type));
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_THROW(rs->moveNext(), Failure);
+    EXPECT_THROW(rs->value("Code"), Failure);
+    rs->close();
+    EXPECT_FALSE(rs->isOpen());
+    EXPECT_THROW(rs->eof(), Failure);
+}
+
+TEST_P(DatabaseTest, AggregatesAreNumbersAndEmptyResultIsEof) {
+    cn->execute("INSERT INTO T (RNo, Code, Qty) VALUES (1, 'A', 2.25)");
+    cn->execute("INSERT INTO T (RNo, Code, Qty) VALUES (2, 'A', 1)");
+    auto rs = cn->execute("SELECT Code, SUM(Qty) AS SQty, COUNT(*) AS N FROM T GROUP BY Code");
+    ASSERT_FALSE(rs->eof());
+    EXPECT_TRUE(sql::IsNumberType(rs->field("SQty").type));
+    EXPECT_DOUBLE_EQ(rs->value("SQty").toDouble(), 3.25);
+    EXPECT_EQ(rs->text("N"), "2");
+    EXPECT_TRUE(cn->execute("SELECT * FROM T WHERE Code = 'Z'")->eof());
+    EXPECT_THROW(rs->field("NoSuchColumn"), Failure);
+}
+
+TEST_P(DatabaseTest, RejectedStatementFillsErrorList) {
+    try {
+        cn->execute("SELECT * FROM NoSuchTable");
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_NE(f.number(), 0);
+        EXPECT_TRUE(f.description().contains("NoSuchTable", Qt::CaseInsensitive))
+            << f.description().toStdString();
+    }
+    ASSERT_EQ(cn->errors().size(), 1);
+    const sql::Error e = cn->errors()[0];
+    EXPECT_NE(e.number, 0);
+    EXPECT_EQ(e.source, isPostgres() ? "PostgreSQL" : "SQLite");
+    if (isPostgres())
+        EXPECT_EQ(e.sqlState, "42P01");
+    else
+        EXPECT_EQ(e.nativeError, 1);
+    // the next good statement starts a fresh list
+    cn->execute("SELECT * FROM T");
+    EXPECT_TRUE(cn->errors().isEmpty());
+}
+
+TEST_P(DatabaseTest, NulCharacterStopsTheStatementInsteadOfCuttingIt) {
+    cn->execute("INSERT INTO T (RNo, Code) VALUES (1, 'A')");
+    EXPECT_THROW(cn->execute(QString("DELETE FROM T WHERE Code = 'X") + QChar(0) + "' OR 1=1"), Failure);
+    auto rs = cn->execute("SELECT COUNT(*) AS N FROM T");
+    EXPECT_EQ(rs->text("N"), "1");
+}
+
+TEST_P(DatabaseTest, PreparedCommandIsReusedWithNewValues) {
+    cn->execute("INSERT INTO T (RNo, Code, Name) VALUES (1, 'A', 'first')");
+    cn->execute("INSERT INTO T (RNo, Code, Name) VALUES (2, 'O''B', 'second')");
+    sql::Command cmd;
+    cmd.setActiveConnection(cn);
+    cmd.setCommandText("SELECT * FROM T WHERE Code = ?");
+    cmd.setCommandTimeout(5);
+    cmd.appendParameter(
+        sql::Command::createParameter("Code", sql::type::VarWChar, sql::Direction::Input, 30));
+    const struct {
+        QString key;
+        QString name;
+    } cases[] = {{"A", "first"}, {"O'B", "second"}, {"' OR '1'='1", ""}, {"A", "first"}};
+    std::shared_ptr<sql::Recordset> rs;
+    for (const auto& c : cases) {
+        if (rs) rs->close();
+        cmd.setParameterValue(0, c.key);
+        rs = cmd.execute();
+        if (c.name.isEmpty()) {
+            EXPECT_TRUE(rs->eof()) << c.key.toStdString();
+        } else {
+            ASSERT_FALSE(rs->eof()) << c.key.toStdString();
+            EXPECT_EQ(rs->text("Name"), c.name);
+        }
+    }
+    // an earlier result still open keeps its row while the command runs again
+    cmd.setParameterValue(0, "A");
+    auto held = cmd.execute();
+    cmd.setParameterValue(0, "O'B");
+    auto second = cmd.execute();
+    EXPECT_EQ(held->text("Name"), "first");
+    EXPECT_EQ(second->text("Name"), "second");
+
+    sql::Command upd;
+    upd.setActiveConnection(cn);
+    upd.setCommandText("UPDATE T SET Name = ? WHERE RNo > ?");
+    upd.appendParameter(
+        sql::Command::createParameter("n", sql::type::VarWChar, sql::Direction::Input, 40, "x"));
+    upd.appendParameter(sql::Command::createParameter("r", sql::type::Integer, sql::Direction::Input, 0, 0));
+    long n = 0;
+    upd.execute(&n);
+    EXPECT_EQ(n, 2);
+}
+
+TEST_P(DatabaseTest, UpdatableOpenAddsAndRewritesRows) {
+    sql::Recordset rs;
+    rs.open("Select * From T Where Code = 'N1'", cn, sql::Recordset::Mode::Update);
+    EXPECT_TRUE(rs.eof());
+    rs.addNew();
+    rs.setValue("RNo", 10);
+    rs.setValue("Code", "N1");
+    rs.setValue("Cnt", 2);
+    rs.setValue("FileDate", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)).toString("yyyy/MM/dd HH:mm:ss"));
+    rs.update();
+    rs.close();
+
+    rs.open("Select * From T Where Code = 'N1'", cn, sql::Recordset::Mode::Update);
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.text("Cnt"), "2");
+    EXPECT_EQ(rs.text("FileDate"), "2024/01/02 03:04:05");
+    rs.setValue("Cnt", rs.value("Cnt").toInt() + 1);
+    EXPECT_EQ(rs.text("Cnt"), "3");
+    rs.update();
+    rs.close();
+
+    // a result opened without updating leaves the row as it was
+    rs.open("Select * From T Where Code = 'N1'", cn, sql::Recordset::Mode::Update);
+    rs.setValue("Cnt", 99);
+    rs.close();
+    auto check = cn->execute("SELECT Cnt FROM T WHERE Code = 'N1'");
+    EXPECT_EQ(check->text("Cnt"), "3");
+
+    sql::Recordset ro;
+    ro.open("SELECT * FROM T", cn);
+    EXPECT_THROW(ro.addNew(), Failure);
+}
+
+TEST_P(DatabaseTest, TransactionsCommitAndRollBack) {
+    cn->beginTrans();
+    cn->execute("INSERT INTO T (RNo, Code) VALUES (1, 'A')");
+    cn->rollbackTrans();
+    cn->beginTrans();
+    cn->execute("INSERT INTO T (RNo, Code) VALUES (2, 'B')");
+    cn->commitTrans();
+    auto rs = cn->execute("SELECT Code FROM T");
+    EXPECT_EQ(rs->text("Code"), "B");
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+}
+
+TEST_P(DatabaseTest, ConnectionsAreIndependentAndCloseCleanly) {
+    auto other = connect(cntStr);
+    EXPECT_NE(other->qtConnectionName(), cn->qtConnectionName());
+    cn->execute("INSERT INTO T (RNo, Code) VALUES (1, 'A')");
+    EXPECT_FALSE(other->execute("SELECT * FROM T")->eof());
+    EXPECT_EQ(other->provider(), isPostgres() ? "PostgreSQL" : "SQLite");
+    EXPECT_EQ(other->connectionString(), cntStr);
+    other->close();
+    EXPECT_FALSE(other->isOpen());
+    EXPECT_THROW(other->execute("SELECT * FROM T"), Failure);
+    EXPECT_NO_THROW(cn->execute("SELECT * FROM T"));
+    other->open(cntStr);
+    EXPECT_TRUE(other->isOpen());
+}
+
+TEST_P(DatabaseTest, WrongPasswordOrDatabaseIsAFailure) {
+    QString bad = cntStr;
+    if (isPostgres())
+        bad.replace(QRegularExpression("Password=[^;]*"), "Password=wrong");
+    else
+        bad += "_missing";
+    sql::Connection c;
+    c.setConnectionTimeout(3);
+    EXPECT_THROW(c.open(bad), Failure);
+    EXPECT_FALSE(c.isOpen());
+    ASSERT_FALSE(c.errors().isEmpty());
+    EXPECT_EQ(c.errors()[0].number, -2147467259L);
+}
+
+MTL_INSTANTIATE_DB_TEST(DatabaseTest);
+
+} // namespace

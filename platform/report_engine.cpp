@@ -1,6 +1,7 @@
 #include "platform/report_engine.h"
 
 #include "platform/failure.h"
+#include "platform/fonts.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -20,18 +21,6 @@ constexpr double kCellPadX = 60;
 constexpr double kCellPadY = 25;
 constexpr double kRuleWidth = 10;
 constexpr long kPrinterError = 482;
-
-// The suite's reports name Windows font families; these are the installed
-// faces that carry the same glyphs.
-void RegisterSubstitutions() {
-    static const bool done = [] {
-        QFont::insertSubstitution(QStringLiteral("標楷體"), QStringLiteral("AR PL UKai TW"));
-        QFont::insertSubstitution(QStringLiteral("新細明體"), QStringLiteral("AR PL UMing TW"));
-        QFont::insertSubstitution(QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW MBE"));
-        return true;
-    }();
-    (void)done;
-}
 
 bool IsCjk(QChar ch) { return ch.unicode() >= 0x2E80 || ch.isSurrogate(); }
 
@@ -100,7 +89,7 @@ QColor ColorFromNumber(long bgr) {
 }
 
 QFont FontFor(const FontSpec& spec) {
-    RegisterSubstitutions();
+    fonts::RegisterSubstitutions();
     QFont font(spec.name);
     font.setPixelSize(std::max(1, qRound(spec.size * 20)));
     font.setBold(spec.bold);
@@ -153,7 +142,7 @@ QStringList WrapText(const QString& text, double width, const QFontMetricsF& met
 }
 
 ReportEngine::ReportEngine() : paper_(A4Twips()) {
-    RegisterSubstitutions();
+    fonts::RegisterSubstitutions();
     font_ = FontSpec{QStringLiteral("新細明體"), 10, false};
 }
 

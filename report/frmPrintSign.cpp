@@ -45,7 +45,7 @@ QImage frmPrintSign::BuiltInLogo() {
 QSizeF frmPrintSign::LogoSize() const {
     const double dpiX = imgLogo.dotsPerMeterX() > 0 ? imgLogo.dotsPerMeterX() * 0.0254 : 96.0;
     const double dpiY = imgLogo.dotsPerMeterY() > 0 ? imgLogo.dotsPerMeterY() * 0.0254 : 96.0;
-    return QSizeF(imgLogo.width() * 1440.0 / dpiX, imgLogo.height() * 1440.0 / dpiY);
+    return QSizeF(qRound(imgLogo.width() * 1440.0 / dpiX), qRound(imgLogo.height() * 1440.0 / dpiY));
 }
 
 void frmPrintSign::Form_Load() {

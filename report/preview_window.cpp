@@ -3,6 +3,7 @@
 #include "app/logs.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "platform/grid.h"
 #include "platform/program.h"
 #include "platform/report_dialogs.h"
 #include "platform/twips.h"
@@ -94,6 +95,13 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     elaMin = new QFrame(this);
     elaMin->setFrameShape(QFrame::Panel);
     elaMin->setFrameShadow(QFrame::Sunken);
+    fgList = new Grid(elaMin);
+    fgList->setFixedRows(0);
+    fgList->setFixedCols(0);
+    fgList->setCols(100);
+    fgList->setRows(0);
+    fgList->setGeometry(twips::ToPx(270, 120, 3945, 4545));
+    fgList->hide();
     vsp = new report::ReportView(elaMin);
 
     connect(cmdSetupPrinter, &QPushButton::clicked, this, [this] { cmdSetupPrinter_Click(); });
@@ -157,6 +165,19 @@ void PreviewWindow::ReadCustApp() {
     gvCustApp = ReadParam(QStringLiteral("CUSTAPP"), value) ? value.toUpper() : QString();
 }
 
+QList<QStringList> PreviewWindow::LineStoreRows() const {
+    QList<QStringList> rows;
+    rows.reserve(fgList->rows());
+    for (int r = 0; r < fgList->rows(); ++r) {
+        QStringList cells;
+        cells.reserve(fgList->cols());
+        for (int c = 0; c < fgList->cols(); ++c)
+            cells << fgList->textMatrix(r, c);
+        rows << cells;
+    }
+    return rows;
+}
+
 QString PreviewWindow::PrintTimeText() {
     return QStringLiteral("列印時間: ") + QLocale::system().toString(program::Now(), QLocale::ShortFormat);
 }
@@ -170,11 +191,12 @@ void PreviewWindow::ResetPage(std::optional<int> pvFGCols) {
         SetEngineDefaults();
         vsp->SetFontBold(false);
         vsp->SetTextAlign(report::Align::Left);
-        const QString seps = vsp->TableSep();
-        fgList.SetSeparators(seps[0], seps[1]);
-        fgList.SetCols(pvFGCols.value_or(100));
+        const int cols = pvFGCols.value_or(100);
+        if (cols < 0)
+            throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
+        fgList->setCols(cols);
         cmdSaveDoc->setVisible(pvFGCols.has_value());
-        fgList.Clear();
+        fgList->setRows(0);
     } catch (...) {
         WriteErrQuiet(Label(QStringLiteral("ResetPage")));
     }
@@ -183,11 +205,14 @@ void PreviewWindow::ResetPage(std::optional<int> pvFGCols) {
 void PreviewWindow::AddFGLine(const QString& pvLine) {
     try {
         const QString seps = vsp->TableSep();
-        fgList.SetSeparators(seps[0], seps[1]);
         QString line = pvLine;
         if (!line.isEmpty() && line.back() == seps[1])
             line.chop(1);
-        fgList.AddItem(line);
+        const QStringList cells = line.split(seps[0]);
+        const int row = fgList->rows();
+        fgList->setRows(row + 1);
+        for (int c = 0; c < cells.size() && c < fgList->cols(); ++c)
+            fgList->setTextMatrix(row, c, cells[c]);
     } catch (...) {
         WriteErr(Label(QStringLiteral("AddFGLine")));
     }
@@ -215,7 +240,7 @@ void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType
 }
 
 void PreviewWindow::WriteLineStore(const QString& path) {
-    const QString missing = WriteCsvFile(path, fgList.Table());
+    const QString missing = WriteCsvFile(path, LineStoreRows());
     if (!missing.isEmpty()) {
         QStringList each;
         for (qsizetype i = 0; i < missing.size(); ++i) {

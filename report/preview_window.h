@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/report_view.h"
-#include "report/line_store.h"
 
 #include <QDialog>
 #include <QImage>
 
 #include <optional>
 
+class Grid;
 class QFrame;
 class QPushButton;
 
@@ -22,7 +22,9 @@ public:
     PreviewWindow(const QString& labelPrefix, QWidget* parent = nullptr);
 
     report::ReportView* vsp = nullptr;
-    LineStore fgList;
+    // The report's lines for the comma-separated file, one cell per column,
+    // kept out of sight under the preview.
+    Grid* fgList = nullptr;
 
     QString fvHeader;
     QString gvCustApp;
@@ -64,6 +66,8 @@ public:
 
     // The name the save dialogs propose.
     QString DefaultFileName() const;
+    // Every row of the line store with all its columns.
+    QList<QStringList> LineStoreRows() const;
     // "列印時間: " and the time in the system's date-and-time form.
     static QString PrintTimeText();
 

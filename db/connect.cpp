@@ -1,0 +1,285 @@
+#include "db/connect.h"
+
+#include "app/globals.h"
+#include "app/logs.h"
+#include "app/settings.h"
+#include "app/signon.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/failure.h"
+#include "platform/program.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+std::function<void(int)>& endHandler() {
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+struct Dialect {
+    const char* key;
+    const char* dbType;
+    const char* nowFunc;
+    const char* likeChar;
+    const char* dateQuote;
+    const char* identitySQL;
+};
+
+const Dialect kDialects[] = {
+    {"SQLOLED", "MS_SQL", "getDate()", "%", "'", " SELECT @@IDENTITY AS 'NewRNo' "},
+    {"MSDAORA", "ORACLE", "SYSDATE", "%", "TO_DATE", " SELECT @@IDENTITY AS 'NewRNo' "},
+    {"MSDASQL", "PG_SQL", "now()", "%", "'", " SELECT lastval() AS NewRNo "},
+    {"MICROSO", "ACCESS", "now()", "%", "#", " SELECT @@IDENTITY AS 'NewRNo' "},
+    {"POSTGRE", "PG_SQL", "now()", "%", "'", " SELECT lastval() AS NewRNo "},
+    {"SQLITE", "SQLITE", "strftime('%Y/%m/%d %H:%M:%S','now','localtime')", "%", "'",
+     " SELECT last_insert_rowid() AS NewRNo "},
+};
+const Dialect kOtherDialect = {"", "SQL_DB", "getDate()", "%", "'", " SELECT @@IDENTITY AS 'NewRNo' "};
+
+// Position 2 or later: the text must not start with it.
+bool containsAfterFirst(const QString& text, const QString& part) {
+    return text.indexOf(part, 1, Qt::CaseInsensitive) >= 1;
+}
+
+bool hasPassword(const QString& cntStr) {
+    return cntStr.contains(QLatin1String("Password="), Qt::CaseInsensitive);
+}
+
+bool openNew(const QString& connectionString, std::shared_ptr<sql::Connection>& connection,
+             int connectTimeout) {
+    connection = std::make_shared<sql::Connection>();
+    connection->setConnectionTimeout(connectTimeout);
+    connection->setCommandTimeout(0);
+    connection->open(connectionString);
+    return true;
+}
+
+// The failure as it may be recorded: no password in the clear.
+Failure masked(const Failure& f) {
+    return Failure(f.number(), sql::MaskPasswords(f.description()), f.source());
+}
+
+bool askPasswordAndConnect(bool onlyForSqlServer) {
+    gvCntStr = ReadIni(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("GCNT"));
+    const bool ask = !hasPassword(gvCntStr) &&
+                     (!onlyForSqlServer || containsAfterFirst(gvCntStr, QStringLiteral("SQLOLE")));
+    if (ask) {
+        const auto answer = dlg::InputBox(sql::MaskPasswords(gvCntStr), QStringLiteral("資料庫連線密碼"),
+                                          QStringLiteral("xxxx"), true);
+        gvDBPwd = answer.value_or(QString());
+        gvCntStr += QStringLiteral(";Password=") + gvDBPwd + QLatin1Char(';');
+    }
+    if (!ConnectADO(gvCntStr, gCnn)) return false;
+    SetDBType();
+    return true;
+}
+
+} // namespace
+
+void EndProgram(int code) {
+    if (endHandler()) {
+        endHandler()(code);
+        return;
+    }
+    std::exit(code);
+}
+
+void SetEndProgramHandler(std::function<void(int)> handler) {
+    endHandler() = std::move(handler);
+}
+
+QString DialectKey(const QString& providerName, const QString& connectionString) {
+    if (containsAfterFirst(connectionString, QStringLiteral("PostgreSQL"))) return QStringLiteral("POSTGRE");
+    return providerName.left(7).toUpper();
+}
+
+bool InitGCNT(const QString& appKey) {
+    try {
+        if (ChkDevHost()) {
+            gvCntStr = ReadIni(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("GCNT"));
+            if (!ConnectADO(gvCntStr, gCnn)) {
+                dlg::MsgBox(QStringLiteral("連線失敗!") + kCrLf + sql::MaskPasswords(gvCntStr),
+                            dlg::Icon::None);
+                EndProgram(1);
+                return false;
+            }
+            SetDBType();
+            return true;
+        }
+        const QString key = appKey.isEmpty() ? store::GetSetting(kAppSys, kSectionKv, kKeyApId) : appKey;
+        gvCntStr = store::GetSetting(kAppOrb, kSectionCntStr, key);
+        gvDBPwd = Encrypt(store::GetSetting(kAppOrb, kSectionDbPwd, key), ScrambleKey());
+        if (gvCntStr.isEmpty()) {
+            gvPrompt = QStringLiteral("未設定連線字串!") + kCrLf +
+                       QStringLiteral("請系統管理人員檢查主選單系統設定");
+            dlg::MsgBox(gvPrompt, dlg::Icon::Error);
+            EndProgram(1);
+            return false;
+        }
+        if (!hasPassword(gvCntStr)) {
+            if (containsAfterFirst(gvCntStr, QStringLiteral(".Jet.")))
+                gvCntStr += QStringLiteral(";Jet OLEDB:Database Password=") + gvDBPwd + QLatin1Char(';');
+            else
+                gvCntStr += QStringLiteral(";Password=") + gvDBPwd + QLatin1Char(';');
+        }
+        if (!ConnectADO(gvCntStr, gCnn)) {
+            gvPrompt = QStringLiteral("連線失敗!") + kCrLf + sql::MaskPasswords(gvCntStr) + kCrLf;
+            dlg::MsgBox(gvPrompt, dlg::Icon::Error);
+            EndProgram(1);
+            return false;
+        }
+        SetDBType();
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("basADODB_InitGCNT"), masked(Failure::current()));
+        return false;
+    }
+}
+
+void SetDBType(const std::shared_ptr<sql::Connection>& connection, const QString& key) {
+    try {
+        const std::shared_ptr<sql::Connection> cn = connection ? connection : gCnn;
+        if (!cn || !cn->isOpen())
+            throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        const QString k = key.isEmpty() ? DialectKey(cn->provider(), cn->connectionString()) : key;
+        const Dialect* d = &kOtherDialect;
+        for (const Dialect& row : kDialects)
+            if (k == QLatin1String(row.key)) d = &row;
+        gvDBType = QLatin1String(d->dbType);
+        gvNowFunc = QLatin1String(d->nowFunc);
+        gvLikeChar = QLatin1String(d->likeChar);
+        gvDateQuote = QLatin1String(d->dateQuote);
+        gvIdentitySQL = QLatin1String(d->identitySQL);
+    } catch (...) {
+        WriteErr(QStringLiteral("basADODB_SetDBType"));
+    }
+}
+
+bool ConnectADO(const QString& connectionString, std::shared_ptr<sql::Connection>& connection) {
+    try {
+        return openNew(connectionString, connection, 10);
+    } catch (...) {
+        WriteErrQuiet(QStringLiteral("ConnectADO"), masked(Failure::current()));
+        return false;
+    }
+}
+
+bool ConnectMDB(const QString& path, std::shared_ptr<sql::Connection>& connection) {
+    try {
+        return openNew(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path +
+                           QStringLiteral(";Jet OLEDB:Database Password=;"),
+                       connection, 3);
+    } catch (...) {
+        WriteErr(QStringLiteral("ConnectMDB"), masked(Failure::current()));
+        return false;
+    }
+}
+
+bool ConnectADB(const QString& connectionString) {
+    try {
+        std::shared_ptr<sql::Connection> fresh;
+        openNew(connectionString, fresh, 7);
+        gCnn = fresh;
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("ConnectADB"), masked(Failure::current()));
+        return false;
+    }
+}
+
+bool ConnectSQL(const QString& server, const QString& database, const QString& userId,
+                const QString& password, std::shared_ptr<sql::Connection>& connection) {
+    try {
+        connection = std::make_shared<sql::Connection>();
+        connection->setConnectionTimeout(7);
+        connection->setCommandTimeout(0);
+        connection->setProvider(QStringLiteral("SQLOLEDB"));
+        connection->setProperty(QStringLiteral("Data Source"), server);
+        connection->setProperty(QStringLiteral("Initial Catalog"), database);
+        connection->setProperty(QStringLiteral("User ID"), userId);
+        connection->setProperty(QStringLiteral("Password"), password);
+        dlg::BusyPointer busy;
+        connection->open();
+        return true;
+    } catch (...) {
+        dlg::SetNormalPointer();
+        WriteErrAsk(QStringLiteral("ConnectSQL") + server + QLatin1Char('-') + database,
+                    masked(Failure::current()));
+        return false;
+    }
+}
+
+bool SetINIGCNT() {
+    try {
+        return askPasswordAndConnect(false);
+    } catch (...) {
+        WriteErrQuiet(QStringLiteral("basADODB_SetINIGCNT"), masked(Failure::current()));
+        return false;
+    }
+}
+
+bool InitINIgCNT() {
+    try {
+        return askPasswordAndConnect(true);
+    } catch (...) {
+        WriteErrQuiet(QStringLiteral("basADODB_InitINIgCNT"), masked(Failure::current()));
+        return false;
+    }
+}
+
+QVariant GetDBServerDate() {
+    try {
+        if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        const QString key = gCnn->provider().left(7).toUpper();
+        QString query;
+        if (key == QLatin1String("SQLOLED"))
+            query = QStringLiteral("Select getdate() as SysDate");
+        else if (key == QLatin1String("MSDAORA"))
+            query = QStringLiteral("Select SysDate From Dual");
+        else if (key == QLatin1String("MICROSO"))
+            query = QStringLiteral("Select Now() as SysDate");
+        else if (key == QLatin1String("POSTGRE"))
+            query = QStringLiteral("Select localtimestamp(0) as SysDate");
+        else if (key == QLatin1String("SQLITE"))
+            query = QStringLiteral("Select datetime('now','localtime') as SysDate");
+        else if (key == QLatin1String("MSDASQL"))
+            return program::Now();
+        else
+            return {};
+        auto rs = gCnn->execute(query);
+        if (rs->eof()) return {};
+        QVariant v = rs->value(0);
+        if (v.typeId() == QMetaType::QString) {
+            const QDateTime dt = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (dt.isValid()) v = dt;
+        }
+        return v;
+    } catch (...) {
+        WriteErr(QStringLiteral("GetDBServerDate"), masked(Failure::current()));
+        return {};
+    }
+}
+
+void ShowADOErrors(const std::shared_ptr<sql::Connection>& connection) {
+    try {
+        if (!connection || connection->errors().isEmpty()) return;
+        QString text;
+        for (const sql::Error& e : connection->errors()) {
+            text += QStringLiteral("錯誤代號: ") + QString::number(e.number) + kCrLf;
+            text += QStringLiteral("   說明: ") + e.description + kCrLf;
+            text += QStringLiteral("   來源: ") + e.source + kCrLf;
+            text += QStringLiteral("   SQL State: ") + e.sqlState + kCrLf;
+            text += QStringLiteral("   Native Error: ") + QString::number(e.nativeError) + kCrLf;
+        }
+        text += kCrLf + kCrLf + QStringLiteral("    ADO Error Count: ") +
+                QString::number(connection->errors().size());
+        dlg::MsgBox(sql::MaskPasswords(text), dlg::Icon::Error);
+    } catch (...) {
+    }
+}

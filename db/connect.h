@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace sql {
+class Connection;
+}
+
+// The shared connection gCnn, the other ways to open a connection, and the
+// SQL dialect globals every statement builder reads.
+
+bool InitGCNT(const QString& appKey = {});
+void SetDBType(const std::shared_ptr<sql::Connection>& connection = {}, const QString& key = {});
+bool ConnectADO(const QString& connectionString, std::shared_ptr<sql::Connection>& connection);
+bool ConnectMDB(const QString& path, std::shared_ptr<sql::Connection>& connection);
+bool ConnectADB(const QString& connectionString);
+bool ConnectSQL(const QString& server, const QString& database, const QString& userId,
+                const QString& password, std::shared_ptr<sql::Connection>& connection);
+bool SetINIGCNT();
+bool InitINIgCNT();
+// The server's current date and time; null when unknown.
+QVariant GetDBServerDate();
+void ShowADOErrors(const std::shared_ptr<sql::Connection>& connection);
+
+// The dialect key of a provider name and connection string, as SetDBType works it out.
+QString DialectKey(const QString& providerName, const QString& connectionString);
+
+// Ends the program after a start-up failure that leaves nothing to do.
+// Tests replace the ending; when the replacement returns, the caller returns false.
+void EndProgram(int code = 1);
+void SetEndProgramHandler(std::function<void(int)> handler);

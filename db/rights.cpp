@@ -1,0 +1,234 @@
+#include "db/rights.h"
+
+#include "app/globals.h"
+#include "app/logs.h"
+#include "app/signon.h"
+#include "db/catalogue.h"
+#include "db/connect.h"
+#include "db/literals.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QWidget>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+struct FlagButtons {
+    const char* flag;
+    std::initializer_list<const char*> buttons;
+};
+
+const FlagButtons kButtons[] = {
+    {"AFlag", {"cmdAddnew"}}, {"QFlag", {"cmdQuery", "cmdBrowse"}},
+    {"UFlag", {"cmdUpdate"}}, {"DFlag", {"cmdDelete"}},
+    {"PFlag", {"cmdPrint"}},
+};
+
+bool usingDeveloperId() {
+    return gvGrpID == kDeveloperId && gvUserID == kDeveloperId;
+}
+
+QString signOn(const QString& key) {
+    return store::GetSetting(kAppSys, kSectionKv, key);
+}
+
+// The connection string as it may be shown: no password in the clear.
+void showMenuConnectFailure() {
+    gvPrompt = KVMSG(QStringLiteral("Connect_KVMENU_Fail")) + kCrLf + sql::MaskPasswords(gvMenuCntStr);
+    dlg::MsgBox(gvPrompt, dlg::Icon::Error);
+}
+
+void hideButtons(QWidget* window, const sql::Recordset& rs) {
+    for (const FlagButtons& fb : kButtons) {
+        try {
+            if (rs.text(QLatin1String(fb.flag)) == QLatin1String("Y")) continue;
+            for (const char* name : fb.buttons)
+                if (QWidget* button = window->findChild<QWidget*>(QLatin1String(name)))
+                    button->setVisible(false);
+        } catch (...) {
+        }
+    }
+}
+
+QString flagColumn(const QString& code) {
+    if (code == QLatin1String("A")) return QStringLiteral("AFlag");
+    if (code == QLatin1String("D")) return QStringLiteral("DFlag");
+    if (code == QLatin1String("U")) return QStringLiteral("UFlag");
+    if (code == QLatin1String("Q")) return QStringLiteral("QFlag");
+    for (const char* p : {"P", "B", "AA", "AP", "BA", "BP"})
+        if (code == QLatin1String(p)) return QStringLiteral("PFlag");
+    return {};
+}
+
+QString fileNameNoExt(QString tag) {
+    if (tag.contains(QLatin1Char('\\')) || tag.contains(QLatin1Char('/'))) {
+        const qsizetype cut = qMax(tag.lastIndexOf(QLatin1Char('\\')), tag.lastIndexOf(QLatin1Char('/')));
+        tag = tag.mid(cut + 1);
+    }
+    const qsizetype dot = tag.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? tag.left(dot) : tag;
+}
+
+} // namespace
+
+QString RightsQuery(const QString& grpId, const QString& progId) {
+    return QStringLiteral("Select * from KV_Right ") + QStringLiteral(" Where GrpID = ") + QuotStr(grpId) +
+           QStringLiteral(" And ProgID = ") + QuotStr(progId);
+}
+
+bool SetRight(const QString& progId, QString& reason, QWidget* window) {
+    try {
+        reason.clear();
+        gvMenuCntStr = signOn(kKeyMenuCntStr);
+        if (ChkDevHost()) {
+            gvGrpID = kDeveloperId;
+            gvUserID = kDeveloperId;
+            return true;
+        }
+        gvGrpID = signOn(kKeyGrpId);
+        gvUserID = signOn(kKeyUserId);
+        store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, QString());
+        store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, QString());
+        store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, QString());
+
+        std::shared_ptr<sql::Connection> menu;
+        if (!ConnectADO(gvMenuCntStr, menu)) {
+            showMenuConnectFailure();
+            return false;
+        }
+        if (menu->execute(QStringLiteral("Select * from KV_User ") + QStringLiteral(" Where UserID = ") +
+                          QuotStr(gvUserID))
+                ->eof()) {
+            reason = LocalMsg(QStringLiteral("ErrorNoUserRec"));
+            return false;
+        }
+        const QString query = RightsQuery(gvGrpID, progId);
+        auto rs = menu->execute(query);
+        if (rs->eof()) {
+            reason = query;
+            return false;
+        }
+        if (rs->text(QStringLiteral("RFlag")) == QLatin1String("N")) {
+            reason = LocalMsg(QStringLiteral("ErrorNoRunRight"));
+            return false;
+        }
+        for (const FlagButtons& fb : kButtons)
+            rs->field(QLatin1String(fb.flag));
+        if (window) hideButtons(window, *rs);
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("SetRight"));
+        return false;
+    }
+}
+
+bool ChkRight(const QString& grpId, const QString& progId) {
+    try {
+        if (usingDeveloperId()) return true;
+        if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        gvSQL = RightsQuery(grpId, progId);
+        auto rs = gCnn->execute(gvSQL);
+        if (rs->eof()) return false;
+        return rs->text(QStringLiteral("RFlag")).toUpper() == QLatin1String("Y");
+    } catch (...) {
+        WriteErr(QStringLiteral("ChkRight"));
+        return false;
+    }
+}
+
+void EnableMenu(QWidget* window) {
+    if (!window) return;
+    for (QAction* item : window->findChildren<QAction*>()) {
+        try {
+            if (item->objectName().startsWith(QLatin1String("menu"))) continue;
+            QString tag = item->data().toString();
+            if (tag.isEmpty()) tag = item->property("Tag").toString();
+            if (tag.isEmpty()) {
+                if (!usingDeveloperId()) item->setEnabled(false);
+                continue;
+            }
+            if (!ChkRight(gvGrpID, fileNameNoExt(tag))) item->setEnabled(false);
+        } catch (...) {
+        }
+    }
+}
+
+bool EXEChkFlag(const QString& grpId, const QString& progId, const QString& cntStr, const QString& code) {
+    try {
+        if (usingDeveloperId()) return true;
+        std::shared_ptr<sql::Connection> cn;
+        if (!ConnectADO(cntStr, cn)) return false;
+        gvSQL = RightsQuery(grpId, progId);
+        auto rs = cn->execute(gvSQL);
+        if (rs->eof()) return false;
+        const QString column = flagColumn(code);
+        if (column.isEmpty()) return false;
+        return rs->text(column).toUpper() == QLatin1String("Y");
+    } catch (...) {
+        WriteErr(QStringLiteral("EXEChkFlag"));
+        return false;
+    }
+}
+
+bool getDeptRight() {
+    try {
+        gvDeptList.clear();
+        gvMenuCntStr = signOn(kKeyMenuCntStr);
+        if (ChkDevHost()) {
+            gvGrpID = kDeveloperId;
+            gvUserID = kDeveloperId;
+            return true;
+        }
+        gvGrpID = signOn(kKeyGrpId);
+        gvUserID = signOn(kKeyUserId);
+        std::shared_ptr<sql::Connection> menu;
+        if (!ConnectADO(gvMenuCntStr, menu)) {
+            showMenuConnectFailure();
+            return false;
+        }
+        auto rs = menu->execute(QStringLiteral("Select * from KV_grp ") + QStringLiteral(" Where GrpID = ") +
+                                QuotStr(gvGrpID));
+        if (rs->eof()) {
+            gvDeptList.clear();
+            return false;
+        }
+        QString list = rs->text(QStringLiteral("Remark")).trimmed();
+        if (!list.contains(QLatin1Char('#'))) list.clear();
+        if (!list.isEmpty()) list.prepend(QLatin1Char('#'));
+        gvDeptList = list;
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("getDeptRight"));
+        return false;
+    }
+}
+
+bool CheckDeptRight(const QString& deptNo) {
+    try {
+        if (deptNo.isEmpty() || gvDeptList.isEmpty()) return true;
+        return gvDeptList.contains(QLatin1Char('#') + deptNo.left(3));
+    } catch (...) {
+        WriteErr(QStringLiteral("bmNUVA_CheckDeptRight"));
+        return false;
+    }
+}
+
+bool UpdUserPwd(const QString& password, const QString& userId) {
+    const QString head =
+        QStringLiteral("UPDATE ") + QStringLiteral("KV_User") + QStringLiteral(" SET UserPwd = ");
+    const QString tail =
+        QStringLiteral(" , PwdUpdDate = ") + gvNowFunc + QStringLiteral(" WHERE UserID = ") + QuotStr(userId);
+    try {
+        if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        gCnn->execute(head + QuotText(EncodePwd(password)) + tail);
+        return true;
+    } catch (...) {
+        // the label shows the statement, but never the stored password form
+        WriteErr(QStringLiteral("UpdUserPwd") + kCrLf + QStringLiteral("SQL: ") + head +
+                 QStringLiteral("'****'") + tail);
+        return false;
+    }
+}

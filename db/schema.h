@@ -1,0 +1,19 @@
+#pragma once
+
+#include "db/catalogue.h"
+
+#include <QString>
+#include <QStringList>
+
+// Creating empty databases of the suite from the schema files of db/schema.
+// These throw Failure; they serve the tool and the tests, not the program.
+
+enum class SchemaKind { Suite, Menu, Catalogue };
+
+// The statements of a schema for a provider name ("SQLite" or "PostgreSQL").
+QStringList SchemaStatements(SchemaKind kind, const QString& providerName);
+// Creates the tables in the database of the connection string; a missing
+// SQLite file is created, an existing table is a failure.
+void CreateDatabase(SchemaKind kind, const QString& connectionString);
+// A catalogue file (SQLite) holding the given messages; the file must not exist yet.
+void CreateCatalogue(const QString& path, const QList<CatalogueEntry>& entries);

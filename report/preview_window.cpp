@@ -1,6 +1,7 @@
 #include "report/preview_window.h"
 
 #include "app/logs.h"
+#include "db/params.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/grid.h"
@@ -156,8 +157,7 @@ void PreviewWindow::SetEngineDefaults() {
 
 bool PreviewWindow::ReadParam(const QString& name, QString& value) {
     value.clear();
-    (void)name;
-    return false;
+    return getParamValue(name, value);
 }
 
 void PreviewWindow::ReadCustApp() {

@@ -21,9 +21,11 @@ struct PageRange {
 
 // Save dialog: the chosen path, or empty when cancelled. filter is in Qt's
 // form ("csv檔案 (*.csv);;所有檔案 (*)").
-using SavePathAsker = std::function<QString(QWidget* parent, const QString& filter, const QString& defaultName)>;
+using SavePathAsker =
+    std::function<QString(QWidget* parent, const QString& filter, const QString& defaultName)>;
 // Print dialog over pages 1..pageCount; nullopt when cancelled.
-using PrintRangeAsker = std::function<std::optional<PageRange>(QWidget* parent, QPrinter& printer, int pageCount)>;
+using PrintRangeAsker =
+    std::function<std::optional<PageRange>(QWidget* parent, QPrinter& printer, int pageCount)>;
 // Page-setup dialog; true when confirmed (the printer then holds the choice).
 using PageSetupAsker = std::function<bool(QWidget* parent, QPrinter& printer)>;
 

@@ -11,8 +11,7 @@ QString CsvField(const QString& cell) {
             quote = true;
             break;
         }
-    if (!quote)
-        return cell;
+    if (!quote) return cell;
     QString out = cell;
     out.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');

@@ -3,7 +3,9 @@
 #include "app/globals.h"
 #include "app/logs.h"
 
-frmPrint::frmPrint(QWidget* parent) : PreviewWindow(QStringLiteral("frmPrintSign"), parent) { Form_Load(); }
+frmPrint::frmPrint(QWidget* parent) : PreviewWindow(QStringLiteral("frmPrintSign"), parent) {
+    Form_Load();
+}
 
 frmPrint& frmPrint::Instance() {
     static frmPrint* window = new frmPrint;

@@ -56,8 +56,7 @@ void frmPrintSign::Form_Load() {
         imgLogo = BuiltInLogo();
         if (IsFile(gvLogoFile)) {
             QImage picture;
-            if (picture.load(gvLogoFile))
-                imgLogo = picture;
+            if (picture.load(gvLogoFile)) imgLogo = picture;
         }
         SetEngineDefaults();
     } catch (...) {
@@ -95,8 +94,7 @@ void frmPrintSign::vsp_EndDoc() {
                 vsp->SetFontSize(10);
                 vsp->SetTextAlign(report::Align::Left);
                 vsp->Paragraph(fvSignLine1);
-                if (!fvSignLine2.isEmpty())
-                    vsp->Paragraph(fvSignLine2);
+                if (!fvSignLine2.isEmpty()) vsp->Paragraph(fvSignLine2);
             }
 
             vsp->SetFontSize(8);

@@ -28,12 +28,9 @@ const QString kCsvFilter = QStringLiteral("csv檔案 (*.csv);;所有檔案 (*)")
 const QString kPdfFilter = QStringLiteral("PDF檔案 (*.pdf);;所有檔案 (*)");
 
 QString TextOf(const QWidget* box) {
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(box))
-        return plain->toPlainText();
-    if (auto* rich = qobject_cast<const QTextEdit*>(box))
-        return rich->toPlainText();
-    if (auto* line = qobject_cast<const QLineEdit*>(box))
-        return line->text();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(box)) return plain->toPlainText();
+    if (auto* rich = qobject_cast<const QTextEdit*>(box)) return rich->toPlainText();
+    if (auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
     throw Failure(FailNo::TypeMismatch, QStringLiteral("不是文字方塊"));
 }
 
@@ -192,8 +189,7 @@ void PreviewWindow::ResetPage(std::optional<int> pvFGCols) {
         vsp->SetFontBold(false);
         vsp->SetTextAlign(report::Align::Left);
         const int cols = pvFGCols.value_or(100);
-        if (cols < 0)
-            throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
+        if (cols < 0) throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
         fgList->setCols(cols);
         cmdSaveDoc->setVisible(pvFGCols.has_value());
         fgList->setRows(0);
@@ -206,8 +202,7 @@ void PreviewWindow::AddFGLine(const QString& pvLine) {
     try {
         const QString seps = vsp->TableSep();
         QString line = pvLine;
-        if (!line.isEmpty() && line.back() == seps[1])
-            line.chop(1);
+        if (!line.isEmpty() && line.back() == seps[1]) line.chop(1);
         const QStringList cells = line.split(seps[0]);
         const int row = fgList->rows();
         fgList->setRows(row + 1);
@@ -220,11 +215,10 @@ void PreviewWindow::AddFGLine(const QString& pvLine) {
 
 void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType) {
     try {
-        if (!pTxtCtrl)
-            throw Failure(424, QStringLiteral("需要物件"));
+        if (!pTxtCtrl) throw Failure(424, QStringLiteral("需要物件"));
         const QString text = TextOf(pTxtCtrl);
         vsp->SetOrientation(pvPaperType == QLatin1String("Landscape") ? report::Orientation::Landscape
-                                                                       : report::Orientation::Portrait);
+                                                                      : report::Orientation::Portrait);
         vsp->SetZoom(45);
         vsp->SetMarginLeft(1200);
         vsp->SetMarginRight(1200);
@@ -248,18 +242,17 @@ void PreviewWindow::WriteLineStore(const QString& path) {
             each << missing.mid(i, len);
             i += len - 1;
         }
-        dlg::MsgBox(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：\r\n") + each.join(QLatin1Char(' ')),
+        dlg::MsgBox(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：\r\n") +
+                        each.join(QLatin1Char(' ')),
                     dlg::Icon::Warning);
     }
 }
 
 void PreviewWindow::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {
     try {
-        if (!IsDir(pvPath))
-            return;
+        if (!IsDir(pvPath)) return;
         const QString name = pvFileName.value_or(fvHeader);
-        if (name.isEmpty())
-            return;
+        if (name.isEmpty()) return;
         WriteLineStore(PathAddSep(pvPath) + name + QStringLiteral(".CSV"));
     } catch (...) {
         WriteErr(Label(QStringLiteral("SaveCSV")));
@@ -281,8 +274,7 @@ void PreviewWindow::cmdFirst_Click() {
 
 void PreviewWindow::cmdPrevious_Click() {
     try {
-        if (vsp->PreviewPage() == 1)
-            return;
+        if (vsp->PreviewPage() == 1) return;
         vsp->SetPreviewPage(vsp->PreviewPage() - 1);
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdPrevious_Click"));
@@ -291,8 +283,7 @@ void PreviewWindow::cmdPrevious_Click() {
 
 void PreviewWindow::cmdNext_Click() {
     try {
-        if (vsp->PreviewPage() >= vsp->PageCount())
-            return;
+        if (vsp->PreviewPage() >= vsp->PageCount()) return;
         vsp->SetPreviewPage(vsp->PreviewPage() + 1);
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdNext_Click"));
@@ -322,8 +313,7 @@ void PreviewWindow::cmdPrint_Click() {
 
 void PreviewWindow::cmdPrintPage_Click() {
     try {
-        if (vsp->PageCount() == 0)
-            return;
+        if (vsp->PageCount() == 0) return;
         vsp->PrintDoc(vsp->PreviewPage(), vsp->PreviewPage());
     } catch (...) {
         WriteErr(QStringLiteral("cmdPrintPage_Click"));
@@ -332,11 +322,10 @@ void PreviewWindow::cmdPrintPage_Click() {
 
 void PreviewWindow::cmdSetupPrinter_Click() {
     try {
-        if (vsp->PageCount() == 0)
-            return;
-        const std::optional<report::PageRange> range = report::AskPrintRange(this, vsp->Printer(), vsp->PageCount());
-        if (!range)
-            return;
+        if (vsp->PageCount() == 0) return;
+        const std::optional<report::PageRange> range =
+            report::AskPrintRange(this, vsp->Printer(), vsp->PageCount());
+        if (!range) return;
         vsp->PrintDoc(range->first, range->last);
     } catch (...) {
         WriteErr(QStringLiteral("cmdSetupPrinter_Click"));
@@ -345,8 +334,7 @@ void PreviewWindow::cmdSetupPrinter_Click() {
 
 void PreviewWindow::cmdSetupPage_Click() {
     try {
-        if (report::AskPageSetup(this, vsp->Printer()))
-            vsp->TakePrinterPage();
+        if (report::AskPageSetup(this, vsp->Printer())) vsp->TakePrinterPage();
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdSetupPage_Click"));
     }
@@ -355,8 +343,7 @@ void PreviewWindow::cmdSetupPage_Click() {
 void PreviewWindow::cmdSaveDoc_Click() {
     try {
         const QString path = report::AskSavePath(this, kCsvFilter, DefaultFileName());
-        if (path.isEmpty())
-            return;
+        if (path.isEmpty()) return;
         WriteLineStore(path);
     } catch (...) {
         WriteErr(Label(QStringLiteral("cmdSaveDoc_Click")));
@@ -365,25 +352,28 @@ void PreviewWindow::cmdSaveDoc_Click() {
 
 void PreviewWindow::cmdSavePdf_Click() {
     try {
-        if (vsp->PageCount() == 0)
-            return;
-        const QString path = report::AskSavePath(this, kPdfFilter, DefaultFileName() + QStringLiteral(".pdf"));
-        if (path.isEmpty())
-            return;
+        if (vsp->PageCount() == 0) return;
+        const QString path =
+            report::AskSavePath(this, kPdfFilter, DefaultFileName() + QStringLiteral(".pdf"));
+        if (path.isEmpty()) return;
         report::WritePdf(vsp->Pages(), path);
     } catch (...) {
         WriteErr(Label(QStringLiteral("cmdSavePdf_Click")));
     }
 }
 
-void PreviewWindow::cmdExit_Click() { hide(); }
+void PreviewWindow::cmdExit_Click() {
+    hide();
+}
 
-void PreviewWindow::reject() { cmdExit_Click(); }
+void PreviewWindow::reject() {
+    cmdExit_Click();
+}
 
 void PreviewWindow::vsFrame_Click() {
     try {
         vsp->SetZoomMode(vsp->Mode() == report::ZoomMode::Percentage ? report::ZoomMode::Fit
-                                                                      : report::ZoomMode::Percentage);
+                                                                     : report::ZoomMode::Percentage);
     } catch (...) {
     }
 }

@@ -19,14 +19,18 @@ namespace {
 const QString kMark = QStringLiteral("RPT");
 const QColor kMarkColor(255, 0, 0);
 
-QColor WindowText() { return QApplication::palette().color(QPalette::WindowText); }
+QColor WindowText() {
+    return QApplication::palette().color(QPalette::WindowText);
+}
 
 QString ProgramTitle() {
     const QString title = QGuiApplication::applicationDisplayName();
     return title.isEmpty() ? program::Id() : title;
 }
 
-bool IsMarked(const Grid& grid, int col) { return grid.colData(col).toString() == kMark; }
+bool IsMarked(const Grid& grid, int col) {
+    return grid.colData(col).toString() == kMark;
+}
 
 struct Layout {
     QList<int> cols;
@@ -46,8 +50,7 @@ Layout LayOut(const Grid& grid, bool markedOnly) {
     Layout layout;
     QStringList specs;
     for (int c = 0; c < grid.cols(); ++c) {
-        if (grid.colHidden(c) || (markedOnly && !IsMarked(grid, c)))
-            continue;
+        if (grid.colHidden(c) || (markedOnly && !IsMarked(grid, c))) continue;
         layout.cols << c;
         specs << AlignSign(grid.colAlignment(c)) + QString::number(grid.colWidth(c));
         layout.width += grid.colWidth(c);
@@ -59,13 +62,11 @@ Layout LayOut(const Grid& grid, bool markedOnly) {
     return layout;
 }
 
-
 bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
            double fontSize, bool sign) {
     try {
         QString heading = title.value_or(QString());
-        if (!title)
-            heading = sign && !gvRptTitle.trimmed().isEmpty() ? gvRptTitle : ProgramTitle();
+        if (!title) heading = sign && !gvRptTitle.trimmed().isEmpty() ? gvRptTitle : ProgramTitle();
         const Layout layout = LayOut(grid, !sign);
 
         PreviewWindow& frm = sign ? static_cast<PreviewWindow&>(frmPrintSign::Instance())
@@ -77,7 +78,8 @@ bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<
         if (layout.width > printable()) {
             vsp.SetOrientation(report::Orientation::Landscape);
             if (layout.width > printable() && !sign)
-                dlg::MsgBox(QStringLiteral("超過紙張長度，請減少列印欄位或改變欄位寬度"), dlg::Icon::Information);
+                dlg::MsgBox(QStringLiteral("超過紙張長度，請減少列印欄位或改變欄位寬度"),
+                            dlg::Icon::Information);
         }
 
         vsp.StartDoc();
@@ -89,8 +91,7 @@ bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<
         if (subtitle) {
             vsp.SetTextAlign(report::Align::Left);
             vsp.Paragraph(*subtitle);
-            if (!sign)
-                frm.AddFGLine(*subtitle);
+            if (!sign) frm.AddFGLine(*subtitle);
         }
 
         vsp.SetFontSize(fontSize);
@@ -101,8 +102,7 @@ bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<
         vsp.AddTable(layout.format, {}, layout.headings, {}, yellow);
         frm.AddFGLine(layout.headings);
         for (int r = 1; r < grid.rows(); ++r) {
-            if (sign && grid.rowHidden(r))
-                continue;
+            if (sign && grid.rowHidden(r)) continue;
             const QString row = JoinRow(grid, r, layout.cols);
             vsp.AddTable(layout.format, layout.headings, row, sign ? yellow : QColor(), {}, true);
             frm.AddFGLine(row);
@@ -120,9 +120,12 @@ bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<
 
 QString AlignSign(int gridAlignment) {
     switch (gridAlignment) {
-    case Grid::AlignCenter: return QStringLiteral("^");
-    case Grid::AlignRight: return QStringLiteral(">");
-    default: return QStringLiteral("<");
+    case Grid::AlignCenter:
+        return QStringLiteral("^");
+    case Grid::AlignRight:
+        return QStringLiteral(">");
+    default:
+        return QStringLiteral("<");
     }
 }
 

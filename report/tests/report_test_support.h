@@ -16,7 +16,9 @@ inline const QString kFormat = QStringLiteral("<1000~|<1200~|<3100~|^800~|>1200|
 inline const QString kHeadings =
     QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
 
-inline int PageCount(const PreviewWindow& w) { return w.vsp->PageCount(); }
+inline int PageCount(const PreviewWindow& w) {
+    return w.vsp->PageCount();
+}
 
 // Blocks of item rows under a yellow heading, as the purchase report prints them.
 inline void BuildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock) {
@@ -31,15 +33,15 @@ inline void BuildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock) 
     for (int b = 1; b <= blocks; ++b) {
         vsp.SetTextAlign(report::Align::Left);
         vsp.SetCurrentY(vsp.CurrentY() + 300);
-        const QString supplier = QString::fromUtf8("進貨廠商：S%1 - 供應商%2").arg(b, 3, 10, QLatin1Char('0')).arg(b);
+        const QString supplier =
+            QString::fromUtf8("進貨廠商：S%1 - 供應商%2").arg(b, 3, 10, QLatin1Char('0')).arg(b);
         vsp.Paragraph(supplier);
         w.AddFGLine(supplier);
         vsp.SetTextAlign(report::Align::Center);
         vsp.AddTable(kFormat, {}, kHeadings, {}, report::ColorFromNumber(report::kYellow));
         w.AddFGLine(kHeadings);
         for (int r = 1; r <= rowsPerBlock; ++r) {
-            const QString row =
-                QString::fromUtf8("V%1-%2|S%2|品名%2|個|1,234.00|%2|5,678.00;").arg(b).arg(r);
+            const QString row = QString::fromUtf8("V%1-%2|S%2|品名%2|個|1,234.00|%2|5,678.00;").arg(b).arg(r);
             vsp.AddTable(kFormat, kHeadings, row, report::ColorFromNumber(report::kYellow), {}, true);
             w.AddFGLine(row);
         }
@@ -52,8 +54,7 @@ inline void BuildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock) 
 
 inline const report::TextRun* FindRun(const std::vector<report::TextRun>& runs, const QString& text) {
     for (const report::TextRun& r : runs)
-        if (r.text == text)
-            return &r;
+        if (r.text == text) return &r;
     return nullptr;
 }
 
@@ -61,11 +62,9 @@ inline const report::TextRun* FindRun(const std::vector<report::TextRun>& runs, 
 inline QStringList PdfPages(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000))
-        return {};
+    if (!p.waitForFinished(60000)) return {};
     QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
-        pages.removeLast();
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
     return pages;
 }
 

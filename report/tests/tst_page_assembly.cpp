@@ -49,8 +49,7 @@ protected:
         for (const report::Page& page : w.vsp->Pages()) {
             QString line; // an empty company line leaves no run
             for (const report::TextRun& run : page.texts)
-                if (run.baseline == 400 && run.font.size == 12)
-                    line = run.text;
+                if (run.baseline == 400 && run.font.size == 12) line = run.text;
             out << line;
         }
         return out;
@@ -76,10 +75,8 @@ TEST_F(PageAssemblyTest, CompanyLineFollowsCustomerCodeAndReportHeader) {
     };
     for (const Case& c : cases) {
         gCnn->execute(QStringLiteral("DELETE FROM xxPARAM"));
-        if (c.custApp)
-            SetParam("CUSTAPP", c.custApp);
-        if (c.reportHeader)
-            SetParam("ReportHeader", c.reportHeader);
+        if (c.custApp) SetParam("CUSTAPP", c.custApp);
+        if (c.reportHeader) SetParam("ReportHeader", c.reportHeader);
         frmPrint w;
         BuildPurchaseReport(w, 2, 40);
         ASSERT_GE(PageCount(w), 2);

@@ -138,9 +138,9 @@ TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
         const char* cell;
         const char* field;
     } cases[] = {
-        {"1234.00", "1234.00"},        {"1,234.00", "\"1,234.00\""},   {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"a\r\nb", "\"a\r\nb\""},      {"a\nb", "\"a\nb\""},           {"", ""},
-        {" spaced ", " spaced "},      {"中文;分號", "中文;分號"},
+        {"1234.00", "1234.00"},   {"1,234.00", "\"1,234.00\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"a\r\nb", "\"a\r\nb\""}, {"a\nb", "\"a\nb\""},         {"", ""},
+        {" spaced ", " spaced "}, {"中文;分號", "中文;分號"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CsvField(QString::fromUtf8(c.cell)), QString::fromUtf8(c.field)) << c.cell;
@@ -163,12 +163,12 @@ TEST_F(PreviewTest, SavedFileIsBig5CrLfWithEveryColumnAndQuotedCells) {
     EXPECT_EQ(askedName, QString::fromUtf8("廠商進貨總表"));
     EXPECT_TRUE(askedFilter.startsWith(QString::fromUtf8("csv檔案 (*.csv)")));
     const QString commas14(14, QLatin1Char(',')), commas8(8, QLatin1Char(','));
-    const QString expected = QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12") + commas14 + "\r\n" +
-                             QString::fromUtf8("\"進貨廠商：S001 - 甲, \"\"乙\"\"\"") + commas14 + "\r\n" +
-                             QString::fromUtf8("廠商料號,物料代號,物   料   名   稱,單  位,單    價,進貨數量,金  額") +
-                             commas8 + "\r\n" +
-                             QString::fromUtf8("V1,S1,\"品名\r\n第二行\",個,\"1,234.00\",10,\"12,340.00\"") + commas8 +
-                             "\r\n" + commas14 + "\r\n";
+    const QString expected =
+        QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12") + commas14 + "\r\n" +
+        QString::fromUtf8("\"進貨廠商：S001 - 甲, \"\"乙\"\"\"") + commas14 + "\r\n" +
+        QString::fromUtf8("廠商料號,物料代號,物   料   名   稱,單  位,單    價,進貨數量,金  額") + commas8 +
+        "\r\n" + QString::fromUtf8("V1,S1,\"品名\r\n第二行\",個,\"1,234.00\",10,\"12,340.00\"") + commas8 +
+        "\r\n" + commas14 + "\r\n";
     EXPECT_EQ(ReadAll(answerPath), big5::Encode(expected));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }

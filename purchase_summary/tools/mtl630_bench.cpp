@@ -8,6 +8,11 @@
 #include "platform/grid.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
+#include "report/frmPrint.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,6 +80,51 @@ QueryFigures measureQuery(const QString& connect, const PurchaseCriteria& criter
     return f;
 }
 
+struct ReportFigures {
+    double build = 0, floor = 0;
+    int pages = 0;
+};
+
+// The least a PDF of the report takes: the same texts drawn at the same places
+// in the same fonts, with no layout, rules or shading.
+void drawTextsOnly(const std::vector<report::Page>& pages, const QString& path) {
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(1440);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&pdf);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        for (const auto& run : pages[i].texts) {
+            p.setFont(report::FontFor(run.font));
+            p.drawText(QPointF(run.x, run.baseline), run.text);
+        }
+        for (const auto& cell : pages[i].cells) {
+            p.setFont(report::FontFor(cell.font));
+            double y = cell.rect.top();
+            for (const QString& line : cell.lines) {
+                y += p.fontMetrics().height();
+                p.drawText(QPointF(cell.rect.left(), y), line);
+            }
+        }
+    }
+}
+
+ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const QString& total, const QString& dir,
+                            int runs) {
+    frmPrint& window = frmPrint::Instance();
+    const ReportFields fields{c.dateB, c.dateE, c.glcom1, {}, c.glcom2, {}, c.suppNo1, c.suppNo2};
+    ReportFigures f;
+    f.build = best(runs, [&] {
+        BuildPurchaseReport(window, grid, fields, total);
+        report::WritePdf(window.vsp->Pages(), dir + QStringLiteral("/report.pdf"));
+    });
+    f.pages = window.vsp->PageCount();
+    f.floor = best(runs, [&] { drawTextsOnly(window.vsp->Pages(), dir + QStringLiteral("/floor.pdf")); });
+    return f;
+}
+
 long peakMemoryKB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -105,7 +155,7 @@ int main(int argc, char** argv) {
         std::printf("(b) aggregate floor, SQLite:  %10.1f ms\n", sqlite.floor);
 
         QTemporaryDir dir;
-        ReportFigures report = MeasureReport(grid, criteria, sqlite.total, dir.path(), runs);
+        const ReportFigures report = measureReport(grid, criteria, sqlite.total, dir.path(), runs);
         std::printf("(c) report document + PDF:    %10.1f ms  (%d pages)\n", report.build, report.pages);
         std::printf("(d) PDF floor, same texts:    %10.1f ms\n", report.floor);
 

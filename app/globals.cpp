@@ -11,10 +11,10 @@ std::shared_ptr<sql::Command> gMsgCmd;
 std::shared_ptr<sql::Recordset> gMsgRs;
 
 void ResetGlobals() {
-    for (QString* s : {&gvIniFile, &gvLogFile, &gvErrFile, &gvCustName, &gvCorpName, &gvCalendar, &gvDateSep,
-                       &gvLogoFile, &gvAmtFmt, &gvUserID, &gvWorkStation, &gvGrpID, &gvMenuCntStr, &gvDeptList,
-                       &gvPrompt, &gvSQL, &gvCntStr, &gvDBPwd, &gvDBType, &gvNowFunc, &gvLikeChar, &gvDateQuote,
-                       &gvIdentitySQL})
+    for (QString* s : {&gvIniFile,    &gvLogFile,  &gvErrFile,  &gvCustName,  &gvCorpName,    &gvCalendar,
+                       &gvDateSep,    &gvLogoFile, &gvAmtFmt,   &gvUserID,    &gvWorkStation, &gvGrpID,
+                       &gvMenuCntStr, &gvDeptList, &gvPrompt,   &gvSQL,       &gvCntStr,      &gvDBPwd,
+                       &gvDBType,     &gvNowFunc,  &gvLikeChar, &gvDateQuote, &gvIdentitySQL})
         s->clear();
     gMsgRs.reset();
     gMsgCmd.reset();

@@ -28,8 +28,8 @@ QString ErrorReportText(const QString& label, const Failure& failure) {
 }
 
 QString ErrorRecord(const QString& label, const Failure& failure, const QDateTime& when) {
-    return QStringLiteral("**記錄時間 - ") + when.toString(QStringLiteral("yy/MM/dd")) + QStringLiteral(", ") +
-           when.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + kCrLf +
+    return QStringLiteral("**記錄時間 - ") + when.toString(QStringLiteral("yy/MM/dd")) +
+           QStringLiteral(", ") + when.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + kCrLf +
            ErrorReportText(label, failure);
 }
 
@@ -37,7 +37,9 @@ QString TraceRecord(const QString& text, const QDateTime& when) {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" => ") + text;
 }
 
-void WriteErr(const QString& label) { WriteErr(label, Failure::current()); }
+void WriteErr(const QString& label) {
+    WriteErr(label, Failure::current());
+}
 
 void WriteErr(const QString& label, const Failure& failure) {
     dlg::Beep();
@@ -46,7 +48,9 @@ void WriteErr(const QString& label, const Failure& failure) {
     dlg::SetNormalPointer();
 }
 
-dlg::Answer WriteErrAsk(const QString& label) { return WriteErrAsk(label, Failure::current()); }
+dlg::Answer WriteErrAsk(const QString& label) {
+    return WriteErrAsk(label, Failure::current());
+}
 
 dlg::Answer WriteErrAsk(const QString& label, const Failure& failure) {
     dlg::Beep();
@@ -57,9 +61,13 @@ dlg::Answer WriteErrAsk(const QString& label, const Failure& failure) {
     return answer;
 }
 
-void WriteErrQuiet(const QString& label) { WriteErrQuiet(label, Failure::current()); }
+void WriteErrQuiet(const QString& label) {
+    WriteErrQuiet(label, Failure::current());
+}
 
-void WriteErrQuiet(const QString& label, const Failure& failure) { appendRecord(label, failure); }
+void WriteErrQuiet(const QString& label, const Failure& failure) {
+    appendRecord(label, failure);
+}
 
 void WriteLog(const QString& text, const QString& file) {
     try {

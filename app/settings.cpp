@@ -25,8 +25,7 @@ constexpr qsizetype kIniValueBytes = 127;
 
 QStringList iniLines(const QString& file) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     QString text = big5::Decode(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -44,8 +43,7 @@ QString sectionName(const QString& trimmed) {
 // The key of a "key=value" line, or a null text for other lines.
 QString lineKey(const QString& line) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0)
-        return {};
+    if (eq < 0) return {};
     return line.left(eq).trimmed();
 }
 
@@ -55,8 +53,7 @@ QString joinPath(const QString& folder, const QString& name) {
 
 void checkSize(const QString& file, int limitKB) {
     QFileInfo info(file);
-    if (!file.isEmpty() && info.isFile() && info.size() > 1024LL * limitKB)
-        QFile::remove(file);
+    if (!file.isEmpty() && info.isFile() && info.size() > 1024LL * limitKB) QFile::remove(file);
 }
 
 } // namespace
@@ -69,8 +66,7 @@ QString ReadIni(const QString& file, const QString& section, const QString& key)
             inSection = sectionName(trimmed).compare(section, Qt::CaseInsensitive) == 0;
             continue;
         }
-        if (!inSection)
-            continue;
+        if (!inSection) continue;
         const QString k = lineKey(line);
         if (!k.isNull() && k.compare(key, Qt::CaseInsensitive) == 0) {
             const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
@@ -92,22 +88,18 @@ void WriteIni(const QString& file, const QString& section, const QString& key, c
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString trimmed = lines[i].trimmed();
             if (isSectionLine(trimmed)) {
-                if (sectionAt >= 0)
-                    break;
-                if (sectionName(trimmed).compare(section, Qt::CaseInsensitive) == 0)
-                    sectionAt = insertAt = i;
+                if (sectionAt >= 0) break;
+                if (sectionName(trimmed).compare(section, Qt::CaseInsensitive) == 0) sectionAt = insertAt = i;
                 continue;
             }
-            if (sectionAt < 0)
-                continue;
+            if (sectionAt < 0) continue;
             const QString k = lineKey(lines[i]);
             if (!k.isNull() && k.compare(key, Qt::CaseInsensitive) == 0) {
                 lines[i] = entry;
                 textfile::Write(file, textfile::JoinCrLf(lines));
                 return;
             }
-            if (!trimmed.isEmpty())
-                insertAt = i;
+            if (!trimmed.isEmpty()) insertAt = i;
         }
         if (sectionAt < 0) {
             lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
@@ -120,8 +112,12 @@ void WriteIni(const QString& file, const QString& section, const QString& key, c
     }
 }
 
-void ChkLogFileSize(int limitKB) { checkSize(gvLogFile, limitKB); }
-void ChkErrFileSize(int limitKB) { checkSize(gvErrFile, limitKB); }
+void ChkLogFileSize(int limitKB) {
+    checkSize(gvLogFile, limitKB);
+}
+void ChkErrFileSize(int limitKB) {
+    checkSize(gvErrFile, limitKB);
+}
 
 QString GetWorkStation() {
     QString name = QSysInfo::machineHostName();
@@ -156,15 +152,15 @@ void InitGlobal(const QString& fileName, const QString& folder) {
         ChkLogFileSize(100);
         ChkErrFileSize(100);
 
-        const auto param = [](const char* key) { return ReadIni(gvIniFile, QStringLiteral("PARAM"), QLatin1String(key)); };
+        const auto param = [](const char* key) {
+            return ReadIni(gvIniFile, QStringLiteral("PARAM"), QLatin1String(key));
+        };
         gvCustName = param("CustName");
         gvCorpName = param("CorpName");
         gvCalendar = param("Calendar");
-        if (gvCalendar.isEmpty())
-            gvCalendar = QStringLiteral("YYYY/MM/DD");
+        if (gvCalendar.isEmpty()) gvCalendar = QStringLiteral("YYYY/MM/DD");
         gvDateSep = param("DateSep");
-        if (gvDateSep.isEmpty())
-            gvDateSep = QStringLiteral("/");
+        if (gvDateSep.isEmpty()) gvDateSep = QStringLiteral("/");
         gvLogoFile = param("LogoFile");
 
         gvUserID = GetLoginUser().left(20);

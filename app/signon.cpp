@@ -16,23 +16,26 @@ namespace {
 const QString kDefaultScrambleKey = QStringLiteral("KVSUIT");
 
 int stateCode(Qt::WindowStates s) {
-    if (s & Qt::WindowMinimized)
-        return 1;
-    if (s & Qt::WindowMaximized)
-        return 2;
+    if (s & Qt::WindowMinimized) return 1;
+    if (s & Qt::WindowMaximized) return 2;
     return 0;
 }
 
 Qt::WindowStates stateOf(int code) {
     switch (code) {
-    case 1: return Qt::WindowMinimized;
-    case 2: return Qt::WindowMaximized;
-    default: return Qt::WindowNoState;
+    case 1:
+        return Qt::WindowMinimized;
+    case 2:
+        return Qt::WindowMaximized;
+    default:
+        return Qt::WindowNoState;
     }
 }
 
 // The registry's root keys live in the store as applications of their own.
-QString regApp(const QString& rootKey) { return QStringLiteral("REG_") + rootKey.toUpper(); }
+QString regApp(const QString& rootKey) {
+    return QStringLiteral("REG_") + rootKey.toUpper();
+}
 
 } // namespace
 
@@ -75,8 +78,7 @@ bool ChkDevHost() {
 
 QString Encrypt(const QString& text, const QString& key) {
     try {
-        if (text.isEmpty())
-            return {};
+        if (text.isEmpty()) return {};
         if (key.isEmpty())
             throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
         QString out;
@@ -101,8 +103,7 @@ QString Encrypt(const QString& text, const QString& key) {
 QString EncodePwd(const QString& text) {
     try {
         const QString scrambled = Encrypt(text, ScrambleKey());
-        if (scrambled.isEmpty() && !text.isEmpty())
-            return {};
+        if (scrambled.isEmpty() && !text.isEmpty()) return {};
         return HexOut(scrambled);
     } catch (...) {
         return {};
@@ -129,19 +130,20 @@ QString HexOut(const QString& text) {
 
 void SaveFormPos(const QString& app, QWidget& window) {
     const QString name = window.objectName();
-    const QRect normal = window.windowState() == Qt::WindowNoState ? window.geometry() : window.normalGeometry();
+    const QRect normal =
+        window.windowState() == Qt::WindowNoState ? window.geometry() : window.normalGeometry();
     store::SaveSetting(app, name, QStringLiteral("Left"), QString::number(twips::FromPxX(normal.x())));
     store::SaveSetting(app, name, QStringLiteral("Top"), QString::number(twips::FromPxY(normal.y())));
     store::SaveSetting(app, name, QStringLiteral("Width"), QString::number(twips::FromPxX(normal.width())));
     store::SaveSetting(app, name, QStringLiteral("Height"), QString::number(twips::FromPxY(normal.height())));
-    store::SaveSetting(app, name, QStringLiteral("WindowState"), QString::number(stateCode(window.windowState())));
+    store::SaveSetting(app, name, QStringLiteral("WindowState"),
+                       QString::number(stateCode(window.windowState())));
 }
 
 void RestoreFormPos(const QString& app, QWidget& window) {
     const QString name = window.objectName();
     const Qt::WindowStates noted = window.windowState();
-    if (noted != Qt::WindowNoState)
-        window.setWindowState(Qt::WindowNoState);
+    if (noted != Qt::WindowNoState) window.setWindowState(Qt::WindowNoState);
     const QRect current = window.geometry();
     const auto stored = [&](const char* key, int fallback) {
         bool ok = false;
@@ -156,7 +158,8 @@ void RestoreFormPos(const QString& app, QWidget& window) {
     window.setWindowState(stateOf(stored("WindowState", stateCode(noted))));
 }
 
-bool SetRegValue(const QString& rootKey, const QString& subKey, const QString& valueName, const QVariant& value) {
+bool SetRegValue(const QString& rootKey, const QString& subKey, const QString& valueName,
+                 const QVariant& value) {
     QVariant stored;
     switch (value.typeId()) {
     case QMetaType::Int:

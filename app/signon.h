@@ -35,5 +35,6 @@ void SaveFormPos(const QString& app, QWidget& window);
 void RestoreFormPos(const QString& app, QWidget& window);
 // The value is an int, a QString or a QByteArray; anything else raises
 // failure 1001 "Unsupported value type".
-bool SetRegValue(const QString& rootKey, const QString& subKey, const QString& valueName, const QVariant& value);
+bool SetRegValue(const QString& rootKey, const QString& subKey, const QString& valueName,
+                 const QVariant& value);
 bool DelRegValue(const QString& rootKey, const QString& subKey, const QString& valueName);

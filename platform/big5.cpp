@@ -7,7 +7,7 @@ namespace big5 {
 namespace {
 // ICU's "CP950" is IBM's table without the ETEN row; windows-950 has it.
 constexpr const char* kCodec = "windows-950";
-}
+} // namespace
 
 QByteArray Encode(const QString& text) {
     QStringEncoder enc(kCodec, QStringConverter::Flag::Stateless);
@@ -19,13 +19,11 @@ QString Unencodable(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const QString ch = text.mid(i, pair ? 2 : 1);
-        if (pair)
-            ++i;
+        if (pair) ++i;
         QStringEncoder enc(kCodec, QStringConverter::Flag::Stateless);
         const QByteArray bytes = enc.encode(ch);
         const QString back = Decode(bytes);
-        if ((enc.hasError() || back != ch) && !missing.contains(ch))
-            missing += ch;
+        if ((enc.hasError() || back != ch) && !missing.contains(ch)) missing += ch;
     }
     return missing;
 }
@@ -35,46 +33,39 @@ QString Decode(const QByteArray& bytes) {
     return dec.decode(bytes);
 }
 
-qsizetype ByteLength(const QString& text) { return Encode(text).size(); }
+qsizetype ByteLength(const QString& text) {
+    return Encode(text).size();
+}
 
 QString CutToBytes(const QString& text, qsizetype maxBytes) {
-    if (maxBytes <= 0)
-        return {};
+    if (maxBytes <= 0) return {};
     QString out;
     qsizetype used = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const QString ch = text.mid(i, pair ? 2 : 1);
         const qsizetype n = Encode(ch).size();
-        if (used + n > maxBytes)
-            break;
+        if (used + n > maxBytes) break;
         used += n;
         out += ch;
-        if (pair)
-            ++i;
+        if (pair) ++i;
     }
     return out;
 }
 
 int CharCode(QChar ch) {
-    if (ch.unicode() < 0x80)
-        return ch.unicode();
+    if (ch.unicode() < 0x80) return ch.unicode();
     QStringEncoder enc(kCodec, QStringConverter::Flag::Stateless);
     const QByteArray b = enc.encode(QString(ch));
-    if (enc.hasError() || Decode(b) != QString(ch))
-        return -1;
-    if (b.size() == 1)
-        return static_cast<unsigned char>(b[0]);
-    if (b.size() == 2)
-        return static_cast<unsigned char>(b[0]) * 256 + static_cast<unsigned char>(b[1]);
+    if (enc.hasError() || Decode(b) != QString(ch)) return -1;
+    if (b.size() == 1) return static_cast<unsigned char>(b[0]);
+    if (b.size() == 2) return static_cast<unsigned char>(b[0]) * 256 + static_cast<unsigned char>(b[1]);
     return -1;
 }
 
 QChar FromCode(int code) {
-    if (code < 0 || code > 0xFFFF)
-        return {};
-    if (code < 0x80)
-        return QChar(code);
+    if (code < 0 || code > 0xFFFF) return {};
+    if (code < 0x80) return QChar(code);
     QByteArray b;
     if (code < 0x100)
         b.append(static_cast<char>(code));
@@ -84,8 +75,7 @@ QChar FromCode(int code) {
     }
     QStringDecoder dec(kCodec, QStringConverter::Flag::Stateless);
     const QString s = dec.decode(b);
-    if (dec.hasError() || s.size() != 1 || s[0] == QChar::ReplacementCharacter)
-        return {};
+    if (dec.hasError() || s.size() != 1 || s[0] == QChar::ReplacementCharacter) return {};
     return s[0];
 }
 

@@ -18,32 +18,46 @@ bool g_busy = false;
 
 QMessageBox::Icon toQt(Icon icon) {
     switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::None: break;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButtons toQt(Buttons buttons) {
     switch (buttons) {
-    case Buttons::Ok: return QMessageBox::Ok;
-    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::Ok:
+        return QMessageBox::Ok;
+    case Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
 
 Answer fromQt(int button) {
     switch (button) {
-    case QMessageBox::Ok: return Answer::Ok;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::None;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::None;
     }
 }
 
@@ -53,23 +67,29 @@ void toStderr(const Box& box) {
 
 } // namespace
 
-void SetInterceptor(Interceptor* interceptor) { g_interceptor = interceptor; }
-Interceptor* CurrentInterceptor() { return g_interceptor; }
+void SetInterceptor(Interceptor* interceptor) {
+    g_interceptor = interceptor;
+}
+Interceptor* CurrentInterceptor() {
+    return g_interceptor;
+}
 
-void SetTitle(const QString& title) { g_title = title; }
-QString Title() { return g_title; }
+void SetTitle(const QString& title) {
+    g_title = title;
+}
+QString Title() {
+    return g_title;
+}
 
 bool CanShowBoxes() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 Answer MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& title) {
     Box box{Box::Kind::Message, title.isEmpty() ? g_title : title, text, icon, buttons, {}, false};
-    if (g_interceptor)
-        return g_interceptor->message(box);
+    if (g_interceptor) return g_interceptor->message(box);
     if (!CanShowBoxes()) {
         toStderr(box);
         return Answer::None;
@@ -80,10 +100,14 @@ Answer MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& ti
 
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                 bool secret) {
-    Box box{Box::Kind::Input, title.isEmpty() ? g_title : title, prompt, Icon::None, Buttons::OkCancel,
-            defaultText, secret};
-    if (g_interceptor)
-        return g_interceptor->input(box);
+    Box box{Box::Kind::Input,
+            title.isEmpty() ? g_title : title,
+            prompt,
+            Icon::None,
+            Buttons::OkCancel,
+            defaultText,
+            secret};
+    if (g_interceptor) return g_interceptor->input(box);
     if (!CanShowBoxes()) {
         toStderr(box);
         return std::nullopt;
@@ -92,8 +116,7 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title, con
     const QString value =
         QInputDialog::getText(QApplication::activeWindow(), box.title, prompt,
                               secret ? QLineEdit::Password : QLineEdit::Normal, defaultText, &ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return value;
 }
 
@@ -102,27 +125,26 @@ void Beep() {
         g_interceptor->beep();
         return;
     }
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::beep();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 
 void SetBusyPointer() {
-    if (g_busy)
-        return;
+    if (g_busy) return;
     g_busy = true;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void SetNormalPointer() {
-    if (!g_busy)
-        return;
+    if (!g_busy) return;
     g_busy = false;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
 }
 
-bool IsBusyPointer() { return g_busy; }
+bool IsBusyPointer() {
+    return g_busy;
+}
 
 } // namespace dlg

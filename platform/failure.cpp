@@ -4,8 +4,7 @@
 
 Failure Failure::current() {
     auto ex = std::current_exception();
-    if (!ex)
-        return Failure(0, QString());
+    if (!ex) return Failure(0, QString());
     try {
         std::rethrow_exception(ex);
     } catch (const Failure& f) {

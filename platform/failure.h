@@ -30,7 +30,7 @@ private:
 
 // Numbers of the failures the program raises itself.
 namespace FailNo {
-inline constexpr long Generic = 5;          // invalid procedure call or argument
+inline constexpr long Generic = 5; // invalid procedure call or argument
 inline constexpr long Overflow = 6;
 inline constexpr long OutOfMemory = 7;
 inline constexpr long SubscriptRange = 9;

@@ -12,30 +12,30 @@ QDateTime g_now;
 } // namespace
 
 QString ExecutablePath() {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
+    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
 QString Id() {
-    if (!g_id.isEmpty())
-        return g_id;
+    if (!g_id.isEmpty()) return g_id;
     return QFileInfo(ExecutablePath()).completeBaseName();
 }
 
-void SetId(const QString& id) { g_id = id; }
+void SetId(const QString& id) {
+    g_id = id;
+}
 
 QString Folder() {
-    if (!g_folder.isEmpty())
-        return g_folder;
+    if (!g_folder.isEmpty()) return g_folder;
     return QFileInfo(ExecutablePath()).absolutePath();
 }
 
-void SetFolder(const QString& folder) { g_folder = folder; }
+void SetFolder(const QString& folder) {
+    g_folder = folder;
+}
 
 bool IsDeveloperBuild() {
-    if (g_devOverride >= 0)
-        return g_devOverride == 1;
+    if (g_devOverride >= 0) return g_devOverride == 1;
 #ifdef MTL_DEVELOPER_BUILD
     return true;
 #else
@@ -43,10 +43,16 @@ bool IsDeveloperBuild() {
 #endif
 }
 
-void OverrideDeveloperBuildForTesting(int value) { g_devOverride = value; }
+void OverrideDeveloperBuildForTesting(int value) {
+    g_devOverride = value;
+}
 
-QDateTime Now() { return g_now.isValid() ? g_now : QDateTime::currentDateTime(); }
+QDateTime Now() {
+    return g_now.isValid() ? g_now : QDateTime::currentDateTime();
+}
 
-void SetNowForTesting(const QDateTime& fixed) { g_now = fixed; }
+void SetNowForTesting(const QDateTime& fixed) {
+    g_now = fixed;
+}
 
 } // namespace program

@@ -22,11 +22,11 @@ QString FileOf(const QString& app) {
     return s.fileName();
 }
 
-QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {
+QString GetSetting(const QString& app, const QString& section, const QString& key,
+                   const QString& defaultValue) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganization), app);
     const QVariant v = s.value(keyPath(section, key));
-    if (!v.isValid())
-        return defaultValue;
+    if (!v.isValid()) return defaultValue;
     return v.toString();
 }
 
@@ -51,8 +51,7 @@ QVariant GetValue(const QString& app, const QString& section, const QString& key
 
 bool SetValue(const QString& app, const QString& section, const QString& key, const QVariant& value) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganization), app);
-    if (!s.isWritable())
-        return false;
+    if (!s.isWritable()) return false;
     s.setValue(keyPath(section, key), value);
     s.sync();
     return s.status() == QSettings::NoError;
@@ -60,8 +59,7 @@ bool SetValue(const QString& app, const QString& section, const QString& key, co
 
 bool RemoveValue(const QString& app, const QString& section, const QString& key) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganization), app);
-    if (!s.isWritable() || !s.contains(keyPath(section, key)))
-        return false;
+    if (!s.isWritable() || !s.contains(keyPath(section, key))) return false;
     s.remove(keyPath(section, key));
     s.sync();
     return s.status() == QSettings::NoError;

@@ -7,12 +7,14 @@ double Val(const QString& s) {
     bool seenDigit = false, seenPoint = false, seenSign = false, seenExp = false;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r'))
             continue;
         if (c.isDigit() && c.unicode() < 0x80) {
             digits += c;
             seenDigit = true;
-        } else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && !seenSign && !seenDigit && !seenPoint) {
+        } else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && !seenSign && !seenDigit &&
+                   !seenPoint) {
             digits += c;
             seenSign = true;
         } else if (c == QLatin1Char('.') && !seenPoint && !seenExp) {
@@ -22,8 +24,7 @@ double Val(const QString& s) {
             // an exponent counts only when digits follow it
             qsizetype j = i + 1;
             QString exp = QStringLiteral("e");
-            if (j < s.size() && (s[j] == QLatin1Char('-') || s[j] == QLatin1Char('+')))
-                exp += s[j++];
+            if (j < s.size() && (s[j] == QLatin1Char('-') || s[j] == QLatin1Char('+'))) exp += s[j++];
             if (j < s.size() && s[j].isDigit() && s[j].unicode() < 0x80) {
                 digits += exp;
                 seenExp = true;
@@ -33,16 +34,14 @@ double Val(const QString& s) {
         } else
             break;
     }
-    if (!seenDigit)
-        return 0.0;
+    if (!seenDigit) return 0.0;
     bool ok = false;
     const double v = digits.toDouble(&ok);
     return ok ? v : 0.0;
 }
 
 QString Str(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return {};
+    if (!v.isValid() || v.isNull()) return {};
     return v.toString();
 }
 

@@ -16,16 +16,12 @@ namespace {
 } // namespace
 
 void Append(const QString& path, const QString& text) {
-    if (path.isEmpty())
-        throw Failure(FailNo::FileNotFound, QStringLiteral("File not found"));
+    if (path.isEmpty()) throw Failure(FailNo::FileNotFound, QStringLiteral("File not found"));
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        fail(f, FailNo::PathNotFound);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) fail(f, FailNo::PathNotFound);
     const QByteArray bytes = big5::Encode(text);
-    if (f.write(bytes) != bytes.size())
-        fail(f, FailNo::FileIo);
-    if (!f.flush())
-        fail(f, FailNo::FileIo);
+    if (f.write(bytes) != bytes.size()) fail(f, FailNo::FileIo);
+    if (!f.flush()) fail(f, FailNo::FileIo);
 }
 
 void Write(const QString& path, const QString& text) {
@@ -44,7 +40,9 @@ QByteArray ReadBytes(const QString& path) {
     return f.readAll();
 }
 
-QString Read(const QString& path) { return big5::Decode(ReadBytes(path)); }
+QString Read(const QString& path) {
+    return big5::Decode(ReadBytes(path));
+}
 
 QString JoinCrLf(const QStringList& lines) {
     QString out;

@@ -5,7 +5,6 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int code = Main();
-    if (code >= 0)
-        return code;
+    if (code >= 0) return code;
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialogs.h"
+#include "platform/tests/support/printers.h"
 
 #include <QList>
 #include <QString>

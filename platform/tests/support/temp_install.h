@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tests/support/printers.h"
+
 #include <QString>
 #include <QTemporaryDir>
 

@@ -1,0 +1,160 @@
+#include "app/settings.h"
+
+#include "app/globals.h"
+#include "app/signon.h"
+#include "platform/big5.h"
+#include "platform/program.h"
+#include "platform/settings_store.h"
+#include "platform/tests/support/recording_dialogs.h"
+#include "platform/tests/support/temp_install.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using testing_support::ReadAll;
+using testing_support::RecordingDialogs;
+using testing_support::TempInstall;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobals();
+        store::DeleteSetting(kAppExe, program::Id(), "ckHidAmt");
+    }
+    void TearDown() override { store::DeleteSetting(kAppExe, program::Id(), "ckHidAmt"); }
+
+    void writeIni(const char* utf8) const {
+        install.writeBytes(install.dat() + "/KVPARAM.INI", big5::Encode(QString::fromUtf8(utf8)));
+    }
+
+    TempInstall install;
+    RecordingDialogs boxes;
+};
+
+TEST_F(SettingsTest, NoSettingsFileGivesDefaults) {
+    InitGlobal();
+    EXPECT_EQ(gvIniFile, QDir::cleanPath(install.dat() + "/KVPARAM.INI"));
+    EXPECT_EQ(gvLogFile, QDir::cleanPath(install.log() + "/" + program::Id() + ".LOG"));
+    EXPECT_EQ(gvErrFile, QDir::cleanPath(install.log() + "/" + program::Id() + ".ERR"));
+    EXPECT_EQ(gvCalendar, "YYYY/MM/DD");
+    EXPECT_EQ(gvDateSep, "/");
+    EXPECT_EQ(gvCustName, "");
+    EXPECT_EQ(gvCorpName, "");
+    EXPECT_EQ(gvLogoFile, "");
+    EXPECT_EQ(gvAmtFmt, "");
+    EXPECT_EQ(gvDateQuote, "'");
+    EXPECT_EQ(gvUserID, GetLoginUser().left(20));
+    EXPECT_FALSE(gvWorkStation.isEmpty());
+    EXPECT_EQ(QDir::currentPath(), QDir(install.exe()).canonicalPath());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(SettingsTest, ReadsParamSectionCaseInsensitivelyAndTrims) {
+    writeIni("[other]\r\nCustName=wrong\r\n[param]\r\ncustname =  松濤企業  \r\nCORPNAME=甲公司\r\n"
+             "Calendar=CC/MM/DD\r\nDateSep=.\r\nLogoFile=logo.bmp\r\nAmtFmt=#,##0.00\r\n");
+    InitGlobal();
+    EXPECT_EQ(gvCustName, QString::fromUtf8("松濤企業"));
+    EXPECT_EQ(gvCorpName, QString::fromUtf8("甲公司"));
+    EXPECT_EQ(gvCalendar, "CC/MM/DD");
+    EXPECT_EQ(gvDateSep, ".");
+    EXPECT_EQ(gvLogoFile, "logo.bmp");
+    EXPECT_EQ(gvAmtFmt, "#,##0.00");
+}
+
+TEST_F(SettingsTest, EmptyValuesGiveDefaults) {
+    writeIni("[PARAM]\nCalendar=\nDateSep=   \n");
+    InitGlobal();
+    EXPECT_EQ(gvCalendar, "YYYY/MM/DD");
+    EXPECT_EQ(gvDateSep, "/");
+}
+
+TEST_F(SettingsTest, ValuesAreCutAt127Big5Bytes) {
+    const QString ascii(200, QChar('x'));
+    const QString chinese = QString::fromUtf8("廠").repeated(100);
+    writeIni(("[PARAM]\r\nCustName=" + ascii + "\r\nCorpName=" + chinese + "\r\n").toUtf8().constData());
+    InitGlobal();
+    EXPECT_EQ(gvCustName, ascii.left(127));
+    EXPECT_EQ(gvCorpName, chinese.left(63));
+}
+
+TEST_F(SettingsTest, InvalidBig5BytesDoNotStopStartUp) {
+    install.writeBytes(install.dat() + "/KVPARAM.INI", QByteArray("[PARAM]\r\nCustName=\xFF\xFF\x81\r\nDateSep=-\r\n"));
+    InitGlobal();
+    EXPECT_EQ(gvDateSep, "-");
+    EXPECT_EQ(gvCalendar, "YYYY/MM/DD");
+}
+
+TEST_F(SettingsTest, HiddenAmountsOnlyForUpperCaseY) {
+    writeIni("[PARAM]\r\nAmtFmt=#,##0.00\r\n");
+    const struct {
+        const char* value;
+        const char* expected;
+    } cases[] = {{"Y", "#,##0"}, {"y", "#,##0.00"}, {"N", "#,##0.00"}, {"", "#,##0.00"}};
+    for (const auto& c : cases) {
+        store::SaveSetting(kAppExe, program::Id(), "ckHidAmt", c.value);
+        InitGlobal();
+        EXPECT_EQ(gvAmtFmt, QString(c.expected)) << c.value;
+    }
+}
+
+TEST_F(SettingsTest, FolderArgumentMovesSettingsAndLogs) {
+    QDir(install.root()).mkdir("other");
+    const QString other = install.root() + "/other";
+    install.writeBytes(other + "/MY.INI", "[PARAM]\r\nCalendar=YY/MM/DD\r\n");
+    InitGlobal("MY.INI", other);
+    EXPECT_EQ(gvIniFile, other + "/MY.INI");
+    EXPECT_EQ(gvLogFile, other + "/" + program::Id() + ".LOG");
+    EXPECT_EQ(gvErrFile, other + "/" + program::Id() + ".ERR");
+    EXPECT_EQ(gvCalendar, "YY/MM/DD");
+}
+
+TEST_F(SettingsTest, OversizedLogsAreDeletedAtStart) {
+    const QString err = install.log() + "/" + program::Id() + ".ERR";
+    const QString log = install.log() + "/" + program::Id() + ".LOG";
+    install.writeBytes(err, QByteArray(1024 * 100 + 1, 'e'));
+    install.writeBytes(log, QByteArray(1024 * 100, 'l'));
+    InitGlobal();
+    EXPECT_FALSE(QFileInfo::exists(err));
+    EXPECT_EQ(QFileInfo(log).size(), 1024 * 100);
+
+    install.writeBytes(log, QByteArray(2048, 'l'));
+    ChkLogFileSize(2);
+    EXPECT_TRUE(QFileInfo::exists(log));
+    install.writeBytes(log, QByteArray(2049, 'l'));
+    ChkLogFileSize(2);
+    EXPECT_FALSE(QFileInfo::exists(log));
+}
+
+TEST_F(SettingsTest, MissingProgramFolderIsReportedUnderInitGlobal) {
+    program::SetFolder(install.root() + "/does-not-exist");
+    InitGlobal();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("(InitGlobal)"));
+    EXPECT_EQ(gvIniFile, "");
+    EXPECT_EQ(gvDateQuote, "");
+}
+
+TEST_F(SettingsTest, WriteIniCreatesAndReplacesInBig5CrLf) {
+    const QString ini = install.dat() + "/W.INI";
+    WriteIni(ini, "PARAM", "CustName", QString::fromUtf8("松濤"));
+    WriteIni(ini, "PARAM", "Calendar", "CC/MM/DD");
+    WriteIni(ini, "Other", "Key", "v");
+    WriteIni(ini, "param", "custname", QString::fromUtf8("新名"));
+    EXPECT_EQ(ReadAll(ini), big5::Encode(QString::fromUtf8(
+                                "[PARAM]\r\ncustname=新名\r\nCalendar=CC/MM/DD\r\n[Other]\r\nKey=v\r\n")));
+    EXPECT_EQ(ReadIni(ini, "PARAM", "CUSTNAME"), QString::fromUtf8("新名"));
+    EXPECT_EQ(ReadIni(ini, "Other", "Missing"), "");
+    EXPECT_EQ(ReadIni(install.dat() + "/none.ini", "PARAM", "x"), "");
+}
+
+TEST(LoginNames, ComeFromTheSystem) {
+    EXPECT_FALSE(GetLoginUser().isEmpty());
+    EXPECT_FALSE(GetWorkStation().isEmpty());
+    EXPECT_LE(GetLoginUser().size(), 255);
+}
+
+} // namespace

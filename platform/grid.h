@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QTableView>
+#include <QVariant>
+
+class QKeyEvent;
+
+// The suite's grid control. Rows and columns count from 0 and include the fixed
+// (heading) rows and columns; measures are in twips. Fixed rows are drawn as the
+// column heading strip, so they stay in view while the data rows scroll.
+// A row or column that does not exist raises a Failure, as the grid control did.
+class Grid : public QTableView {
+    Q_OBJECT
+public:
+    enum Align { AlignGeneral = 0, AlignLeft, AlignCenter, AlignRight };
+    // Column data types of the grid itself; a column may also carry a
+    // recordset's own type code.
+    static constexpr int DTDate = 7;
+    static constexpr int DTString = 8;
+    static constexpr int DTVariant = 12;
+
+    // Failure numbers of the grid control.
+    static constexpr long kInvalidRow = 30009;
+    static constexpr long kInvalidCol = 30010;
+    static constexpr long kSubscript = 381;
+
+    explicit Grid(QWidget* parent = nullptr);
+    ~Grid() override;
+
+    int rows() const;
+    void setRows(int n);
+    int cols() const;
+    void setCols(int n);
+    int fixedRows() const;
+    void setFixedRows(int n);
+    int fixedCols() const;
+    void setFixedCols(int n);
+
+    QString textMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString& text);
+    // The current cell's text.
+    QString text() const;
+    void setText(const QString& text);
+
+    QVariant rowData(int row) const;
+    void setRowData(int row, const QVariant& value);
+    QVariant colData(int col) const;
+    void setColData(int col, const QVariant& value);
+    int colDataType(int col) const;
+    void setColDataType(int col, int type);
+
+    // Adds a row from tab-separated text; index -1 adds it at the end.
+    // Texts beyond the last column are dropped.
+    void addItem(const QString& tabText, int index = -1);
+    void removeItem(int row);
+    // Empties every cell's text and colour; rows and columns stay.
+    void clear();
+
+    // Painting off: changes are kept and shown all at once when it comes back on.
+    bool redraw() const;
+    void setRedraw(bool on);
+
+    // Widens columns col1..col2 (col2 -1: col1 only) to their longest text.
+    void autoSize(int col1, int col2 = -1);
+
+    // "^Head|<Head|>Head" sets the columns, their headings and alignment;
+    // a part after ";" gives the headings of the data rows in column 0.
+    void setFormatString(const QString& format);
+    QString formatString() const;
+
+    // First row from startRow (-1: the first data row) whose cell in col equals
+    // text (or begins with it when fullMatch is false); -1 when none does.
+    int findRow(const QString& text, int startRow = -1, int col = 0, bool caseSensitive = true,
+                bool fullMatch = true) const;
+
+    int rowHeight(int row) const; // twips
+    void setRowHeight(int row, int heightTw);
+    bool rowHidden(int row) const;
+    void setRowHidden(int row, bool hidden);
+    bool rowIsVisible(int row) const;
+    int topRow() const;
+    void setTopRow(int row);
+
+    // Current row and column; 0 when the grid has no data row.
+    int row() const;
+    void setRow(int row);
+    int col() const;
+    void setCol(int col);
+    // Row and column of the last mouse press; -1 outside the cells.
+    int mouseRow() const;
+    int mouseCol() const;
+
+    QColor cellForeColor(int row, int col) const;
+    void setCellForeColor(int row, int col, const QColor& color);
+    QColor cellBackColor(int row, int col) const;
+    void setCellBackColor(int row, int col, const QColor& color);
+
+    int colWidth(int col) const; // twips
+    void setColWidth(int col, int widthTw);
+    Align colAlignment(int col) const;
+    void setColAlignment(int col, Align align);
+    bool colHidden(int col) const;
+    void setColHidden(int col, bool hidden);
+
+    // Whole-row highlight of the current row instead of a single cell.
+    void setSelectRows(bool on);
+    bool selectRows() const;
+
+    QString tag() const { return tag_; }
+    void setTag(const QString& tag) { tag_ = tag; }
+
+signals:
+    // Mouse release over the grid, after the current cell has followed the press.
+    void click();
+    void dblClick();
+    // Emitted before the grid handles the key; accept the event to swallow it.
+    void keyDown(QKeyEvent* event);
+    void rowColChange();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    class Model;
+    void checkRow(int row) const;
+    void checkCol(int col) const;
+    void applyLayout();
+    void applyRow(int row);
+    void applyColumn(int col);
+    void applyHeader();
+    void syncCurrent();
+
+    Model* model_;
+    int row_ = 0;
+    int col_ = 0;
+    int mouseRow_ = -1;
+    int mouseCol_ = -1;
+    bool syncing_ = false;
+    QString tag_;
+    QString format_;
+};

@@ -1,0 +1,585 @@
+#include "platform/report_engine.h"
+
+#include "platform/failure.h"
+#include "platform/fonts.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+
+namespace report {
+namespace {
+
+constexpr double kCellPadX = 60;
+constexpr double kCellPadY = 25;
+constexpr double kRuleWidth = 10;
+constexpr long kPrinterError = 482;
+
+bool IsCjk(QChar ch) {
+    return ch.unicode() >= 0x2E80 || ch.isSurrogate();
+}
+
+int CharLen(const QString& s, qsizetype i) {
+    return (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ? 2 : 1;
+}
+
+QStringList WrapLines(const QString& text, double firstWidth, double restWidth, const QFontMetricsF& fm) {
+    QStringList out;
+    QString all = text;
+    all.remove(QLatin1Char('\r'));
+    const QStringList hardLines = all.split(QLatin1Char('\n'));
+    for (const QString& hard : hardLines) {
+        const qsizetype n = hard.size();
+        if (n == 0) {
+            out << QString();
+            continue;
+        }
+        qsizetype pos = 0;
+        while (pos < n) {
+            const double width = out.isEmpty() ? firstWidth : restWidth;
+            double w = 0;
+            qsizetype i = pos;
+            qsizetype lastBreak = -1;
+            while (i < n) {
+                const int len = CharLen(hard, i);
+                const double cw =
+                    len == 1 ? fm.horizontalAdvance(hard[i]) : fm.horizontalAdvance(hard.mid(i, len));
+                if (w + cw > width && i > pos) break;
+                w += cw;
+                if (hard[i].isSpace() || IsCjk(hard[i]) || (i + len < n && IsCjk(hard[i + len])))
+                    lastBreak = i + len;
+                i += len;
+            }
+            if (i >= n) {
+                out << hard.mid(pos);
+                break;
+            }
+            const qsizetype end = lastBreak > pos ? lastBreak : i;
+            QString piece = hard.mid(pos, end - pos);
+            while (piece.size() > 1 && piece.back().isSpace())
+                piece.chop(1);
+            out << piece;
+            pos = end;
+            while (pos < n && hard[pos] == QLatin1Char(' '))
+                ++pos;
+        }
+    }
+    return out;
+}
+
+QPageLayout LayoutFor(const QSizeF& twips) {
+    const bool landscape = twips.width() > twips.height();
+    const QSizeF portrait = landscape ? twips.transposed() : twips;
+    const QPageSize size(portrait / kTwipsPerMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+} // namespace
+
+QColor ColorFromNumber(long bgr) {
+    if (bgr < 0) return {};
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QFont FontFor(const FontSpec& spec) {
+    fonts::RegisterSubstitutions();
+    QFont font(spec.name);
+    font.setPixelSize(std::max(1, qRound(spec.size * 20)));
+    font.setBold(spec.bold);
+    return font;
+}
+
+QStringList Page::AllText() const {
+    QStringList out;
+    for (const TextRun& t : texts)
+        out << t.text;
+    for (const TableCell& c : cells)
+        out << c.lines.join(QLatin1Char('\n'));
+    return out;
+}
+
+QList<ColumnFormat> ParseTableFormat(const QString& format) {
+    QString f = format.trimmed();
+    if (f.endsWith(QLatin1Char(';'))) f.chop(1);
+    QList<ColumnFormat> cols;
+    if (!f.trimmed().isEmpty()) {
+        for (const QString& spec : f.split(QLatin1Char('|'))) {
+            ColumnFormat col;
+            QString digits;
+            for (QChar ch : spec) {
+                if (ch == QLatin1Char('<'))
+                    col.align = Align::Left;
+                else if (ch == QLatin1Char('^'))
+                    col.align = Align::Center;
+                else if (ch == QLatin1Char('>'))
+                    col.align = Align::Right;
+                else if (ch == QLatin1Char('~'))
+                    col.wrap = false;
+                else if (ch.isDigit())
+                    digits += ch;
+            }
+            col.width = digits.isEmpty() ? 0 : digits.toInt();
+            cols << col;
+        }
+    }
+    if (cols.isEmpty()) throw Failure(FailNo::Generic, QStringLiteral("表格格式沒有欄位"));
+    return cols;
+}
+
+QSizeF A4Twips() {
+    return QSizeF(210 * kTwipsPerMm, 297 * kTwipsPerMm);
+}
+
+QStringList WrapText(const QString& text, double width, const QFontMetricsF& metrics) {
+    return WrapLines(text, width, width, metrics);
+}
+
+ReportEngine::ReportEngine() : paper_(A4Twips()) {
+    fonts::RegisterSubstitutions();
+    font_ = FontSpec{QStringLiteral("新細明體"), 10, false};
+}
+
+ReportEngine::~ReportEngine() = default;
+
+void ReportEngine::SetFontSize(double points) {
+    if (points > 0) font_.size = points;
+}
+
+void ReportEngine::SetCurrentY(double y) {
+    y_ = y;
+    yIsBaseline_ = true;
+    lineOpen_ = false;
+}
+
+double ReportEngine::PageWidth() const {
+    return orientation_ == Orientation::Portrait ? paper_.width() : paper_.height();
+}
+
+double ReportEngine::PageHeight() const {
+    return orientation_ == Orientation::Portrait ? paper_.height() : paper_.width();
+}
+
+void ReportEngine::SetTableSep(const QString& seps) {
+    if (seps.size() >= 2) tableSep_ = seps.left(2);
+}
+
+void ReportEngine::SetPreviewPage(int page) {
+    previewPage_ = std::clamp(page, 1, std::max(1, PageCount()));
+    Changed();
+}
+
+void ReportEngine::SetZoom(int percent) {
+    zoom_ = std::clamp(percent, 10, 500);
+    Changed();
+}
+
+void ReportEngine::SetZoomMode(ZoomMode mode) {
+    zoomMode_ = mode;
+    Changed();
+}
+
+void ReportEngine::StartDoc() {
+    pages_.clear();
+    docOpen_ = true;
+    overlayPage_ = 0;
+    flowPage_ = 0;
+    x_ = marginLeft_;
+    y_ = marginTop_;
+    yIsBaseline_ = false;
+    lineOpen_ = false;
+    previewPage_ = 1;
+    Changed();
+}
+
+void ReportEngine::EndDoc() {
+    if (overlayPage_ > 0) EndOverlay();
+    docOpen_ = false;
+    lineOpen_ = false;
+    if (onEndDoc) onEndDoc();
+    overlayPage_ = 0;
+    previewPage_ = std::clamp(previewPage_, 1, std::max(1, PageCount()));
+    Changed();
+}
+
+void ReportEngine::StartOverlay(int page) {
+    if (page < 1 || page > PageCount())
+        throw Failure(FailNo::SubscriptRange, QStringLiteral("頁次超出範圍: %1").arg(page));
+    overlayPage_ = page;
+    x_ = marginLeft_;
+    y_ = marginTop_;
+    yIsBaseline_ = false;
+    lineOpen_ = false;
+}
+
+void ReportEngine::EndOverlay() {
+    overlayPage_ = 0;
+    lineOpen_ = false;
+    Changed();
+}
+
+const QFontMetricsF& ReportEngine::Metrics() {
+    if (!metrics_ || !(metricsFont_ == font_)) {
+        metrics_ = std::make_unique<QFontMetricsF>(FontFor(font_));
+        metricsFont_ = font_;
+    }
+    return *metrics_;
+}
+
+double ReportEngine::LineHeight() {
+    return Metrics().lineSpacing();
+}
+double ReportEngine::Ascent() {
+    return Metrics().ascent();
+}
+
+Page& ReportEngine::NewPage() {
+    Page page;
+    page.size = QSizeF(PageWidth(), PageHeight());
+    pages_.push_back(std::move(page));
+    flowPage_ = PageCount();
+    return pages_.back();
+}
+
+Page& ReportEngine::CurrentPage() {
+    if (overlayPage_ > 0) return pages_[overlayPage_ - 1];
+    if (!docOpen_) throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
+    if (flowPage_ == 0) return NewPage();
+    return pages_[flowPage_ - 1];
+}
+
+bool ReportEngine::HasBodyRoom(double height) const {
+    const double top = yIsBaseline_ ? y_ - metrics_->ascent() : y_;
+    return top + height <= BodyBottom() || top <= marginTop_;
+}
+
+void ReportEngine::BreakPageIfNeeded(double height) {
+    if (overlayPage_ > 0) return;
+    if (!docOpen_) throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
+    if (flowPage_ == 0) {
+        NewPage();
+        return;
+    }
+    Metrics();
+    if (!HasBodyRoom(height)) {
+        NewPage();
+        y_ = marginTop_;
+        yIsBaseline_ = false;
+    }
+}
+
+double ReportEngine::LineStartX() const {
+    return marginLeft_;
+}
+
+void ReportEngine::PlaceRun(const QString& text, double width, double baseline) {
+    double x = x_;
+    const double left = marginLeft_, right = PageWidth() - marginRight_;
+    if (align_ == Align::Center)
+        x = left + (right - left - width) / 2;
+    else if (align_ == Align::Right)
+        x = right - width;
+    CurrentPage().texts.push_back(TextRun{x, baseline, width, font_, text});
+    x_ = x + width;
+}
+
+void ReportEngine::PlaceText(const QString& text, bool lineBreak) {
+    const QFontMetricsF& fm = Metrics();
+    const double right = PageWidth() - marginRight_;
+    const double full = right - marginLeft_;
+    const double first = (align_ == Align::Left) ? right - x_ : full;
+    QStringList lines = WrapLines(text, first, full, fm);
+    const double lh = fm.lineSpacing();
+    const double asc = fm.ascent();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lineOpen_) {
+            BreakPageIfNeeded(lh);
+            lineBaseline_ = yIsBaseline_ ? y_ : y_ + asc;
+            lineOpen_ = true;
+        }
+        if (!lines[i].isEmpty())
+            PlaceRun(lines[i], fm.horizontalAdvance(lines[i]), lineBaseline_);
+        else
+            CurrentPage();
+        const bool last = i + 1 == lines.size();
+        if (!last || lineBreak) {
+            y_ = lineBaseline_ + (lh - asc);
+            yIsBaseline_ = false;
+            lineOpen_ = false;
+            x_ = LineStartX();
+        } else {
+            y_ = lineBaseline_;
+            yIsBaseline_ = true;
+        }
+    }
+}
+
+void ReportEngine::Paragraph(const QString& text) {
+    PlaceText(text, true);
+}
+void ReportEngine::Text(const QString& text) {
+    PlaceText(text, false);
+}
+
+std::vector<QStringList> ReportEngine::SplitRows(const QString& body) const {
+    std::vector<QStringList> rows;
+    if (body.isEmpty()) return rows;
+    QStringList pieces = body.split(tableSep_[1]);
+    if (pieces.size() > 1 && pieces.back().isEmpty()) pieces.removeLast();
+    for (const QString& piece : pieces)
+        rows.push_back(piece.split(tableSep_[0]));
+    return rows;
+}
+
+double ReportEngine::RowHeight(const QList<ColumnFormat>& cols, const QStringList& cells,
+                               std::vector<QStringList>& wrapped) {
+    const QFontMetricsF& fm = Metrics();
+    wrapped.assign(cols.size(), QStringList());
+    qsizetype most = 1;
+    for (qsizetype c = 0; c < cols.size(); ++c) {
+        QString cell = c < cells.size() ? cells[c] : QString();
+        const double room = cols[c].width - 2 * kCellPadX;
+        if (cols[c].wrap && room > 0) {
+            wrapped[c] = WrapText(cell, room, fm);
+        } else {
+            cell.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            wrapped[c] = QStringList{cell};
+        }
+        most = std::max(most, wrapped[c].size());
+    }
+    return most * fm.lineSpacing() + 2 * kCellPadY;
+}
+
+void ReportEngine::PlaceRow(const QList<ColumnFormat>& cols, double left,
+                            const std::vector<QStringList>& wrapped, double height, const QColor& shade,
+                            bool heading, int row) {
+    Page& page = CurrentPage();
+    double x = left;
+    for (qsizetype c = 0; c < cols.size(); ++c) {
+        TableCell cell;
+        cell.rect = QRectF(x, y_, cols[c].width, height);
+        cell.lines = wrapped[c];
+        cell.align = cols[c].align;
+        cell.font = font_;
+        cell.shade = shade;
+        cell.ruled = tableBorder_;
+        cell.heading = heading;
+        cell.row = row;
+        page.cells.push_back(std::move(cell));
+        x += cols[c].width;
+    }
+    y_ += height;
+}
+
+void ReportEngine::AddTable(const QString& format, const QString& header, const QString& body,
+                            const QColor& headerShade, const QColor& bodyShade, bool appendRows) {
+    const QList<ColumnFormat> cols = ParseTableFormat(format);
+    if (!docOpen_ && overlayPage_ == 0) throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
+    double tableWidth = 0;
+    for (const ColumnFormat& c : cols)
+        tableWidth += c.width;
+    const double right = PageWidth() - marginRight_;
+    double left = marginLeft_;
+    if (align_ == Align::Center)
+        left = marginLeft_ + (right - marginLeft_ - tableWidth) / 2;
+    else if (align_ == Align::Right)
+        left = right - tableWidth;
+
+    if (lineOpen_) {
+        y_ = lineBaseline_ + (LineHeight() - Ascent());
+        lineOpen_ = false;
+    }
+    yIsBaseline_ = false;
+
+    const std::vector<QStringList> headerRows = SplitRows(header);
+    const std::vector<QStringList> bodyRows = SplitRows(body);
+    std::vector<QStringList> wrapped;
+    auto placeHeader = [&] {
+        for (const QStringList& cells : headerRows) {
+            const double h = RowHeight(cols, cells, wrapped);
+            PlaceRow(cols, left, wrapped, h, headerShade, true, -1);
+        }
+    };
+    auto needsBreak = [&](double h) {
+        return overlayPage_ == 0 && flowPage_ > 0 && y_ + h > BodyBottom() && y_ > marginTop_;
+    };
+
+    if (!appendRows && !headerRows.empty()) {
+        double h = 0;
+        for (const QStringList& cells : headerRows)
+            h += RowHeight(cols, cells, wrapped);
+        if (needsBreak(h)) {
+            NewPage();
+            y_ = marginTop_;
+        }
+        placeHeader();
+    }
+    for (size_t r = 0; r < bodyRows.size(); ++r) {
+        const double h = RowHeight(cols, bodyRows[r], wrapped);
+        if (needsBreak(h)) {
+            NewPage();
+            y_ = marginTop_;
+            if (!headerRows.empty()) {
+                std::vector<QStringList> keep = wrapped;
+                placeHeader();
+                wrapped = std::move(keep);
+            }
+        }
+        PlaceRow(cols, left, wrapped, h, bodyShade, false, int(r));
+    }
+    x_ = marginLeft_;
+}
+
+void ReportEngine::DrawPicture(const QImage& picture, double x1, double y1, double x2, double y2) {
+    if (picture.isNull()) return;
+    const QRectF rect = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+    CurrentPage().pictures.push_back(Picture{rect, picture});
+}
+
+QPrinter& ReportEngine::Printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void ReportEngine::SetPrinter(std::unique_ptr<QPrinter> printer) {
+    printer_ = std::move(printer);
+}
+
+void ReportEngine::TakePrinterPage() {
+    const QPageLayout layout = Printer().pageLayout();
+    paper_ = layout.pageSize().size(QPageSize::Millimeter) * kTwipsPerMm;
+    orientation_ =
+        layout.orientation() == QPageLayout::Landscape ? Orientation::Landscape : Orientation::Portrait;
+}
+
+void ReportEngine::PrintDoc() {
+    if (PageCount() > 0) PrintPages(pages_, Printer(), 1, PageCount());
+}
+
+void ReportEngine::PrintDoc(int first, int last) {
+    PrintPages(pages_, Printer(), first, last);
+}
+
+// Drawing ------------------------------------------------------------------
+
+namespace {
+
+void DrawCell(QPainter& p, const TableCell& cell) {
+    if (cell.shade.isValid()) p.fillRect(cell.rect, cell.shade);
+    if (!cell.lines.isEmpty()) {
+        const QFont font = FontFor(cell.font);
+        const QFontMetricsF fm(font);
+        p.setFont(font);
+        p.save();
+        p.setClipRect(cell.rect, Qt::IntersectClip);
+        const QRectF inner = cell.rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
+        double baseline = inner.top() + fm.ascent();
+        for (const QString& line : cell.lines) {
+            const double w = fm.horizontalAdvance(line);
+            double x = inner.left();
+            if (cell.align == Align::Center)
+                x = inner.left() + (inner.width() - w) / 2;
+            else if (cell.align == Align::Right)
+                x = inner.right() - w;
+            p.drawText(QPointF(x, baseline), line);
+            baseline += fm.lineSpacing();
+        }
+        p.restore();
+    }
+    if (cell.ruled) {
+        p.setPen(QPen(Qt::black, kRuleWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(cell.rect);
+    }
+}
+
+} // namespace
+
+void DrawPage(QPainter& painter, const Page& page, const QRectF& target) {
+    if (page.size.width() <= 0) return;
+    const double scale = target.width() / page.size.width();
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const Picture& pic : page.pictures)
+        painter.drawImage(pic.rect, pic.image);
+    painter.setPen(Qt::black);
+    for (const TableCell& cell : page.cells) {
+        painter.setPen(Qt::black);
+        DrawCell(painter, cell);
+    }
+    painter.setPen(Qt::black);
+    for (const TextRun& run : page.texts) {
+        painter.setFont(FontFor(run.font));
+        painter.drawText(QPointF(run.x, run.baseline), run.text);
+    }
+    painter.restore();
+}
+
+void WritePdf(const std::vector<Page>& pages, const QString& path, int first, int last) {
+    const int count = int(pages.size());
+    if (last <= 0 || last > count) last = count;
+    first = std::max(first, 1);
+    if (count == 0 || first > last) throw Failure(FailNo::Generic, QStringLiteral("報表沒有可輸出的頁"));
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("MTL630"));
+    writer.setPageLayout(LayoutFor(pages[first - 1].size));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw Failure(FailNo::PathAccess, QStringLiteral("無法寫入檔案: %1").arg(path));
+    for (int i = first; i <= last; ++i) {
+        const Page& page = pages[i - 1];
+        if (i > first) {
+            writer.setPageLayout(LayoutFor(page.size));
+            writer.newPage();
+        }
+        const QRectF target(0, 0, page.size.width() * writer.resolution() / 1440.0,
+                            page.size.height() * writer.resolution() / 1440.0);
+        DrawPage(painter, page, target);
+    }
+    if (!painter.end()) throw Failure(FailNo::PathAccess, QStringLiteral("無法寫入檔案: %1").arg(path));
+}
+
+void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, int last) {
+    const int count = int(pages.size());
+    first = std::max(first, 1);
+    last = std::min(last, count);
+    if (count == 0 || first > last)
+        throw Failure(FailNo::SubscriptRange, QStringLiteral("列印範圍沒有頁: %1 - %2").arg(first).arg(last));
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        if (printer.printerName().isEmpty()) throw Failure(kPrinterError, QStringLiteral("沒有安裝印表機"));
+        if (QPrinterInfo::printerInfo(printer.printerName()).isNull())
+            throw Failure(kPrinterError, QStringLiteral("找不到印表機: %1").arg(printer.printerName()));
+    }
+    printer.setFullPage(true);
+    printer.setPageLayout(LayoutFor(pages[first - 1].size));
+    printer.setFromTo(0, 0);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Failure(kPrinterError, QStringLiteral("印表機無法列印: %1").arg(printer.printerName()));
+    for (int i = first; i <= last; ++i) {
+        const Page& page = pages[i - 1];
+        if (i > first) {
+            printer.setPageLayout(LayoutFor(page.size));
+            printer.newPage();
+        }
+        const double dpiX = printer.resolution();
+        const QRectF target(0, 0, page.size.width() * dpiX / 1440.0, page.size.height() * dpiX / 1440.0);
+        DrawPage(painter, page, target);
+    }
+    if (!painter.end())
+        throw Failure(kPrinterError, QStringLiteral("印表機無法列印: %1").arg(printer.printerName()));
+}
+
+} // namespace report

@@ -1,0 +1,85 @@
+#include "platform/decimal.h"
+
+#include "platform/failure.h"
+#include "platform/tests/support/printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Decimal4, LeadingNumberRoundedHalfToEven) {
+    const struct {
+        const char* text;
+        std::int64_t units;
+    } cases[] = {
+        {"1234.5", 12345000},   {"-100", -1000000},      {"0.00005", 0},          {"0.00015", 2},
+        {"0.00025", 2},         {"0.000251", 3},         {"-0.00015", -2},        {"12abc", 120000},
+        {"abc", 0},             {"", 0},                 {" 1 2.5", 125000},      {"1,234.50", 10000},
+        {"1e-05", 0},           {"1.5e3", 15000000},     {"2.5E-4", 2},           {"3e", 30000},
+        {"00012.30", 123000},   {"-.5", -5000},          {"1'2", 10000},          {"+7.25", 72500},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decimal4::fromText(c.text).units(), c.units) << c.text;
+    EXPECT_THROW(Decimal4::fromText(QString(40, '9')), Failure);
+}
+
+TEST(Decimal4, SumsAreExact) {
+    Decimal4 total;
+    for (int i = 0; i < 1000; ++i)
+        total += Decimal4::fromText("0.1");
+    EXPECT_EQ(total.units(), 1000000);
+    EXPECT_EQ(total.toPlainText(), "100");
+    EXPECT_EQ(Decimal4::fromText("-0.25").toPlainText(), "-0.25");
+    EXPECT_EQ(Decimal4::fromText("2.50").toPlainText(), "2.5");
+    EXPECT_THROW(Decimal4::fromUnits(INT64_MAX) + Decimal4::fromUnits(1), Failure);
+}
+
+TEST(Decimal4, UnitPriceIsRoundedDownToTheCent) {
+    const struct {
+        const char* amount;
+        const char* qty;
+        const char* price;
+    } cases[] = {
+        {"100", "3", "33.33"}, {"-100", "3", "-33.34"}, {"0.29", "1", "0.29"}, {"50", "-2", "-25"},
+        {"1", "3", "0.33"},    {"-1", "-3", "0.33"},    {"10", "4", "2.5"},    {"0", "7", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decimal4::fromText(c.amount).quotientFloorCents(Decimal4::fromText(c.qty)).toPlainText(),
+                  QString(c.price))
+            << c.amount << "/" << c.qty;
+    EXPECT_THROW(Decimal4::fromText("1").quotientFloorCents(Decimal4()), Failure);
+}
+
+TEST(NumberFormats, PatternsOfTheSuite) {
+    const struct {
+        const char* value;
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"1234.6", "#,##0", "1,235"},          {"1234.5", "#,##0", "1,235"},
+        {"-1234.5", "#,##0", "-1,235"},        {"1234567.891", "#,##0.00", "1,234,567.89"},
+        {"0", "#,##0.00", "0.00"},             {"-0.001", "#,##0.00", "0.00"},
+        {"0.005", "0.00", "0.01"},             {"-33.34", "#,##0.00", "-33.34"},
+        {"12.5", "#,##0.##", "12.5"},          {"12", "#,##0.##", "12"},
+        {"999.999", "#,##0.00", "1,000.00"},   {"1234", "NT$#,##0", "NT$1,234"},
+        {"-5", "#,##0;(#,##0)", "(5)"},        {"5", "#,##0;(#,##0)", "5"},
+        {"1234.5", "", "1234.5"},              {"100", "0", "100"},
+        {"0", "#,###", ""},                    {"0.5", "#", "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatNumber(Decimal4::fromText(c.value), c.format), QString(c.expected))
+            << c.value << " " << c.format;
+}
+
+TEST(NumberFormats, DoublesThroughTheirPlainText) {
+    EXPECT_EQ(PlainNumber(12), "12");
+    EXPECT_EQ(PlainNumber(2.5), "2.5");
+    EXPECT_EQ(PlainNumber(-0.1), "-0.1");
+    EXPECT_EQ(PlainNumber(0.1 + 0.2), "0.3");
+    EXPECT_EQ(PlainNumber(1e20), "100000000000000000000");
+    EXPECT_EQ(PlainNumber(0), "0");
+    EXPECT_EQ(FormatNumber(1234.565, "#,##0.00"), "1,234.57");
+    EXPECT_EQ(FormatNumber(2.5, ""), "2.5");
+}
+
+} // namespace

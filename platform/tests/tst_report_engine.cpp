@@ -1,0 +1,423 @@
+#include "platform/report_engine.h"
+
+#include "platform/failure.h"
+#include "platform/report_view.h"
+
+#include <QFontMetricsF>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+const QString kFormat = QStringLiteral("<1000~|<1200~|<3100~|^800~|>1200|>1200|>1500;");
+const QString kHeadings =
+    QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
+
+QString Row(int i) {
+    return QStringLiteral("V%1|S%1|").arg(i) + QString::fromUtf8("品名%1|個|1,234.00|%1|5,678.00;").arg(i);
+}
+
+// What pdftotext reads, one entry per page.
+QStringList PdfPages(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vsp.SetTableSep(QStringLiteral("|;"));
+        vsp.SetMarginTop(1200);
+        vsp.SetMarginBottom(1000);
+        vsp.SetFontName(QString::fromUtf8("標楷體"));
+        vsp.SetFontSize(10);
+    }
+    // The body rows (by their first cell) each page holds, in order.
+    QList<QStringList> RowsPerPage() const {
+        QList<QStringList> out;
+        for (const Page& page : vsp.Pages()) {
+            QStringList rows;
+            for (const TableCell& c : page.cells)
+                if (!c.heading && c.rect.left() == page.cells.front().rect.left() && !c.lines.isEmpty())
+                    rows << c.lines.first();
+            out << rows;
+        }
+        return out;
+    }
+    ReportEngine vsp;
+};
+
+TEST(TableFormat, ParsesAlignmentWidthAndNoWrap) {
+    struct Case {
+        const char* format;
+        QList<ColumnFormat> expected;
+    } cases[] = {
+        {"<1000~|^800~|>1200;",
+         {{Align::Left, 1000, false}, {Align::Center, 800, false}, {Align::Right, 1200, true}}},
+        {">1500", {{Align::Right, 1500, true}}},
+        {"<0|>0;", {{Align::Left, 0, true}, {Align::Right, 0, true}}},
+        {"1200|^;", {{Align::Left, 1200, true}, {Align::Center, 0, true}}},
+    };
+    for (const Case& c : cases) {
+        const QList<ColumnFormat> cols = ParseTableFormat(QString::fromUtf8(c.format));
+        ASSERT_EQ(cols.size(), c.expected.size()) << c.format;
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            EXPECT_EQ(cols[i].align, c.expected[i].align) << c.format << " col " << i;
+            EXPECT_EQ(cols[i].width, c.expected[i].width) << c.format << " col " << i;
+            EXPECT_EQ(cols[i].wrap, c.expected[i].wrap) << c.format << " col " << i;
+        }
+    }
+    for (const char* empty : {"", ";", "  "}) {
+        try {
+            ParseTableFormat(QString::fromUtf8(empty));
+            ADD_FAILURE() << "no failure for '" << empty << "'";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.number(), FailNo::Generic);
+        }
+    }
+}
+
+TEST(Colors, NumberIsBlueGreenRed) {
+    EXPECT_EQ(ColorFromNumber(65535), QColor(255, 255, 0));
+    EXPECT_EQ(ColorFromNumber(255), QColor(255, 0, 0));
+    EXPECT_EQ(ColorFromNumber(0x800000), QColor(0, 0, 128));
+    EXPECT_FALSE(ColorFromNumber(-1).isValid());
+}
+
+TEST_F(EngineTest, PaperIsA4AndLandscapeSwapsSides) {
+    EXPECT_NEAR(vsp.PageWidth(), 11906, 1);
+    EXPECT_NEAR(vsp.PageHeight(), 16838, 1);
+    vsp.SetOrientation(Orientation::Landscape);
+    EXPECT_NEAR(vsp.PageWidth(), 16838, 1);
+    EXPECT_NEAR(vsp.PageHeight(), 11906, 1);
+    vsp.StartDoc();
+    vsp.Paragraph(QStringLiteral("x"));
+    vsp.EndDoc();
+    EXPECT_GT(vsp.Pages()[0].size.width(), vsp.Pages()[0].size.height());
+}
+
+TEST_F(EngineTest, EmptyDocumentHasNoPagesAndStillRaisesEndOfDocument) {
+    EXPECT_EQ(vsp.PageCount(), 0);
+    int ended = 0;
+    vsp.onEndDoc = [&] { ++ended; };
+    vsp.StartDoc();
+    vsp.EndDoc();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(vsp.PageCount(), 0);
+    EXPECT_THROW(vsp.StartOverlay(1), Failure);
+}
+
+TEST_F(EngineTest, LongTableBreaksPagesAndRepeatsYellowHeadingOnlyWhereRowsContinue) {
+    vsp.SetTextAlign(Align::Center);
+    vsp.StartDoc();
+    vsp.AddTable(kFormat, {}, kHeadings, {}, ColorFromNumber(kYellow));
+    const int rows = 150;
+    for (int i = 1; i <= rows; ++i)
+        vsp.AddTable(kFormat, kHeadings, Row(i), ColorFromNumber(kYellow), {}, true);
+    vsp.EndDoc();
+
+    ASSERT_GE(vsp.PageCount(), 3);
+    const QList<QStringList> perPage = RowsPerPage();
+    QStringList all;
+    for (const QStringList& p : perPage)
+        all += p;
+    ASSERT_EQ(all.size(), rows + 1); // the heading row printed by the first call counts once
+    EXPECT_EQ(all[0], QString::fromUtf8("廠商料號"));
+    for (int i = 1; i <= rows; ++i)
+        EXPECT_EQ(all[i], QStringLiteral("V%1").arg(i));
+
+    for (int p = 0; p < vsp.PageCount(); ++p) {
+        const Page& page = vsp.Pages()[p];
+        int headingCells = 0;
+        for (const TableCell& c : page.cells) {
+            EXPECT_LE(c.rect.bottom(), vsp.PageHeight() - vsp.MarginBottom() + 0.5) << "page " << p + 1;
+            EXPECT_GE(c.rect.top(), vsp.MarginTop() - 0.5);
+            if (c.heading) {
+                ++headingCells;
+                EXPECT_EQ(c.shade, QColor(255, 255, 0));
+                EXPECT_DOUBLE_EQ(c.rect.top(), vsp.MarginTop());
+            }
+        }
+        EXPECT_EQ(headingCells, p == 0 ? 0 : 7) << "page " << p + 1;
+        // The first row on a later page is the repeated heading, then the data continues.
+        if (p > 0) {
+            EXPECT_EQ(page.cells[0].lines.value(0), QString::fromUtf8("廠商料號"));
+            EXPECT_EQ(page.cells[7].rect.top(), page.cells[0].rect.bottom());
+        }
+    }
+    // Rows follow one another without gaps on a page.
+    const Page& first = vsp.Pages()[0];
+    for (size_t i = 7; i < first.cells.size(); i += 7)
+        EXPECT_DOUBLE_EQ(first.cells[i].rect.top(), first.cells[i - 7].rect.bottom());
+}
+
+TEST_F(EngineTest, DataRowsWithoutBreakPrintNoHeader) {
+    vsp.StartDoc();
+    vsp.AddTable(kFormat, kHeadings, Row(1), ColorFromNumber(kYellow), {}, true);
+    vsp.AddTable(kFormat, kHeadings, Row(2), ColorFromNumber(kYellow), {}, true);
+    vsp.EndDoc();
+    ASSERT_EQ(vsp.PageCount(), 1);
+    ASSERT_EQ(vsp.Pages()[0].cells.size(), 14u);
+    for (const TableCell& c : vsp.Pages()[0].cells) {
+        EXPECT_FALSE(c.heading);
+        EXPECT_FALSE(c.shade.isValid());
+        EXPECT_TRUE(c.ruled);
+    }
+}
+
+TEST_F(EngineTest, TableIsPlacedByAlignmentAndCellsKeepColumnAlignment) {
+    struct Case {
+        Align align;
+        double expectedLeft;
+    } cases[] = {
+        {Align::Left, 720}, {Align::Center, (11906.0 - 10000) / 2}, {Align::Right, 11906.0 - 720 - 10000}};
+    for (const Case& c : cases) {
+        vsp.SetTextAlign(c.align);
+        vsp.StartDoc();
+        vsp.AddTable(kFormat, {}, Row(1));
+        vsp.EndDoc();
+        const auto& cells = vsp.Pages()[0].cells;
+        ASSERT_EQ(cells.size(), 7u);
+        EXPECT_NEAR(cells[0].rect.left(), c.expectedLeft, 1);
+        EXPECT_NEAR(cells[6].rect.right(), c.expectedLeft + 10000, 1);
+        EXPECT_EQ(cells[0].align, Align::Left);
+        EXPECT_EQ(cells[3].align, Align::Center);
+        EXPECT_EQ(cells[6].align, Align::Right);
+        EXPECT_DOUBLE_EQ(cells[3].rect.width(), 800);
+    }
+}
+
+TEST_F(EngineTest, WrappedColumnsGrowTheRowAndUnwrappedOnesKeepOneLine) {
+    const QString longText = QString::fromUtf8("這是一段很長很長的物料說明文字需要換行才能放進欄位");
+    vsp.StartDoc();
+    vsp.AddTable(QStringLiteral("<1200~|<1200|<0;"), {}, longText + "|" + longText + "|" + longText + ";");
+    vsp.EndDoc();
+    const auto& cells = vsp.Pages()[0].cells;
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].lines, QStringList{longText});
+    EXPECT_EQ(cells[2].lines, QStringList{longText}); // a column of no width never loops
+    ASSERT_GT(cells[1].lines.size(), 3);
+    EXPECT_EQ(cells[1].lines.join(QString()), longText);
+    const QFontMetricsF fm(FontFor(cells[1].font));
+    for (const QString& line : cells[1].lines)
+        EXPECT_LE(fm.horizontalAdvance(line), 1200 - 2 * 60 + 0.5) << line.toStdString();
+    EXPECT_GT(cells[0].rect.height(), cells[1].lines.size() * fm.lineSpacing());
+    EXPECT_DOUBLE_EQ(cells[0].rect.height(), cells[2].rect.height());
+}
+
+TEST_F(EngineTest, ParagraphWrapsBetweenMarginsAndFlowsOverPages) {
+    vsp.SetMarginLeft(1000);
+    vsp.SetMarginRight(1500);
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QString::fromUtf8("中文字與 English words mixed 一起排版，");
+    vsp.StartDoc();
+    vsp.Paragraph(text);
+    vsp.Paragraph(QStringLiteral("after"));
+    vsp.EndDoc();
+    ASSERT_GE(vsp.PageCount(), 2);
+    QString joined;
+    double lastBaseline = 0;
+    for (const Page& page : vsp.Pages()) {
+        lastBaseline = 0;
+        for (const TextRun& run : page.texts) {
+            EXPECT_GE(run.x, 1000 - 0.5);
+            EXPECT_LE(run.x + run.width, vsp.PageWidth() - 1500 + 0.5);
+            EXPECT_LE(run.baseline, vsp.PageHeight() - vsp.MarginBottom());
+            EXPECT_GT(run.baseline, lastBaseline);
+            lastBaseline = run.baseline;
+            if (run.text != QLatin1String("after")) joined += run.text;
+        }
+    }
+    EXPECT_EQ(vsp.Pages().back().texts.back().text, QStringLiteral("after"));
+    QString expected = text;
+    EXPECT_EQ(joined.remove(QLatin1Char(' ')), expected.remove(QLatin1Char(' ')));
+}
+
+TEST_F(EngineTest, TextLargerThanAPageStillEnds) {
+    vsp.StartDoc();
+    vsp.SetFontSize(1000);
+    vsp.Paragraph(QString::fromUtf8("大字"));
+    vsp.SetMarginLeft(20000); // no room between the margins at all
+    vsp.Paragraph(QStringLiteral("abc"));
+    vsp.AddTable(QStringLiteral("<30000;"), {}, QStringLiteral("x;"));
+    vsp.EndDoc();
+    EXPECT_GE(vsp.PageCount(), 2);
+    EXPECT_LE(vsp.PageCount(), 8);
+}
+
+TEST_F(EngineTest, AlignmentPlacesTextRunsAndSetYIsTheBaseline) {
+    vsp.StartDoc();
+    vsp.Paragraph(QStringLiteral("body"));
+    vsp.EndDoc();
+    vsp.StartOverlay(1);
+    struct Case {
+        Align align;
+        double y;
+    } cases[] = {{Align::Left, 400}, {Align::Center, 700}, {Align::Right, 900}};
+    for (const Case& c : cases) {
+        vsp.SetTextAlign(c.align);
+        vsp.SetCurrentX(vsp.MarginLeft());
+        vsp.SetCurrentY(c.y);
+        vsp.Text(QStringLiteral("ABC"));
+    }
+    vsp.EndOverlay();
+    const auto& texts = vsp.Pages()[0].texts;
+    ASSERT_EQ(texts.size(), 4u);
+    const double left = vsp.MarginLeft(), right = vsp.PageWidth() - vsp.MarginRight();
+    EXPECT_DOUBLE_EQ(texts[1].x, left);
+    EXPECT_NEAR(texts[2].x + texts[2].width / 2, (left + right) / 2, 0.5);
+    EXPECT_NEAR(texts[3].x + texts[3].width, right, 0.5);
+    EXPECT_DOUBLE_EQ(texts[1].baseline, 400);
+    EXPECT_DOUBLE_EQ(texts[2].baseline, 700);
+    EXPECT_DOUBLE_EQ(texts[3].baseline, 900);
+    // The body starts at the top margin: its characters stand below it.
+    EXPECT_GT(texts[0].baseline, vsp.MarginTop());
+}
+
+TEST_F(EngineTest, OverlaysReachEveryFinishedPage) {
+    vsp.onEndDoc = [&] {
+        for (int p = 1; p <= vsp.PageCount(); ++p) {
+            vsp.StartOverlay(p);
+            vsp.SetTextAlign(Align::Right);
+            vsp.SetCurrentY(vsp.PageHeight() - vsp.MarginBottom() + 150);
+            vsp.Text(QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.PageCount()));
+            vsp.EndOverlay();
+        }
+    };
+    vsp.StartDoc();
+    for (int i = 0; i < 200; ++i)
+        vsp.Paragraph(QStringLiteral("line %1").arg(i));
+    vsp.EndDoc();
+    ASSERT_GE(vsp.PageCount(), 2);
+    for (int p = 1; p <= vsp.PageCount(); ++p) {
+        const auto& texts = vsp.Pages()[p - 1].texts;
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back().text, QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.PageCount()));
+        EXPECT_GT(texts.back().baseline, vsp.PageHeight() - vsp.MarginBottom());
+    }
+    EXPECT_THROW(vsp.StartOverlay(0), Failure);
+    EXPECT_THROW(vsp.StartOverlay(vsp.PageCount() + 1), Failure);
+}
+
+TEST_F(EngineTest, OutputBeforeStartDocFailsAndPictureLandsInItsRectangle) {
+    EXPECT_THROW(vsp.Paragraph(QStringLiteral("x")), Failure);
+    EXPECT_THROW(vsp.AddTable(kFormat, {}, Row(1)), Failure);
+    vsp.StartDoc();
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    vsp.DrawPicture(img, 1280, 980, 800, 500);
+    vsp.DrawPicture(QImage(), 0, 0, 10, 10);
+    vsp.EndDoc();
+    ASSERT_EQ(vsp.PageCount(), 1);
+    ASSERT_EQ(vsp.Pages()[0].pictures.size(), 1u);
+    EXPECT_EQ(vsp.Pages()[0].pictures[0].rect, QRectF(800, 500, 480, 480));
+}
+
+TEST_F(EngineTest, PdfHoldsEveryPageWithExtractableChinese) {
+    vsp.onEndDoc = [&] {
+        for (int p = 1; p <= vsp.PageCount(); ++p) {
+            vsp.StartOverlay(p);
+            vsp.SetTextAlign(Align::Center);
+            vsp.SetCurrentY(700);
+            vsp.Text(QString::fromUtf8("廠商進貨總表"));
+            vsp.SetTextAlign(Align::Right);
+            vsp.SetCurrentY(vsp.PageHeight() - vsp.MarginBottom() + 150);
+            vsp.Text(QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.PageCount()));
+            vsp.EndOverlay();
+        }
+    };
+    vsp.SetTextAlign(Align::Center);
+    vsp.StartDoc();
+    vsp.AddTable(kFormat, {}, kHeadings, {}, ColorFromNumber(kYellow));
+    for (int i = 1; i <= 80; ++i)
+        vsp.AddTable(kFormat, kHeadings, Row(i), ColorFromNumber(kYellow), {}, true);
+    vsp.EndDoc();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.pdf"));
+    WritePdf(vsp.Pages(), path);
+    const QStringList pages = PdfPages(path);
+    ASSERT_EQ(pages.size(), vsp.PageCount());
+    for (int p = 1; p <= vsp.PageCount(); ++p) {
+        EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("廠商進貨總表"))) << p;
+        EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.PageCount()))) << p;
+        EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("廠商料號"))) << p;
+    }
+    EXPECT_TRUE(pages[0].contains(QString::fromUtf8("品名1 ")));
+    EXPECT_TRUE(pages.back().contains(QString::fromUtf8("品名80")));
+
+    WritePdf(vsp.Pages(), path, 2, 2);
+    const QStringList one = PdfPages(path);
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_TRUE(one[0].contains(QString::fromUtf8("頁次:2/")));
+
+    EXPECT_THROW(WritePdf(vsp.Pages(), dir.filePath(QStringLiteral("no/such/dir/r.pdf"))), Failure);
+    EXPECT_THROW(WritePdf({}, path), Failure);
+}
+
+TEST_F(EngineTest, PrintingNeedsAPrinterAndSendsTheChosenPages) {
+    vsp.StartDoc();
+    for (int i = 0; i < 150; ++i)
+        vsp.Paragraph(QString::fromUtf8("第%1行").arg(i));
+    vsp.EndDoc();
+    ASSERT_GE(vsp.PageCount(), 3);
+
+    auto missing = std::make_unique<QPrinter>();
+    missing->setPrinterName(QStringLiteral("MTL-no-such-printer"));
+    vsp.SetPrinter(std::move(missing));
+    try {
+        vsp.PrintDoc();
+        ADD_FAILURE() << "printing without a printer did not fail";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), 482);
+    }
+
+    QTemporaryDir dir;
+    auto pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pdf->setOutputFormat(QPrinter::PdfFormat);
+    pdf->setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+    vsp.SetPrinter(std::move(pdf));
+    vsp.PrintDoc(2, 3);
+    const QStringList pages = PdfPages(dir.filePath(QStringLiteral("p.pdf")));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_FALSE(pages[0].contains(QString::fromUtf8("第0行")));
+    EXPECT_TRUE(pages[0].contains(QString::fromUtf8("行")));
+    EXPECT_THROW(vsp.PrintDoc(5000, 6000), Failure);
+}
+
+TEST(ReportViewTest, ZoomModesAndPreviewPageStayInRange) {
+    ReportView view;
+    view.resize(800, 600);
+    view.show();
+    view.SetTableSep(QStringLiteral("|;"));
+    view.StartDoc();
+    for (int i = 0; i < 200; ++i)
+        view.Paragraph(QStringLiteral("line %1").arg(i));
+    view.EndDoc();
+    ASSERT_GE(view.PageCount(), 2);
+    view.SetPreviewPage(view.PageCount() + 5);
+    EXPECT_EQ(view.PreviewPage(), view.PageCount());
+    view.SetPreviewPage(-1);
+    EXPECT_EQ(view.PreviewPage(), 1);
+
+    view.SetZoomMode(ZoomMode::Fit);
+    const QRectF fit = view.PageRect();
+    EXPECT_LE(fit.height(), view.viewport()->height());
+    view.SetZoom(80);
+    view.SetZoomMode(ZoomMode::Percentage);
+    EXPECT_NEAR(view.Scale(), 0.8 * view.logicalDpiX() / 1440.0, 0.01);
+    EXPECT_GT(view.PageRect().height(), fit.height());
+    QImage shot = view.viewport()->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+}
+
+} // namespace

@@ -183,10 +183,8 @@ TEST_F(PreviewTest, CharactersBig5CannotHoldAreNamedAndTheRestIsWritten) {
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
     EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromUtf8("𠀀 😀")));
-    const QByteArray bytes = ReadAll(answerPath);
-    EXPECT_TRUE(bytes.startsWith(big5::Encode(QString::fromUtf8("碁"))));
-    EXPECT_TRUE(bytes.endsWith("\r\n"));
-    EXPECT_EQ(bytes.count(','), 1);
+    // 碁 is one of the ETEN characters (F9D6); each character Big5 lacks becomes one "?".
+    EXPECT_EQ(ReadAll(answerPath), QByteArray("\xF9\xD6?,??\r\n"));
 }
 
 TEST_F(PreviewTest, SaveDialogCancelAndDefaultName) {

@@ -22,6 +22,12 @@
 namespace sql {
 namespace {
 
+// PostgreSQL streams a forward-only query row by row and then holds the
+// connection until the last row is read, so a lookup run while a result is
+// being read would lose that result. Reading the whole result at once keeps
+// several result sets open on one connection, as every caller expects.
+bool readsForwardOnly(const sql::Connection& cn) { return cn.driverName() != QLatin1String("QPSQL"); }
+
 constexpr long kConnectFailed = -2147467259; // what the providers report for a failed open
 constexpr long kCommandFailed = -2147217900; // and for a rejected statement
 constexpr long kNotOpen = 3704;              // operation not allowed when the object is closed
@@ -544,7 +550,7 @@ void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& 
         if (cn.driverName() == QLatin1String("QPSQL")) text += QStringLiteral(" FOR UPDATE");
     }
     auto q = std::make_shared<QSqlQuery>(db);
-    q->setForwardOnly(true);
+    q->setForwardOnly(readsForwardOnly(cn));
     if (!q->exec(text)) {
         const QSqlError e = q->lastError();
         d_->endTransaction(false);
@@ -736,7 +742,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* rec
     QSqlDatabase db = databaseOf(*this);
     refuseNul(*this, sqlText);
     auto q = std::make_shared<QSqlQuery>(db);
-    q->setForwardOnly(true);
+    q->setForwardOnly(readsForwardOnly(*this));
     if (!q->exec(sqlText)) raise(errorOf(q->lastError(), providerName_, false));
     auto rs = std::make_shared<Recordset>();
     if (q->isSelect()) {
@@ -874,7 +880,7 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
         prepared_->text != text) {
         auto p = std::make_shared<Prepared>();
         p->query = std::make_shared<QSqlQuery>(databaseOf(cn));
-        p->query->setForwardOnly(true);
+        p->query->setForwardOnly(readsForwardOnly(cn));
         p->connectionName = connName;
         p->text = text;
         if (!p->query->prepare(text)) cn.raise(errorOf(p->query->lastError(), cn.provider(), false));

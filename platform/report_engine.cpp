@@ -1,6 +1,7 @@
 #include "platform/report_engine.h"
 
 #include "platform/failure.h"
+#include "platform/fonts.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -21,19 +22,9 @@ constexpr double kCellPadY = 25;
 constexpr double kRuleWidth = 10;
 constexpr long kPrinterError = 482;
 
-// The suite's reports name Windows font families; these are the installed
-// faces that carry the same glyphs.
-void RegisterSubstitutions() {
-    static const bool done = [] {
-        QFont::insertSubstitution(QStringLiteral("標楷體"), QStringLiteral("AR PL UKai TW"));
-        QFont::insertSubstitution(QStringLiteral("新細明體"), QStringLiteral("AR PL UMing TW"));
-        QFont::insertSubstitution(QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW MBE"));
-        return true;
-    }();
-    (void)done;
+bool IsCjk(QChar ch) {
+    return ch.unicode() >= 0x2E80 || ch.isSurrogate();
 }
-
-bool IsCjk(QChar ch) { return ch.unicode() >= 0x2E80 || ch.isSurrogate(); }
 
 int CharLen(const QString& s, qsizetype i) {
     return (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ? 2 : 1;
@@ -60,8 +51,7 @@ QStringList WrapLines(const QString& text, double firstWidth, double restWidth, 
                 const int len = CharLen(hard, i);
                 const double cw =
                     len == 1 ? fm.horizontalAdvance(hard[i]) : fm.horizontalAdvance(hard.mid(i, len));
-                if (w + cw > width && i > pos)
-                    break;
+                if (w + cw > width && i > pos) break;
                 w += cw;
                 if (hard[i].isSpace() || IsCjk(hard[i]) || (i + len < n && IsCjk(hard[i + len])))
                     lastBreak = i + len;
@@ -94,13 +84,12 @@ QPageLayout LayoutFor(const QSizeF& twips) {
 } // namespace
 
 QColor ColorFromNumber(long bgr) {
-    if (bgr < 0)
-        return {};
+    if (bgr < 0) return {};
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
 QFont FontFor(const FontSpec& spec) {
-    RegisterSubstitutions();
+    fonts::RegisterSubstitutions();
     QFont font(spec.name);
     font.setPixelSize(std::max(1, qRound(spec.size * 20)));
     font.setBold(spec.bold);
@@ -118,8 +107,7 @@ QStringList Page::AllText() const {
 
 QList<ColumnFormat> ParseTableFormat(const QString& format) {
     QString f = format.trimmed();
-    if (f.endsWith(QLatin1Char(';')))
-        f.chop(1);
+    if (f.endsWith(QLatin1Char(';'))) f.chop(1);
     QList<ColumnFormat> cols;
     if (!f.trimmed().isEmpty()) {
         for (const QString& spec : f.split(QLatin1Char('|'))) {
@@ -141,27 +129,27 @@ QList<ColumnFormat> ParseTableFormat(const QString& format) {
             cols << col;
         }
     }
-    if (cols.isEmpty())
-        throw Failure(FailNo::Generic, QStringLiteral("表格格式沒有欄位"));
+    if (cols.isEmpty()) throw Failure(FailNo::Generic, QStringLiteral("表格格式沒有欄位"));
     return cols;
 }
 
-QSizeF A4Twips() { return QSizeF(210 * kTwipsPerMm, 297 * kTwipsPerMm); }
+QSizeF A4Twips() {
+    return QSizeF(210 * kTwipsPerMm, 297 * kTwipsPerMm);
+}
 
 QStringList WrapText(const QString& text, double width, const QFontMetricsF& metrics) {
     return WrapLines(text, width, width, metrics);
 }
 
 ReportEngine::ReportEngine() : paper_(A4Twips()) {
-    RegisterSubstitutions();
+    fonts::RegisterSubstitutions();
     font_ = FontSpec{QStringLiteral("新細明體"), 10, false};
 }
 
 ReportEngine::~ReportEngine() = default;
 
 void ReportEngine::SetFontSize(double points) {
-    if (points > 0)
-        font_.size = points;
+    if (points > 0) font_.size = points;
 }
 
 void ReportEngine::SetCurrentY(double y) {
@@ -179,8 +167,7 @@ double ReportEngine::PageHeight() const {
 }
 
 void ReportEngine::SetTableSep(const QString& seps) {
-    if (seps.size() >= 2)
-        tableSep_ = seps.left(2);
+    if (seps.size() >= 2) tableSep_ = seps.left(2);
 }
 
 void ReportEngine::SetPreviewPage(int page) {
@@ -212,12 +199,11 @@ void ReportEngine::StartDoc() {
 }
 
 void ReportEngine::EndDoc() {
-    if (overlayPage_ > 0)
-        EndOverlay();
+    if (overlayPage_ > 0) EndOverlay();
     docOpen_ = false;
     lineOpen_ = false;
-    if (onEndDoc)
-        onEndDoc();
+    if (onEndDoc) onEndDoc();
+    overlayPage_ = 0;
     previewPage_ = std::clamp(previewPage_, 1, std::max(1, PageCount()));
     Changed();
 }
@@ -246,8 +232,12 @@ const QFontMetricsF& ReportEngine::Metrics() {
     return *metrics_;
 }
 
-double ReportEngine::LineHeight() { return Metrics().lineSpacing(); }
-double ReportEngine::Ascent() { return Metrics().ascent(); }
+double ReportEngine::LineHeight() {
+    return Metrics().lineSpacing();
+}
+double ReportEngine::Ascent() {
+    return Metrics().ascent();
+}
 
 Page& ReportEngine::NewPage() {
     Page page;
@@ -258,12 +248,9 @@ Page& ReportEngine::NewPage() {
 }
 
 Page& ReportEngine::CurrentPage() {
-    if (overlayPage_ > 0)
-        return pages_[overlayPage_ - 1];
-    if (!docOpen_)
-        throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
-    if (flowPage_ == 0)
-        return NewPage();
+    if (overlayPage_ > 0) return pages_[overlayPage_ - 1];
+    if (!docOpen_) throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
+    if (flowPage_ == 0) return NewPage();
     return pages_[flowPage_ - 1];
 }
 
@@ -273,10 +260,8 @@ bool ReportEngine::HasBodyRoom(double height) const {
 }
 
 void ReportEngine::BreakPageIfNeeded(double height) {
-    if (overlayPage_ > 0)
-        return;
-    if (!docOpen_)
-        throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
+    if (overlayPage_ > 0) return;
+    if (!docOpen_) throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
     if (flowPage_ == 0) {
         NewPage();
         return;
@@ -289,7 +274,9 @@ void ReportEngine::BreakPageIfNeeded(double height) {
     }
 }
 
-double ReportEngine::LineStartX() const { return marginLeft_; }
+double ReportEngine::LineStartX() const {
+    return marginLeft_;
+}
 
 void ReportEngine::PlaceRun(const QString& text, double width, double baseline) {
     double x = x_;
@@ -333,16 +320,18 @@ void ReportEngine::PlaceText(const QString& text, bool lineBreak) {
     }
 }
 
-void ReportEngine::Paragraph(const QString& text) { PlaceText(text, true); }
-void ReportEngine::Text(const QString& text) { PlaceText(text, false); }
+void ReportEngine::Paragraph(const QString& text) {
+    PlaceText(text, true);
+}
+void ReportEngine::Text(const QString& text) {
+    PlaceText(text, false);
+}
 
 std::vector<QStringList> ReportEngine::SplitRows(const QString& body) const {
     std::vector<QStringList> rows;
-    if (body.isEmpty())
-        return rows;
+    if (body.isEmpty()) return rows;
     QStringList pieces = body.split(tableSep_[1]);
-    if (pieces.size() > 1 && pieces.back().isEmpty())
-        pieces.removeLast();
+    if (pieces.size() > 1 && pieces.back().isEmpty()) pieces.removeLast();
     for (const QString& piece : pieces)
         rows.push_back(piece.split(tableSep_[0]));
     return rows;
@@ -392,8 +381,7 @@ void ReportEngine::PlaceRow(const QList<ColumnFormat>& cols, double left,
 void ReportEngine::AddTable(const QString& format, const QString& header, const QString& body,
                             const QColor& headerShade, const QColor& bodyShade, bool appendRows) {
     const QList<ColumnFormat> cols = ParseTableFormat(format);
-    if (!docOpen_ && overlayPage_ == 0)
-        throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
+    if (!docOpen_ && overlayPage_ == 0) throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
     double tableWidth = 0;
     for (const ColumnFormat& c : cols)
         tableWidth += c.width;
@@ -450,34 +438,41 @@ void ReportEngine::AddTable(const QString& format, const QString& header, const 
 }
 
 void ReportEngine::DrawPicture(const QImage& picture, double x1, double y1, double x2, double y2) {
-    if (picture.isNull())
-        return;
+    if (picture.isNull()) return;
     const QRectF rect = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
     CurrentPage().pictures.push_back(Picture{rect, picture});
 }
 
 QPrinter& ReportEngine::Printer() {
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 
-void ReportEngine::SetPrinter(std::unique_ptr<QPrinter> printer) { printer_ = std::move(printer); }
-
-void ReportEngine::PrintDoc() {
-    if (PageCount() > 0)
-        PrintPages(pages_, Printer(), 1, PageCount());
+void ReportEngine::SetPrinter(std::unique_ptr<QPrinter> printer) {
+    printer_ = std::move(printer);
 }
 
-void ReportEngine::PrintDoc(int first, int last) { PrintPages(pages_, Printer(), first, last); }
+void ReportEngine::TakePrinterPage() {
+    const QPageLayout layout = Printer().pageLayout();
+    paper_ = layout.pageSize().size(QPageSize::Millimeter) * kTwipsPerMm;
+    orientation_ =
+        layout.orientation() == QPageLayout::Landscape ? Orientation::Landscape : Orientation::Portrait;
+}
+
+void ReportEngine::PrintDoc() {
+    if (PageCount() > 0) PrintPages(pages_, Printer(), 1, PageCount());
+}
+
+void ReportEngine::PrintDoc(int first, int last) {
+    PrintPages(pages_, Printer(), first, last);
+}
 
 // Drawing ------------------------------------------------------------------
 
 namespace {
 
 void DrawCell(QPainter& p, const TableCell& cell) {
-    if (cell.shade.isValid())
-        p.fillRect(cell.rect, cell.shade);
+    if (cell.shade.isValid()) p.fillRect(cell.rect, cell.shade);
     if (!cell.lines.isEmpty()) {
         const QFont font = FontFor(cell.font);
         const QFontMetricsF fm(font);
@@ -508,8 +503,7 @@ void DrawCell(QPainter& p, const TableCell& cell) {
 } // namespace
 
 void DrawPage(QPainter& painter, const Page& page, const QRectF& target) {
-    if (page.size.width() <= 0)
-        return;
+    if (page.size.width() <= 0) return;
     const double scale = target.width() / page.size.width();
     painter.save();
     painter.translate(target.topLeft());
@@ -534,11 +528,9 @@ void DrawPage(QPainter& painter, const Page& page, const QRectF& target) {
 
 void WritePdf(const std::vector<Page>& pages, const QString& path, int first, int last) {
     const int count = int(pages.size());
-    if (last <= 0 || last > count)
-        last = count;
+    if (last <= 0 || last > count) last = count;
     first = std::max(first, 1);
-    if (count == 0 || first > last)
-        throw Failure(FailNo::Generic, QStringLiteral("報表沒有可輸出的頁"));
+    if (count == 0 || first > last) throw Failure(FailNo::Generic, QStringLiteral("報表沒有可輸出的頁"));
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("MTL630"));
@@ -556,8 +548,7 @@ void WritePdf(const std::vector<Page>& pages, const QString& path, int first, in
                             page.size.height() * writer.resolution() / 1440.0);
         DrawPage(painter, page, target);
     }
-    if (!painter.end())
-        throw Failure(FailNo::PathAccess, QStringLiteral("無法寫入檔案: %1").arg(path));
+    if (!painter.end()) throw Failure(FailNo::PathAccess, QStringLiteral("無法寫入檔案: %1").arg(path));
 }
 
 void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, int last) {
@@ -567,8 +558,7 @@ void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, in
     if (count == 0 || first > last)
         throw Failure(FailNo::SubscriptRange, QStringLiteral("列印範圍沒有頁: %1 - %2").arg(first).arg(last));
     if (printer.outputFormat() == QPrinter::NativeFormat) {
-        if (printer.printerName().isEmpty())
-            throw Failure(kPrinterError, QStringLiteral("沒有安裝印表機"));
+        if (printer.printerName().isEmpty()) throw Failure(kPrinterError, QStringLiteral("沒有安裝印表機"));
         if (QPrinterInfo::printerInfo(printer.printerName()).isNull())
             throw Failure(kPrinterError, QStringLiteral("找不到印表機: %1").arg(printer.printerName()));
     }

@@ -172,6 +172,8 @@ public:
     // The printer output goes to; the system's default printer unless set.
     QPrinter& Printer();
     void SetPrinter(std::unique_ptr<QPrinter> printer);
+    // Paper and orientation of later documents from the printer's page setup.
+    void TakePrinterPage();
     // The whole document, or pages first..last, to the printer without a dialog.
     void PrintDoc();
     void PrintDoc(int first, int last);

@@ -18,8 +18,7 @@ ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 QSizeF ReportView::ShownPageSize() const {
-    if (PageCount() > 0)
-        return Pages()[PreviewPage() - 1].size;
+    if (PageCount() > 0) return Pages()[PreviewPage() - 1].size;
     return QSizeF(PageWidth(), PageHeight());
 }
 
@@ -36,8 +35,7 @@ QRectF ReportView::PageRect() const {
     const QSizeF size = ShownPageSize() * Scale();
     double left = kGap - horizontalScrollBar()->value();
     double top = kGap - verticalScrollBar()->value();
-    if (size.width() + 2 * kGap < viewport()->width())
-        left = (viewport()->width() - size.width()) / 2;
+    if (size.width() + 2 * kGap < viewport()->width()) left = (viewport()->width() - size.width()) / 2;
     if (Mode() == ZoomMode::Fit && size.height() + 2 * kGap < viewport()->height())
         top = (viewport()->height() - size.height()) / 2;
     return QRectF(QPointF(left, top), size);
@@ -65,7 +63,9 @@ void ReportView::resizeEvent(QResizeEvent* event) {
     UpdateScrollBars();
 }
 
-void ReportView::scrollContentsBy(int, int) { viewport()->update(); }
+void ReportView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 void ReportView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
@@ -73,8 +73,7 @@ void ReportView::paintEvent(QPaintEvent*) {
     const QRectF page = PageRect();
     painter.fillRect(page.translated(3, 3), QColor(64, 64, 64));
     painter.fillRect(page, Qt::white);
-    if (PageCount() > 0 && !page.isEmpty())
-        DrawPage(painter, Pages()[PreviewPage() - 1], page);
+    if (PageCount() > 0 && !page.isEmpty()) DrawPage(painter, Pages()[PreviewPage() - 1], page);
 }
 
 } // namespace report

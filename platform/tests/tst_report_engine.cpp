@@ -15,7 +15,8 @@ using namespace report;
 namespace {
 
 const QString kFormat = QStringLiteral("<1000~|<1200~|<3100~|^800~|>1200|>1200|>1500;");
-const QString kHeadings = QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
+const QString kHeadings =
+    QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
 
 QString Row(int i) {
     return QStringLiteral("V%1|S%1|").arg(i) + QString::fromUtf8("品名%1|個|1,234.00|%1|5,678.00;").arg(i);
@@ -27,8 +28,7 @@ QStringList PdfPages(const QString& path) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(60000));
     QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
-        pages.removeLast();
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
     return pages;
 }
 
@@ -178,7 +178,8 @@ TEST_F(EngineTest, TableIsPlacedByAlignmentAndCellsKeepColumnAlignment) {
     struct Case {
         Align align;
         double expectedLeft;
-    } cases[] = {{Align::Left, 720}, {Align::Center, (11906.0 - 10000) / 2}, {Align::Right, 11906.0 - 720 - 10000}};
+    } cases[] = {
+        {Align::Left, 720}, {Align::Center, (11906.0 - 10000) / 2}, {Align::Right, 11906.0 - 720 - 10000}};
     for (const Case& c : cases) {
         vsp.SetTextAlign(c.align);
         vsp.StartDoc();
@@ -234,8 +235,7 @@ TEST_F(EngineTest, ParagraphWrapsBetweenMarginsAndFlowsOverPages) {
             EXPECT_LE(run.baseline, vsp.PageHeight() - vsp.MarginBottom());
             EXPECT_GT(run.baseline, lastBaseline);
             lastBaseline = run.baseline;
-            if (run.text != QLatin1String("after"))
-                joined += run.text;
+            if (run.text != QLatin1String("after")) joined += run.text;
         }
     }
     EXPECT_EQ(vsp.Pages().back().texts.back().text, QStringLiteral("after"));

@@ -1,0 +1,53 @@
+#include "platform/report_dialogs.h"
+
+#include "platform/dialogs.h"
+
+#include <QFileDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace report {
+namespace {
+SavePathAsker g_save;
+PrintRangeAsker g_print;
+PageSetupAsker g_setup;
+} // namespace
+
+void SetSavePathAsker(SavePathAsker asker) {
+    g_save = std::move(asker);
+}
+void SetPrintRangeAsker(PrintRangeAsker asker) {
+    g_print = std::move(asker);
+}
+void SetPageSetupAsker(PageSetupAsker asker) {
+    g_setup = std::move(asker);
+}
+
+QString AskSavePath(QWidget* parent, const QString& filter, const QString& defaultName) {
+    if (g_save) return g_save(parent, filter, defaultName);
+    if (!dlg::CanShowBoxes()) return {};
+    return QFileDialog::getSaveFileName(parent, QString(), defaultName, filter);
+}
+
+std::optional<PageRange> AskPrintRange(QWidget* parent, QPrinter& printer, int pageCount) {
+    if (g_print) return g_print(parent, printer, pageCount);
+    if (!dlg::CanShowBoxes()) return std::nullopt;
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, pageCount);
+    dialog.setFromTo(1, pageCount);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (printer.printRange() == QPrinter::PageRange) return PageRange{printer.fromPage(), printer.toPage()};
+    return PageRange{1, pageCount};
+}
+
+bool AskPageSetup(QWidget* parent, QPrinter& printer) {
+    if (g_setup) return g_setup(parent, printer);
+    if (!dlg::CanShowBoxes()) return false;
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace report

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "report/preview_window.h"
+
+// The report preview window: its page header carries the company line, the
+// title, the print time and the page number.
+class frmPrint : public PreviewWindow {
+    Q_OBJECT
+public:
+    explicit frmPrint(QWidget* parent = nullptr);
+
+    // The one window of the program, loaded on first use and kept (leaving it
+    // only hides it).
+    static frmPrint& Instance();
+
+    void vsp_EndDoc() override;
+
+private:
+    void Form_Load();
+};

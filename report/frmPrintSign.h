@@ -1,0 +1,30 @@
+#pragma once
+
+#include "report/preview_window.h"
+
+#include <QImage>
+
+// The preview window for reports that carry the company logo at the head of
+// each page and signature lines at its foot.
+class frmPrintSign : public PreviewWindow {
+    Q_OBJECT
+public:
+    explicit frmPrintSign(QWidget* parent = nullptr);
+
+    static frmPrintSign& Instance();
+
+    QString fvSignLine1;
+    QString fvSignLine2;
+    // The logo picture holder: never shown, drawn on every page.
+    QImage imgLogo;
+    // Its size in twips.
+    QSizeF LogoSize() const;
+
+    void vsp_EndDoc() override;
+
+    static QString DefaultSignLine();
+    static QImage BuiltInLogo();
+
+private:
+    void Form_Load();
+};

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/report_view.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <optional>
+
+class Grid;
+class QFrame;
+class QPushButton;
+
+// What the two report preview windows share: the engine `vsp` with its page
+// view, the button strip, the line store `fgList` and the operations with
+// which a report procedure builds a document. The windows differ in their
+// page header and footer and in the labels their failures are recorded under.
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    // labelPrefix names the window in its failure records.
+    PreviewWindow(const QString& labelPrefix, QWidget* parent = nullptr);
+
+    report::ReportView* vsp = nullptr;
+    // The report's lines for the comma-separated file, one cell per column,
+    // kept out of sight under the preview.
+    Grid* fgList = nullptr;
+
+    QString fvHeader;
+    QString gvCustApp;
+    QString gvReportHeader;
+
+    QFrame* vsFrame = nullptr;
+    QPushButton* cmdSetupPrinter = nullptr;
+    QPushButton* cmdFirst = nullptr;
+    QPushButton* cmdPrevious = nullptr;
+    QPushButton* cmdNext = nullptr;
+    QPushButton* cmdLast = nullptr;
+    QPushButton* cmdSaveDoc = nullptr;
+    QPushButton* cmdPrintPage = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdSavePdf = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QFrame* elaMin = nullptr;
+
+    void ResetPage(std::optional<int> pvFGCols = std::nullopt);
+    void AddFGLine(const QString& pvLine);
+    // pTxtCtrl is a QPlainTextEdit, QTextEdit or QLineEdit.
+    void PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType = {});
+    void SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName = std::nullopt);
+    // Maximised and modal; returns when the user leaves the window.
+    void ShowModal();
+
+    void cmdFirst_Click();
+    void cmdPrevious_Click();
+    void cmdNext_Click();
+    void cmdLast_Click();
+    void cmdPrint_Click();
+    void cmdPrintPage_Click();
+    void cmdSetupPrinter_Click();
+    void cmdSetupPage_Click();
+    void cmdSaveDoc_Click();
+    void cmdSavePdf_Click();
+    void cmdExit_Click();
+    void vsFrame_Click();
+
+    // The name the save dialogs propose.
+    QString DefaultFileName() const;
+    // Every row of the line store with all its columns.
+    QList<QStringList> LineStoreRows() const;
+    // "列印時間: " and the time in the system's date-and-time form.
+    static QString PrintTimeText();
+
+    void reject() override;
+
+protected:
+    virtual void vsp_EndDoc() = 0;
+    // Load: the engine defaults every document starts from.
+    void SetEngineDefaults();
+    // The stored parameter when a row exists (value "" when it does not);
+    // true when the row holds a non-empty value.
+    static bool ReadParam(const QString& name, QString& value);
+    void ReadCustApp();
+    // The title and the print time of a page header, on the page open for overlay.
+    void PrintTitleAndTime();
+    QString Label(const QString& what) const { return labelPrefix_ + QLatin1Char('_') + what; }
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Places a strip button by twips.
+    void Place(QWidget* w, int left, int top, int width, int height);
+
+private:
+    void WriteLineStore(const QString& path);
+    QString labelPrefix_;
+};

@@ -1,0 +1,170 @@
+#include "report/print_report.h"
+
+#include "app/logs.h"
+#include "platform/dialogs.h"
+#include "platform/failure.h"
+#include "platform/grid.h"
+#include "platform/program.h"
+#include "report/frmPrint.h"
+#include "report/frmPrintSign.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStringList>
+
+QString gvRptTitle;
+
+namespace {
+
+const QString kMark = QStringLiteral("RPT");
+const QColor kMarkColor(255, 0, 0);
+
+QColor WindowText() {
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
+QString ProgramTitle() {
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? program::Id() : title;
+}
+
+bool IsMarked(const Grid& grid, int col) {
+    return grid.colData(col).toString() == kMark;
+}
+
+struct Layout {
+    QList<int> cols;
+    QString format;
+    QString headings;
+    int width = 0;
+};
+
+QString JoinRow(const Grid& grid, int row, const QList<int>& cols) {
+    QStringList cells;
+    for (int c : cols)
+        cells << grid.textMatrix(row, c);
+    return cells.join(QLatin1Char('|')) + QLatin1Char(';');
+}
+
+Layout LayOut(const Grid& grid, bool markedOnly) {
+    Layout layout;
+    QStringList specs;
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.colHidden(c) || (markedOnly && !IsMarked(grid, c))) continue;
+        layout.cols << c;
+        specs << AlignSign(grid.colAlignment(c)) + QString::number(grid.colWidth(c));
+        layout.width += grid.colWidth(c);
+    }
+    if (!layout.cols.isEmpty()) {
+        layout.format = specs.join(QLatin1Char('|')) + QLatin1Char(';');
+        layout.headings = JoinRow(grid, 0, layout.cols);
+    }
+    return layout;
+}
+
+bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
+           double fontSize, bool sign) {
+    try {
+        QString heading = title.value_or(QString());
+        if (!title) heading = sign && !gvRptTitle.trimmed().isEmpty() ? gvRptTitle : ProgramTitle();
+        const Layout layout = LayOut(grid, !sign);
+
+        PreviewWindow& frm = sign ? static_cast<PreviewWindow&>(frmPrintSign::Instance())
+                                  : static_cast<PreviewWindow&>(frmPrint::Instance());
+        frm.ResetPage(sign ? int(layout.cols.size()) + 2 : 40);
+        report::ReportView& vsp = *frm.vsp;
+        vsp.SetOrientation(report::Orientation::Portrait);
+        auto printable = [&] { return vsp.PageWidth() - vsp.MarginLeft() - vsp.MarginRight(); };
+        if (layout.width > printable()) {
+            vsp.SetOrientation(report::Orientation::Landscape);
+            if (layout.width > printable() && !sign)
+                dlg::MsgBox(QStringLiteral("超過紙張長度，請減少列印欄位或改變欄位寬度"),
+                            dlg::Icon::Information);
+        }
+
+        vsp.StartDoc();
+        vsp.SetTextAlign(report::Align::Center);
+        vsp.SetFontSize(sign ? 8 : 14);
+        vsp.SetFontBold(true);
+        vsp.Paragraph(heading);
+        frm.AddFGLine(heading);
+        if (subtitle) {
+            vsp.SetTextAlign(report::Align::Left);
+            vsp.Paragraph(*subtitle);
+            if (!sign) frm.AddFGLine(*subtitle);
+        }
+
+        vsp.SetFontSize(fontSize);
+        vsp.SetFontBold(false);
+        vsp.SetTextAlign(report::Align::Center);
+        vsp.SetTableSep(QStringLiteral("|;"));
+        const QColor yellow = report::ColorFromNumber(report::kYellow);
+        vsp.AddTable(layout.format, {}, layout.headings, {}, yellow);
+        frm.AddFGLine(layout.headings);
+        for (int r = 1; r < grid.rows(); ++r) {
+            if (sign && grid.rowHidden(r)) continue;
+            const QString row = JoinRow(grid, r, layout.cols);
+            vsp.AddTable(layout.format, layout.headings, row, sign ? yellow : QColor(), {}, true);
+            frm.AddFGLine(row);
+        }
+        vsp.EndDoc();
+        frm.ShowModal();
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("fmWGE410_PrintReport"));
+        return false;
+    }
+}
+
+} // namespace
+
+QString AlignSign(int gridAlignment) {
+    switch (gridAlignment) {
+    case Grid::AlignCenter:
+        return QStringLiteral("^");
+    case Grid::AlignRight:
+        return QStringLiteral(">");
+    default:
+        return QStringLiteral("<");
+    }
+}
+
+bool PrintReport(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
+                 double fontSize) {
+    return Print(grid, title, subtitle, fontSize, false);
+}
+
+bool PrintReportSign(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
+                     double fontSize) {
+    return Print(grid, title, subtitle, fontSize, true);
+}
+
+void ReturnPrintField(Grid& grid) {
+    try {
+        for (int c = 0; c < grid.cols(); ++c) {
+            grid.setCellForeColor(0, c, WindowText());
+            grid.setColData(c, QString());
+        }
+    } catch (...) {
+        WriteErr(QStringLiteral("fmWGE110_ReturnPrintField"));
+    }
+}
+
+void SetPrintField(Grid& grid, int col, bool allCols) {
+    try {
+        if (allCols) {
+            for (int c = 0; c < grid.cols(); ++c)
+                grid.setColData(c, kMark);
+            return;
+        }
+        if (!IsMarked(grid, col)) {
+            grid.setCellForeColor(0, col, kMarkColor);
+            grid.setColData(col, kMark);
+        } else {
+            grid.setCellForeColor(0, col, WindowText());
+            grid.setColData(col, QString());
+        }
+    } catch (...) {
+        WriteErr(QStringLiteral("fmWGE214_SetPrintField"));
+    }
+}

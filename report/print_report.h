@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class Grid;
+
+// Printing any grid as a report without a layout of its own: the marked
+// columns (heading text in red, column data "RPT") become a table in the
+// preview window.
+
+// The report title of the signed variant; no procedure of this program sets it.
+extern QString gvRptTitle;
+
+bool PrintReport(Grid& grid, const std::optional<QString>& title = std::nullopt,
+                 const std::optional<QString>& subtitle = std::nullopt, double fontSize = 10);
+bool PrintReportSign(Grid& grid, const std::optional<QString>& title = std::nullopt,
+                     const std::optional<QString>& subtitle = std::nullopt, double fontSize = 10);
+void ReturnPrintField(Grid& grid);
+void SetPrintField(Grid& grid, int col, bool allCols);
+
+// The table format sign of a grid column's alignment: "^", ">" or "<".
+QString AlignSign(int gridAlignment);

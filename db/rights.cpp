@@ -221,14 +221,21 @@ bool UpdUserPwd(const QString& password, const QString& userId) {
         QStringLiteral("UPDATE ") + QStringLiteral("KV_User") + QStringLiteral(" SET UserPwd = ");
     const QString tail =
         QStringLiteral(" , PwdUpdDate = ") + gvNowFunc + QStringLiteral(" WHERE UserID = ") + QuotStr(userId);
+    QString stored;
     try {
         if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
-        gCnn->execute(head + QuotText(EncodePwd(password)) + tail);
+        stored = QuotText(EncodePwd(password));
+        gCnn->execute(head + stored + tail);
         return true;
     } catch (...) {
-        // the label shows the statement, but never the stored password form
+        // The report shows the statement, never the stored form of the password,
+        // also where the server quotes the statement in its message.
+        const Failure f = Failure::current();
+        QString description = f.description();
+        if (stored.size() > 2) description.replace(stored, QStringLiteral("'****'"));
         WriteErr(QStringLiteral("UpdUserPwd") + kCrLf + QStringLiteral("SQL: ") + head +
-                 QStringLiteral("'****'") + tail);
+                     QStringLiteral("'****'") + tail,
+                 Failure(f.number(), description, f.source()));
         return false;
     }
 }

@@ -18,7 +18,7 @@ namespace {
 
 struct RowRec {
     QStringList cells; // may be shorter than the column count
-    long data = 0;
+    QVariant data; // row state of loaded grids, or a marker such as "START"
     int heightTw = -1;
     bool hidden = false;
     QMap<int, QColor> fore;
@@ -336,12 +336,12 @@ void Grid::setText(const QString& text) {
     setTextMatrix(row_, col_, text);
 }
 
-long Grid::rowData(int row) const {
+QVariant Grid::rowData(int row) const {
     checkRow(row);
     return model_->rows[size_t(row)].data;
 }
 
-void Grid::setRowData(int row, long value) {
+void Grid::setRowData(int row, const QVariant& value) {
     checkRow(row);
     model_->rows[size_t(row)].data = value;
 }

@@ -44,8 +44,8 @@ public:
     QString text() const;
     void setText(const QString& text);
 
-    long rowData(int row) const;
-    void setRowData(int row, long value);
+    QVariant rowData(int row) const;
+    void setRowData(int row, const QVariant& value);
     QVariant colData(int col) const;
     void setColData(int col, const QVariant& value);
     int colDataType(int col) const;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class Grid;
+class QLabel;
+class QPushButton;
+
+// The suite's date-picking window: a month calendar with previous and next
+// month pictures. Created on first use and only hidden afterwards, so the
+// month shown and DATEPICKED last from one opening to the next.
+class frmFgDate : public QDialog {
+    Q_OBJECT
+public:
+    // The window, loaded on first use.
+    static frmFgDate& Form();
+    // Unloads the window; the next use loads it afresh.
+    static void Unload();
+
+    // Opens the calendar modally; true when a day was picked, and then
+    // DATEPICKED holds it in the display style.
+    bool PickDate(const std::optional<QVariant>& pvDate = std::nullopt);
+    void DoCalendar(const QDate& date);
+
+    QString DATEPICKED;
+    // The picked date as "YYYY/MM/DD", empty when nothing was picked this time.
+    QString tag() const { return tag_; }
+
+    QLabel* imgPrev;
+    QLabel* Label1;
+    QLabel* imgNext;
+    QLabel* lblDate;
+    QPushButton* cmdExit;
+    Grid* fgCal;
+
+    void Form_Load();
+    void Form_Deactivate();
+    void imgPrev_Click();
+    void imgNext_Click();
+    void fgCal_Click();
+    void cmdExit_Click();
+
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    frmFgDate();
+    void moveMonth(int months, const QString& label);
+
+    QString tag_;
+};

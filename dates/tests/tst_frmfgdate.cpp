@@ -1,0 +1,237 @@
+#include "dates/frmFgDate.h"
+
+#include "app/globals.h"
+#include "platform/grid.h"
+#include "platform/program.h"
+#include "platform/tests/support/recording_dialogs.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using testing_support::RecordingDialogs;
+
+class FgDateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobals();
+        gvCalendar = "YYYY/MM/DD";
+        gvDateSep = "/";
+        program::SetNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(9, 0)));
+        frmFgDate::Unload();
+        // A modal window that nobody closes fails the test instead of hanging it.
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            ADD_FAILURE() << "calendar left open";
+            frmFgDate::Form().hide();
+        });
+    }
+    void TearDown() override {
+        watchdog.stop();
+        frmFgDate::Unload();
+        program::SetNowForTesting({});
+    }
+
+    frmFgDate& form() { return frmFgDate::Form(); }
+    Grid& cal() { return *form().fgCal; }
+
+    // Runs a pick with the given steps played while the window is modal.
+    bool pick(std::function<void()> steps, const std::optional<QVariant>& start = std::nullopt) {
+        QTimer::singleShot(0, [this, steps] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&form()));
+            EXPECT_TRUE(form().isModal());
+            steps();
+        });
+        watchdog.start(20000);
+        const bool picked = form().PickDate(start);
+        watchdog.stop();
+        EXPECT_FALSE(form().isVisible());
+        return picked;
+    }
+
+    QPoint cellPoint(int row, int col) {
+        return cal().visualRect(cal().model()->index(row - 1, col)).center();
+    }
+    void clickCell(int row, int col) {
+        QTest::mouseClick(cal().viewport(), Qt::LeftButton, {}, cellPoint(row, col));
+    }
+    void clickDay(int day) {
+        for (int r = 1; r < cal().rows(); ++r)
+            for (int c = 0; c < 7; ++c)
+                if (cal().textMatrix(r, c) == QString::number(day)) return clickCell(r, c);
+        ADD_FAILURE() << "no day " << day;
+    }
+    std::pair<int, int> cellOf(int day) {
+        for (int r = 1; r < cal().rows(); ++r)
+            for (int c = 0; c < 7; ++c)
+                if (cal().textMatrix(r, c) == QString::number(day)) return {r, c};
+        return {-1, -1};
+    }
+    int lastRowUsed() {
+        int last = 0;
+        for (int r = 1; r < cal().rows(); ++r)
+            for (int c = 0; c < 7; ++c)
+                if (!cal().textMatrix(r, c).isEmpty()) last = r;
+        return last;
+    }
+
+    QTimer watchdog;
+    RecordingDialogs boxes;
+};
+
+TEST_F(FgDateTest, WindowIsLaidOutAsDesigned) {
+    frmFgDate& f = form();
+    EXPECT_EQ(f.windowTitle(), "選取日期");
+    EXPECT_EQ(f.cmdExit->text(), "離開");
+    EXPECT_EQ(cal().rows(), 7);
+    EXPECT_EQ(cal().cols(), 7);
+    const QStringList heads = {"週日", "週一", "週二", "週三", "週四", "週五", "週六"};
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_EQ(cal().textMatrix(0, c), heads[c]);
+        EXPECT_EQ(cal().colAlignment(c), Grid::AlignCenter);
+        EXPECT_EQ(cal().colWidth(c), 6975 / 7);
+    }
+    EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+    EXPECT_EQ(f.palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_EQ(f.lblDate->palette().color(QPalette::Window), QColor(128, 255, 255));
+    EXPECT_TRUE(f.Label1->font().bold());
+    // First use shows today's month with today selected.
+    EXPECT_EQ(f.lblDate->text(), "2024/05/17");
+    EXPECT_EQ(cal().text(), "17");
+}
+
+TEST_F(FgDateTest, MonthLayouts) {
+    struct Case {
+        QDate date;
+        int firstRow, firstCol, secondRow, secondCol;
+        int lastRow;
+        QString label, tag;
+    } cases[] = {
+        {QDate(2015, 2, 14), 1, 0, 1, 1, 4, "2015年 2月", "2015/02"},   // starts on Sunday, 28 days
+        {QDate(2010, 5, 31), 1, 6, 2, 0, 6, "2010年 5月", "2010/05"},   // starts on Saturday, 31 days
+        {QDate(2000, 12, 12), 1, 5, 1, 6, 6, "2000年 12月", "2000/12"}, // Friday
+        {QDate(2001, 3, 1), 1, 4, 1, 5, 5, "2001年 3月", "2001/03"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        form().DoCalendar(c.date);
+        EXPECT_EQ(cellOf(1), std::make_pair(c.firstRow, c.firstCol));
+        EXPECT_EQ(cellOf(2), std::make_pair(c.secondRow, c.secondCol));
+        EXPECT_EQ(lastRowUsed(), c.lastRow);
+        EXPECT_EQ(cal().textMatrix(c.firstRow, c.firstCol == 0 ? 1 : 0).isEmpty(), c.firstCol != 0);
+        EXPECT_EQ(form().Label1->text(), c.label);
+        EXPECT_EQ(cal().tag(), c.tag);
+        EXPECT_EQ(form().lblDate->text(), c.date.toString("yyyy/MM/dd"));
+        EXPECT_EQ(std::make_pair(cal().row(), cal().col()), cellOf(c.date.day()));
+        const int n = c.lastRow == 6 ? 6 : 5;
+        for (int r = 1; r <= 6; ++r)
+            EXPECT_EQ(cal().rowHeight(r), (4455 - cal().rowHeight(0)) / n) << "row " << r;
+        // No leftovers of a longer month shown before.
+        EXPECT_TRUE(cellOf(c.date.daysInMonth() + 1).first < 0);
+    }
+}
+
+TEST_F(FgDateTest, PickingADayGivesTheDisplayStyle) {
+    struct Case {
+        const char* calendar;
+        const char* expected;
+    } cases[] = {{"YYYY/MM/DD", "2000/12/05"}, {"CC/MM/DD", "89/12/05"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calendar);
+        gvCalendar = c.calendar;
+        EXPECT_TRUE(pick([this] { clickDay(5); }, QDate(2000, 12, 12)));
+        EXPECT_EQ(form().DATEPICKED, c.expected);
+        EXPECT_EQ(form().tag(), "2000/12/05");
+        EXPECT_EQ(form().lblDate->text(), c.expected);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(FgDateTest, EmptyCellPicksNothingAndEscapeClosesWithoutPick) {
+    form().DATEPICKED = "1999/01/01";
+    const bool picked = pick(
+        [this] {
+            clickCell(1, 0); // December 2000 starts on Friday: Sunday is empty
+            EXPECT_TRUE(form().isVisible());
+            QTest::keyClick(&form(), Qt::Key_Escape);
+        },
+        QDate(2000, 12, 12));
+    EXPECT_FALSE(picked);
+    EXPECT_EQ(form().DATEPICKED, "1999/01/01");
+    EXPECT_TRUE(form().tag().isEmpty());
+}
+
+TEST_F(FgDateTest, ExitButtonAndCloseBoxHideTheWindowAndKeepIt) {
+    frmFgDate* before = &form();
+    EXPECT_FALSE(pick([this] { QTest::mouseClick(form().cmdExit, Qt::LeftButton); }, QDate(2000, 12, 12)));
+    EXPECT_FALSE(pick([this] { form().close(); }));
+    EXPECT_EQ(&form(), before);
+    // Without a start date the month shown last stays.
+    EXPECT_EQ(form().lblDate->text(), "2000/12/12");
+}
+
+TEST_F(FgDateTest, StartDateThatIsNoDateOpensOnToday) {
+    form().DoCalendar(QDate(2000, 12, 12));
+    EXPECT_TRUE(pick([this] { clickDay(3); }, QVariant("abc")));
+    EXPECT_EQ(form().DATEPICKED, "2024/05/03");
+}
+
+TEST_F(FgDateTest, OpeningAfterAPickKeepsTheStateAndNeedsANewPick) {
+    EXPECT_TRUE(pick([this] { clickDay(20); }, QDate(2010, 5, 1)));
+    EXPECT_EQ(form().DATEPICKED, "2010/05/20");
+    EXPECT_FALSE(pick([this] { QTest::keyClick(&form(), Qt::Key_Escape); }));
+    EXPECT_EQ(form().DATEPICKED, "2010/05/20");
+    EXPECT_EQ(form().lblDate->text(), "2010/05/20");
+}
+
+TEST_F(FgDateTest, PreviousAndNextMonthKeepTheDayOrTakeTheLastOne) {
+    struct Case {
+        QDate from;
+        bool next;
+        const char* shown;
+        const char* label;
+    } cases[] = {
+        {QDate(2000, 1, 31), true, "2000/02/29", "2000年 2月"},
+        {QDate(2001, 1, 31), true, "2001/02/28", "2001年 2月"},
+        {QDate(2001, 3, 31), false, "2001/02/28", "2001年 2月"},
+        {QDate(2000, 12, 15), true, "2001/01/15", "2001年 1月"},
+        {QDate(2001, 1, 15), false, "2000/12/15", "2000年 12月"},
+    };
+    form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        form().DoCalendar(c.from);
+        QTest::mouseClick(c.next ? form().imgNext : form().imgPrev, Qt::LeftButton);
+        EXPECT_EQ(form().lblDate->text(), c.shown);
+        EXPECT_EQ(form().Label1->text(), c.label);
+        EXPECT_EQ(cal().text(), QString::number(QDate::fromString(c.shown, "yyyy/MM/dd").day()));
+    }
+    form().hide();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(FgDateTest, DateThatCannotBeReadBackLeavesTheMonthAndReports) {
+    gvCalendar = "CCMMDD"; // no separators: no storage form
+    form().DoCalendar(QDate(2012, 3, 5));
+    EXPECT_EQ(form().lblDate->text(), "1010305");
+    form().imgNext_Click();
+    form().imgPrev_Click();
+    EXPECT_EQ(form().Label1->text(), "2012年 3月");
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("(imgNext_Click)"));
+    EXPECT_TRUE(boxes.boxes[1].text.contains("(imgPrev_Click)"));
+    gvCalendar = "CC/MM/DD";
+    form().DoCalendar(QDate(2000, 1, 31));
+    form().imgNext_Click();
+    EXPECT_EQ(form().lblDate->text(), "89/02/29");
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#pragma once
+
+// A suite database on each backend with gCnn open on it and the dialect set,
+// inside a throwaway installation whose error log the tests read.
+
+#include "app/globals.h"
+#include "db/connect.h"
+#include "db/schema.h"
+#include "platform/big5.h"
+#include "platform/database.h"
+#include "platform/failure.h"
+#include "platform/program.h"
+#include "platform/tests/support/db_fixture.h"
+#include "platform/tests/support/recording_dialogs.h"
+#include "platform/tests/support/temp_install.h"
+
+#include <QRegularExpression>
+
+namespace testing_support {
+
+class SuiteDbTest : public DbTest {
+protected:
+    void SetUp() override {
+        ResetGlobals();
+        program::OverrideDeveloperBuildForTesting(0);
+        DbTest::SetUp();
+        if (HasFatalFailure()) return;
+        gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
+        gvLogFile = install.log() + QStringLiteral("/MTL630.LOG");
+        gvIniFile = install.dat() + QStringLiteral("/KVPARAM.INI");
+        gvDateQuote = QStringLiteral("'");
+        CreateDatabase(SchemaKind::Suite, cntStr);
+        ASSERT_TRUE(ConnectADO(cntStr, gCnn));
+        SetDBType();
+        ASSERT_EQ(gvDBType, isPostgres() ? "PG_SQL" : "SQLITE");
+    }
+    void TearDown() override {
+        ResetGlobals();
+        program::OverrideDeveloperBuildForTesting(-1);
+        DbTest::TearDown();
+    }
+
+    QString errorLog() const { return big5::Decode(ReadAll(gvErrFile)); }
+    int errorRecords(const QString& label) const {
+        return static_cast<int>(errorLog().count(QStringLiteral("處理程序: (") + label + QLatin1Char(')')));
+    }
+    // The connection string without its password, as a store or settings file might hold it.
+    QString withoutPassword(const QString& cs) const {
+        QString out = cs;
+        out.remove(QRegularExpression(QStringLiteral("Password=[^;]*;?"),
+                                      QRegularExpression::CaseInsensitiveOption));
+        return out;
+    }
+    QString pgPassword() const {
+        return sql::ParseConnectionString(cntStr).value(QStringLiteral("password"));
+    }
+    // A connection string that cannot be opened on this backend.
+    QString unreachable() const {
+        if (isPostgres()) {
+            QString out = cntStr;
+            return out.replace(QRegularExpression(QStringLiteral("Password=[^;]*")),
+                               QStringLiteral("Password=WrongSecret"));
+        }
+        return QStringLiteral("Provider=SQLite;Data Source=") + install.root() +
+               QStringLiteral("/none.db;Password=WrongSecret");
+    }
+
+    TempInstall install;
+    RecordingDialogs boxes;
+};
+
+} // namespace testing_support

@@ -1,0 +1,153 @@
+#include "db/catalogue.h"
+
+#include "app/globals.h"
+#include "app/settings.h"
+#include "db/schema.h"
+#include "platform/big5.h"
+#include "platform/database.h"
+#include "platform/program.h"
+#include "platform/tests/support/recording_dialogs.h"
+#include "platform/tests/support/temp_install.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using testing_support::ReadAll;
+using testing_support::RecordingDialogs;
+using testing_support::TempInstall;
+
+namespace {
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobals();
+        gvErrFile = install.log() + "/MTL630.ERR";
+        gvIniFile = install.dat() + "/KVPARAM.INI";
+    }
+    void TearDown() override { ResetGlobals(); }
+    void makeCatalogue(const QList<CatalogueEntry>& entries, const QString& name = "KVMSG.MDB") {
+        CreateCatalogue(install.exe() + "/" + name, entries);
+    }
+    QString errorLog() const { return big5::Decode(ReadAll(gvErrFile)); }
+    TempInstall install;
+    RecordingDialogs boxes;
+};
+
+TEST_F(CatalogueTest, ShippedCatalogueHoldsEveryKeyInChinese) {
+    ASSERT_TRUE(QFile::copy(MTL_KVMSG_FILE, install.exe() + "/KVMSG.MDB"));
+    ASSERT_TRUE(InitMsgDB());
+    for (const char* key : {"ProgStopRun", "ErrorNoUserRec", "ErrorNoRunRight", "ErrorDate", "FileExist"}) {
+        const QString text = LocalMsg(key);
+        EXPECT_NE(text, key);
+        EXPECT_FALSE(text.isEmpty()) << key;
+        EXPECT_TRUE(big5::Unencodable(text).isEmpty()) << key;
+        EXPECT_TRUE(text.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]"))) << key;
+    }
+    for (const char* key : {"Connect_KVMENU_Fail", "ErrorRNo"}) {
+        EXPECT_NE(KVMSG(key), key);
+        EXPECT_FALSE(KVMSG(key).isEmpty());
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(CatalogueTest, LookupFillsPlaceholdersInOrder) {
+    makeCatalogue({{"Two", "a %%1 b %%2 c %%3 %%1"}, {"Null", ""}, {"Case", "%%1 %%1x"}});
+    ASSERT_TRUE(InitMsgDB());
+    struct Case {
+        const char* key;
+        QString v1, v2, v3;
+        const char* out;
+    } cases[] = {
+        {"Two", QString(), QString(), QString(), "a %%1 b %%2 c %%3 %%1"},
+        {"Two", "X", QString(), QString(), "a X b %%2 c %%3 X"},
+        {"Two", QString(), "Y", QString(), "a %%1 b %%2 c %%3 %%1"},
+        {"Two", "X", "Y", QString(), "a X b Y c %%3 X"},
+        {"Two", "X", QString(), "Z", "a X b %%2 c %%3 X"},
+        {"Two", "X", "Y", "Z", "a X b Y c Z X"},
+        {"Two", "", "", "", "a  b  c  "},
+        {"Two", "%%2", "Q", QString(), "a Q b Q c %%3 Q"},
+        {"Missing'Key", "X", QString(), QString(), "Missing'Key"},
+        {"Null", "X", QString(), QString(), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalMsg(c.key, c.v1, c.v2, c.v3), QString::fromUtf8(c.out)) << c.key;
+        EXPECT_EQ(KVMSG(c.key, c.v1, c.v2, c.v3), QString::fromUtf8(c.out)) << c.key;
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(gvErrFile));
+}
+
+TEST_F(CatalogueTest, NullTextGivesEmptyText) {
+    makeCatalogue({{"N", "x"}});
+    {
+        sql::Connection c;
+        c.open("Provider=SQLite;Data Source=" + install.exe() + "/KVMSG.MDB");
+        c.execute("UPDATE Msg SET MsgText = NULL");
+    }
+    ASSERT_TRUE(InitMsgDB());
+    EXPECT_EQ(LocalMsg("N"), "");
+}
+
+TEST_F(CatalogueTest, MissingCatalogueShowsOneBoxThenEmptyTexts) {
+    EXPECT_FALSE(InitMsgDB());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Information);
+    EXPECT_EQ(boxes.boxes[0].text, "Error Open MSGDB:" + install.exe() + "/KVMSG.MDB");
+    EXPECT_FALSE(QFileInfo::exists(install.exe() + "/KVMSG.MDB"));
+    EXPECT_EQ(LocalMsg("ProgStopRun"), "");
+    EXPECT_EQ(LocalMsg("ErrorDate"), "");
+    EXPECT_EQ(KVMSG("ErrorRNo"), "");
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(errorLog().count("(LocalMsg)"), 2);
+    EXPECT_EQ(errorLog().count("(KVMSG)"), 1);
+}
+
+TEST_F(CatalogueTest, FolderNamedLikeTheCatalogueIsNotAFile) {
+    ASSERT_TRUE(QDir(install.exe()).mkdir("KVMSG.MDB"));
+    EXPECT_FALSE(InitMsgDB());
+    EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+TEST_F(CatalogueTest, SettingsFileNamesAnotherCatalogueByRelativePath) {
+    ASSERT_TRUE(QDir(install.exe()).mkdir("msg"));
+    makeCatalogue({{"K", "其他"}}, "msg/OTHER.MDB");
+    WriteIni(gvIniFile, "PARAM", "KVMSG", "msg/OTHER.MDB");
+    ASSERT_TRUE(InitMsgDB());
+    EXPECT_EQ(LocalMsg("K"), QString::fromUtf8("其他"));
+}
+
+TEST_F(CatalogueTest, UnreadableCatalogueIsReported) {
+    install.writeBytes(install.exe() + "/KVMSG.MDB", "this is not a database");
+    EXPECT_FALSE(InitMsgDB());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.lastText().contains("(InitMsgDB)"));
+}
+
+TEST_F(CatalogueTest, TableMissingMakesLookupsQuietlyEmpty) {
+    {
+        sql::Connection c;
+        c.openCreating("Provider=SQLite;Data Source=" + install.exe() + "/KVMSG.MDB");
+        c.execute("CREATE TABLE Other (x int)");
+    }
+    ASSERT_TRUE(InitMsgDB());
+    EXPECT_EQ(LocalMsg("ProgStopRun"), "");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(errorLog().count("(LocalMsg)"), 1);
+}
+
+TEST(CatalogueSource, ParsesKeysTextsAndEscapes) {
+    const auto entries = ParseCatalogueSource(
+        "# comment\r\n\r\nA\tone\r\nB\ttwo\\nlines \\\\ and\\ttab\nbroken line without tab\nC\t\n");
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].id, "A");
+    EXPECT_EQ(entries[0].text, "one");
+    EXPECT_EQ(entries[1].text, "two\r\nlines \\ and\ttab");
+    EXPECT_EQ(entries[2].id, "C");
+    EXPECT_EQ(entries[2].text, "");
+}
+
+} // namespace

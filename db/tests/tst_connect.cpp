@@ -1,0 +1,304 @@
+#include "db/connect.h"
+
+#include "app/settings.h"
+#include "app/signon.h"
+#include "db/literals.h"
+#include "db/tests/suite_fixture.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::SuiteDbTest;
+
+namespace {
+
+TEST(Dialect, KeysAndGlobalsForEachProvider) {
+    struct Case {
+        const char* provider;
+        const char* cntStr;
+        const char* key;
+        const char* dbType;
+        const char* nowFunc;
+        const char* dateQuote;
+        const char* identity;
+    } cases[] = {
+        {"SQLOLEDB.1", "Provider=SQLOLEDB;Data Source=s", "SQLOLED", "MS_SQL", "getDate()", "'",
+         " SELECT @@IDENTITY AS 'NewRNo' "},
+        {"MSDAORA.1", "Provider=MSDAORA;Data Source=t", "MSDAORA", "ORACLE", "SYSDATE", "TO_DATE",
+         " SELECT @@IDENTITY AS 'NewRNo' "},
+        {"MSDASQL.1", "DSN=x", "MSDASQL", "PG_SQL", "now()", "'", " SELECT lastval() AS NewRNo "},
+        {"Microsoft.Jet.OLEDB.4.0", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb", "MICROSO", "ACCESS",
+         "now()", "#", " SELECT @@IDENTITY AS 'NewRNo' "},
+        {"SQLOLEDB.1", "Provider=SQLOLEDB;Data Source=postgresql-host", "POSTGRE", "PG_SQL", "now()", "'",
+         " SELECT lastval() AS NewRNo "},
+        {"PostgreSQL", "Provider=PostgreSQL;Data Source=h", "POSTGRE", "PG_SQL", "now()", "'",
+         " SELECT lastval() AS NewRNo "},
+        {"SQLite", "Provider=SQLite;Data Source=/x.db", "SQLITE", "SQLITE",
+         "strftime('%Y/%m/%d %H:%M:%S','now','localtime')", "'", " SELECT last_insert_rowid() AS NewRNo "},
+        {"SQLNCLI11", "Provider=SQLNCLI11;Data Source=s", "SQLNCLI", "SQL_DB", "getDate()", "'",
+         " SELECT @@IDENTITY AS 'NewRNo' "},
+        // only position 2 or later counts
+        {"Other", "PostgreSQL", "OTHER", "SQL_DB", "getDate()", "'", " SELECT @@IDENTITY AS 'NewRNo' "},
+    };
+    QTemporaryDir dir;
+    auto cn = std::make_shared<sql::Connection>();
+    cn->openCreating("Provider=SQLite;Data Source=" + dir.filePath("d.db"));
+    for (const auto& c : cases) {
+        const QString key = DialectKey(c.provider, c.cntStr);
+        EXPECT_EQ(key, c.key) << c.provider;
+        SetDBType(cn, key);
+        EXPECT_EQ(gvDBType, c.dbType) << c.provider;
+        EXPECT_EQ(gvNowFunc, c.nowFunc) << c.provider;
+        EXPECT_EQ(gvLikeChar, "%") << c.provider;
+        EXPECT_EQ(gvDateQuote, c.dateQuote) << c.provider;
+        EXPECT_EQ(gvIdentitySQL, c.identity) << c.provider;
+    }
+}
+
+TEST(Dialect, SetDBTypeWithoutConnectionReportsAndKeepsGlobals) {
+    testing_support::TempInstall install;
+    testing_support::RecordingDialogs boxes;
+    ResetGlobals();
+    gvErrFile = install.log() + "/MTL630.ERR";
+    gvDBType = "MS_SQL";
+    SetDBType();
+    EXPECT_EQ(gvDBType, "MS_SQL");
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.lastText().contains("(basADODB_SetDBType)"));
+}
+
+class ConnectTest : public SuiteDbTest {
+protected:
+    void SetUp() override {
+        SuiteDbTest::SetUp();
+        SetEndProgramHandler([this](int code) { endCodes.append(code); });
+    }
+    void TearDown() override {
+        SetEndProgramHandler({});
+        SuiteDbTest::TearDown();
+    }
+    // Stores the connection string and the scrambled password as the menu program does.
+    void storeConnection(const QString& key, const QString& cs, const QString& password) {
+        store::SaveSetting(kAppSys, kSectionKv, kKeyApId, key);
+        store::SaveSetting(kAppOrb, kSectionCntStr, key, cs);
+        store::SaveSetting(kAppOrb, kSectionDbPwd, key, Encrypt(password, ScrambleKey()));
+    }
+    void writeGcnt(const QString& cs) { WriteIni(gvIniFile, "PARAM", "GCNT", cs); }
+    QList<int> endCodes;
+};
+
+TEST_P(ConnectTest, ActiveConnectionSetsTheDialectThatTheServerUnderstands) {
+    auto rs = gCnn->execute("SELECT " + gvNowFunc + " AS Now1");
+    EXPECT_FALSE(rs->text("Now1").isEmpty());
+    long n = 0;
+    gCnn->execute("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) VALUES ('A', 'x', " + gvNowFunc + ")",
+                  &n);
+    gCnn->execute("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) VALUES ('B', 'y', " + gvNowFunc + ")",
+                  &n);
+    auto id = gCnn->execute(gvIdentitySQL);
+    auto max = gCnn->execute("SELECT MAX(RNo) AS M FROM xxPARAM");
+    EXPECT_EQ(id->text("NewRNo"), max->text("M"));
+    EXPECT_EQ(gCnn->execute("SELECT COUNT(*) AS N FROM xxPARAM WHERE ParamID LIKE 'A" + gvLikeChar + "'")
+                  ->text("N"),
+              "1");
+}
+
+TEST_P(ConnectTest, InitGCNTAddsStoredPasswordAndOpens) {
+    const QString password = isPostgres() ? pgPassword() : QString("pw;x");
+    storeConnection("MTL", withoutPassword(cntStr), password);
+    gCnn.reset();
+    gvDBType.clear();
+    EXPECT_TRUE(InitGCNT());
+    ASSERT_TRUE(gCnn && gCnn->isOpen());
+    EXPECT_EQ(gvDBType, isPostgres() ? "PG_SQL" : "SQLITE");
+    EXPECT_EQ(gvDBPwd, password);
+    EXPECT_TRUE(gvCntStr.endsWith(";Password=" + password + ";"));
+    EXPECT_TRUE(endCodes.isEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_P(ConnectTest, InitGCNTKeepsAStringThatNamesItsPassword) {
+    const QString named = isPostgres() ? cntStr : cntStr + ";password=given";
+    storeConnection("MTL", named, "ignored");
+    gCnn.reset();
+    EXPECT_TRUE(InitGCNT("MTL"));
+    EXPECT_EQ(gvCntStr, named);
+    EXPECT_TRUE(gCnn->isOpen());
+}
+
+TEST_P(ConnectTest, InitGCNTFailureShowsConnectionStringWithoutPassword) {
+    storeConnection("MTL", withoutPassword(unreachable()), "WrongSecret");
+    gCnn.reset();
+    EXPECT_FALSE(InitGCNT());
+    EXPECT_EQ(endCodes, QList<int>{1});
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    const dlg::Box box = boxes.boxes[0];
+    EXPECT_EQ(box.icon, dlg::Icon::Error);
+    EXPECT_TRUE(box.text.startsWith(QString::fromUtf8("連線失敗!\r\n"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("Password=****;")) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains("WrongSecret"));
+    EXPECT_EQ(errorRecords("ConnectADO"), 1);
+    EXPECT_FALSE(errorLog().contains("WrongSecret"));
+    EXPECT_TRUE(gvCntStr.contains("WrongSecret")); // the connection itself used the real value
+}
+
+TEST_P(ConnectTest, InitGCNTWithoutStoredStringEnds) {
+    gCnn.reset();
+    EXPECT_FALSE(InitGCNT("NOSUCHKEY"));
+    EXPECT_EQ(endCodes, QList<int>{1});
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("未設定連線字串!\r\n請系統管理人員檢查主選單系統設定"));
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
+    EXPECT_FALSE(gCnn && gCnn->isOpen());
+}
+
+TEST_P(ConnectTest, InitGCNTOnTheDevelopmentHostUsesTheSettingsFile) {
+    program::OverrideDeveloperBuildForTesting(1);
+    storeConnection("MTL", unreachable(), "x");
+    writeGcnt(cntStr);
+    gCnn.reset();
+    EXPECT_TRUE(InitGCNT());
+    EXPECT_EQ(gvCntStr, cntStr);
+    EXPECT_TRUE(gvDBPwd.isEmpty());
+
+    writeGcnt(unreachable());
+    gCnn.reset();
+    EXPECT_FALSE(InitGCNT());
+    EXPECT_EQ(endCodes, QList<int>{1});
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::None);
+    EXPECT_FALSE(boxes.boxes[0].text.contains("WrongSecret"));
+}
+
+TEST_P(ConnectTest, SetINIGCNTAsksForThePasswordWithoutEcho) {
+    writeGcnt(withoutPassword(cntStr));
+    boxes.type(isPostgres() ? pgPassword() : "anything");
+    gCnn.reset();
+    EXPECT_TRUE(SetINIGCNT());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    const dlg::Box box = boxes.boxes[0];
+    EXPECT_EQ(box.kind, dlg::Box::Kind::Input);
+    EXPECT_TRUE(box.secret);
+    EXPECT_EQ(box.title, QString::fromUtf8("資料庫連線密碼"));
+    EXPECT_EQ(box.defaultText, "xxxx");
+    EXPECT_EQ(box.text, withoutPassword(cntStr));
+    EXPECT_TRUE(gCnn->isOpen());
+
+    // InitINIgCNT asks only for SQL Server strings
+    boxes.clear();
+    gCnn.reset();
+    EXPECT_EQ(InitINIgCNT(), !isPostgres());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_P(ConnectTest, SetINIGCNTCancelledGivesEmptyPassword) {
+    writeGcnt(withoutPassword(cntStr));
+    boxes.cancelInput();
+    gCnn.reset();
+    EXPECT_EQ(SetINIGCNT(), !isPostgres());
+    EXPECT_TRUE(gvDBPwd.isEmpty());
+    EXPECT_TRUE(gvCntStr.endsWith(";Password=;"));
+}
+
+TEST_P(ConnectTest, ConnectADOFailureIsQuietAndLeavesAnUnopenedConnection) {
+    std::shared_ptr<sql::Connection> c;
+    EXPECT_FALSE(ConnectADO(unreachable(), c));
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->isOpen());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(errorRecords("ConnectADO"), 1);
+    EXPECT_FALSE(errorLog().contains("WrongSecret"));
+    EXPECT_EQ(c->connectionTimeout(), 10);
+    EXPECT_EQ(c->commandTimeout(), 0);
+}
+
+TEST_P(ConnectTest, ConnectADBReplacesSharedConnectionOnlyOnSuccess) {
+    const auto before = gCnn;
+    EXPECT_FALSE(ConnectADB(unreachable()));
+    EXPECT_EQ(gCnn, before);
+    EXPECT_EQ(errorRecords("ConnectADB"), 1);
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(ConnectADB(cntStr));
+    EXPECT_NE(gCnn, before);
+    EXPECT_TRUE(gCnn->isOpen());
+}
+
+TEST_P(ConnectTest, ServerDateIsTodayAndNullWhenClosed) {
+    const QVariant d = GetDBServerDate();
+    ASSERT_TRUE(d.toDateTime().isValid()) << d.toString().toStdString();
+    EXPECT_LE(qAbs(d.toDateTime().date().daysTo(QDate::currentDate())), 1);
+    gCnn->close();
+    EXPECT_TRUE(GetDBServerDate().isNull());
+    EXPECT_EQ(errorRecords("GetDBServerDate"), 1);
+    EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+TEST_P(ConnectTest, ShowADOErrorsListsEveryErrorAndMasksPasswords) {
+    ShowADOErrors(gCnn);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_THROW(gCnn->execute("SELECT * FROM NoSuchTable"), Failure);
+    ShowADOErrors(gCnn);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    const QString text = boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("錯誤代號: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\r\n   說明: ")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\r\n   來源: ") + (isPostgres() ? "PostgreSQL" : "SQLite") +
+                              "\r\n"));
+    EXPECT_TRUE(text.contains(QString("\r\n   SQL State: ") + (isPostgres() ? "42P01" : "") + "\r\n"));
+    EXPECT_TRUE(text.contains("\r\n   Native Error: "));
+    EXPECT_TRUE(text.endsWith("\r\n\r\n\r\n    ADO Error Count: 1"));
+
+    boxes.clear();
+    try {
+        gCnn->raise(sql::Error{-1, "login failed for Password=TopSecret;", "x", "28000", 18456});
+    } catch (const Failure&) {
+    }
+    ShowADOErrors(gCnn);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_FALSE(boxes.lastText().contains("TopSecret"));
+    EXPECT_TRUE(boxes.lastText().contains("Native Error: 18456"));
+}
+
+TEST_P(ConnectTest, ConnectMDBOpensCatalogueStyleFilesAndReportsMissingOnes) {
+    std::shared_ptr<sql::Connection> c;
+    EXPECT_FALSE(ConnectMDB(install.root() + "/none.mdb", c));
+    EXPECT_EQ(errorRecords("ConnectMDB"), 1);
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(install.root() + "/none.mdb"));
+    const QString file = install.root() + "/cat.mdb";
+    CreateCatalogue(file, {{"A", "x"}});
+    EXPECT_TRUE(ConnectMDB(file, c));
+    EXPECT_FALSE(c->execute("Select * From Msg")->eof());
+}
+
+TEST_P(ConnectTest, InitGCNTOnJetStringAddsJetPassword) {
+    const QString file = install.root() + "/suite.mdb";
+    CreateCatalogue(file, {});
+    storeConnection("J", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file, "jp");
+    gCnn.reset();
+    EXPECT_TRUE(InitGCNT("J"));
+    EXPECT_EQ(gvCntStr,
+              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + ";Jet OLEDB:Database Password=jp;");
+}
+
+TEST(ConnectSqlServer, RefusedServerAsksAndRestoresPointer) {
+    testing_support::TempInstall install;
+    testing_support::RecordingDialogs boxes;
+    ResetGlobals();
+    gvErrFile = install.log() + "/MTL630.ERR";
+    boxes.answer(dlg::Answer::No);
+    std::shared_ptr<sql::Connection> c;
+    EXPECT_FALSE(ConnectSQL("127.0.0.1,1", "ERP", "sa", "Hidden1", c));
+    EXPECT_FALSE(dlg::IsBusyPointer());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::YesNo);
+    EXPECT_TRUE(boxes.lastText().contains("(ConnectSQL127.0.0.1,1-ERP)"));
+    EXPECT_FALSE(big5::Decode(testing_support::ReadAll(gvErrFile)).contains("Hidden1"));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->connectionTimeout(), 7);
+    EXPECT_FALSE(c->isOpen());
+}
+
+MTL_INSTANTIATE_DB_TEST(ConnectTest);
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "db/literals.h"
+
+#include "db/params.h"
+#include "db/tests/suite_fixture.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::SuiteDbTest;
+
+namespace {
+
+TEST(Literals, TextLiterals) {
+    struct Case {
+        QVariant value;
+        const char* str;
+        const char* rstr;
+    } cases[] = {
+        {QString(" O'Neil "), "'O''Neil'", "' O''Neil'"},
+        {QString("a''b"), "'a''''b'", "'a''''b'"},
+        {QString("   "), "''", "''"},
+        {QString(""), "''", "''"},
+        {QVariant(), "''", "''"},
+        {QVariant(5), "'5'", "'5'"},
+        {QString("甲乙 "), "'甲乙'", "'甲乙'"},
+        {QString("a;b -- c /* d */ \\"), "'a;b -- c /* d */ \\'", "'a;b -- c /* d */ \\'"},
+        {QString("\tx\t"), "'\tx\t'", "'\tx\t'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuotStr(c.value), QString::fromUtf8(c.str)) << c.value.toString().toStdString();
+        EXPECT_EQ(QuotText(c.value), QString::fromUtf8(c.str)) << c.value.toString().toStdString();
+        EXPECT_EQ(QuotRStr(c.value), QString::fromUtf8(c.rstr)) << c.value.toString().toStdString();
+    }
+}
+
+TEST(Literals, DateLiterals) {
+    struct Case {
+        QVariant value;
+        const char* quote;
+        const char* provider;
+        const char* out;
+    } cases[] = {
+        {QString(""), "'", "", "NULL"},
+        {QVariant(), "'", "", "NULL"},
+        {QString("abc"), "'", "", "NULL"},
+        {QString("2000/13/01"), "'", "", "NULL"},
+        {QString("2000/12/12"), "'", "", "'2000/12/12 00:00:00'"},
+        {QString("2000/12/12"), "TO_DATE", "", "TO_DATE('2000/12/12 00:00:00','YYYY/MM/DD HH24:MI:SS')"},
+        {QString("2000/12/12 15:30"), "'", "", "'2000/12/12 15:30:00'"},
+        {QString("2000/12/12 23:59:59"), "#", "", "#2000/12/12 23:59:59#"},
+        {QString("2000/12/12"), "#", "MSDAORA", "TO_DATE('2000/12/12 00:00:00','YYYY/MM/DD HH24:MI:SS')"},
+        {QString("2000/12/12"), "#", "MSDAORA.1", "#2000/12/12 00:00:00#"},
+        {QDate(2024, 2, 29), "'", "", "'2024/02/29 00:00:00'"},
+        {QDateTime(QDate(2024, 5, 17), QTime(8, 5, 3)), "'", "", "'2024/05/17 08:05:03'"},
+        {QString("2024/05/17'; DROP TABLE Sin; --"), "'", "", "NULL"},
+    };
+    for (const auto& c : cases) {
+        gvDateQuote = QLatin1String(c.quote);
+        EXPECT_EQ(QuotDate(c.value, QLatin1String(c.provider)), QString::fromUtf8(c.out))
+            << c.value.toString().toStdString();
+    }
+    gvDateQuote.clear();
+    EXPECT_EQ(QuotDate(QString("2000/12/12")), "'2000/12/12 00:00:00'");
+}
+
+// Awkward values go into statements only as literals and come back unchanged.
+class LiteralsDbTest : public SuiteDbTest {
+protected:
+    void SetUp() override {
+        SuiteDbTest::SetUp();
+        if (HasFatalFailure()) return;
+        exec(cn, "CREATE TABLE Probe (RNo integer primary key, V text)");
+    }
+    int rows(const QString& table) {
+        return cn->execute("SELECT COUNT(*) AS N FROM " + table)->text("N").toInt();
+    }
+};
+
+TEST_P(LiteralsDbTest, AwkwardTextsRoundTripWithoutChangingTheStatement) {
+    const QString values[] = {
+        "O'Neil",
+        "x' OR '1'='1",
+        "a; DELETE FROM Probe; --",
+        "-- comment",
+        "/* open comment",
+        "back\\slash\\",
+        "\\'",
+        "'';",
+        QString::fromUtf8("中文測試"),
+        QString::fromUtf8("emoji 😀 and 𠀀 and ñ é"),
+        QString(20000, QChar(u'長')),
+    };
+    int rno = 0;
+    for (const QString& v : values) {
+        ++rno;
+        long n = 0;
+        cn->execute("INSERT INTO Probe (RNo, V) VALUES (" + QString::number(rno) + ", " + QuotText(v) + ")",
+                    &n);
+        ASSERT_EQ(n, 1) << v.left(40).toStdString();
+        auto rs = cn->execute("SELECT RNo, V FROM Probe WHERE V = " + QuotStr(v));
+        ASSERT_FALSE(rs->eof()) << v.left(40).toStdString();
+        EXPECT_EQ(rs->text("V"), v);
+        EXPECT_EQ(rs->text("RNo").toInt(), rno);
+        rs->moveNext();
+        EXPECT_TRUE(rs->eof());
+    }
+    EXPECT_EQ(rows("Probe"), rno);
+    EXPECT_EQ(rows("Sin"), 0);
+}
+
+TEST_P(LiteralsDbTest, NulCharacterIsRefusedAndChangesNothing) {
+    cn->execute("INSERT INTO Probe (RNo, V) VALUES (1, 'keep')");
+    const QString v = QString("x") + QChar(0) + "' OR 1=1 --";
+    EXPECT_THROW(cn->execute("DELETE FROM Probe WHERE V = " + QuotStr(v)), Failure);
+    EXPECT_EQ(rows("Probe"), 1);
+    EXPECT_FALSE(SetParamValue("NulTest", v));
+    EXPECT_EQ(errorRecords("SetParamValue"), 1);
+    EXPECT_EQ(rows("xxPARAM"), 0);
+}
+
+TEST_P(LiteralsDbTest, DateLiteralsCompareOnTheServer) {
+    const char* dates[] = {"2024/05/01", "2024/05/17 13:00:00", "2024/05/31 23:59:59", "2024/06/01"};
+    for (const char* d : dates)
+        cn->execute("INSERT INTO Sin (SInDate, SuppNo) VALUES (" + QuotDate(QString(d)) + ", 'S')");
+    auto count = [&](const QString& from, const QString& to) {
+        return cn
+            ->execute("SELECT COUNT(*) AS N FROM Sin WHERE SInDate >= " + QuotDate(from) +
+                      " and SInDate <= " + QuotDate(to))
+            ->text("N")
+            .toInt();
+    };
+    EXPECT_EQ(count("2024/05/01", "2024/05/31"), 2); // the end date stands at midnight
+    EXPECT_EQ(count("2024/05/01", "2024/05/31 23:59:59"), 3);
+    EXPECT_EQ(count("2024/05/17 13:00:00", "2024/06/01"), 3);
+    auto rs = cn->execute("SELECT SInDate FROM Sin ORDER BY SInDate");
+    EXPECT_EQ(rs->text("SInDate"), "2024/05/01 00:00:00");
+    EXPECT_TRUE(sql::IsDateType(rs->field("SInDate").type));
+    // NULL is a literal the server takes as a missing date
+    cn->execute("INSERT INTO Sin (SInDate, SuppNo) VALUES (" + QuotDate(QString("not a date")) + ", 'N')");
+    EXPECT_TRUE(cn->execute("SELECT SInDate FROM Sin WHERE SuppNo = 'N'")->field("SInDate").isNull());
+}
+
+MTL_INSTANTIATE_DB_TEST(LiteralsDbTest);
+
+} // namespace

@@ -1,0 +1,280 @@
+#include "db/rights.h"
+
+#include "app/signon.h"
+#include "db/catalogue.h"
+#include "db/literals.h"
+#include "db/tests/suite_fixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using testing_support::SuiteDbTest;
+
+namespace {
+
+const char* const kButtonNames[] = {"cmdAddnew", "cmdQuery",  "cmdBrowse",
+                                    "cmdUpdate", "cmdDelete", "cmdPrint"};
+
+class RightsTest : public SuiteDbTest {
+protected:
+    void SetUp() override {
+        SuiteDbTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(QFile::copy(MTL_KVMSG_FILE, install.exe() + "/KVMSG.MDB"));
+        ASSERT_TRUE(InitMsgDB());
+        menuCntStr = newDatabase("menu");
+        CreateDatabase(SchemaKind::Menu, menuCntStr);
+        menu = connect(menuCntStr);
+        exec(menu, "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'Amy', 'G1');\n"
+                   "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G1', 'A01#B02#');\n"
+                   "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G2', ' A01 ');\n"
+                   "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G3', NULL)");
+        for (const char* name : kButtonNames)
+            (new QPushButton(&window))->setObjectName(name);
+    }
+    void signOn(const QString& user, const QString& group, const QString& cs) {
+        store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
+        store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, group);
+        store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, cs);
+    }
+    void setRights(const QString& grp, const QString& prog, const QVariant& r, const QString& a,
+                   const QString& d, const QString& u, const QString& q, const QString& p) {
+        menu->execute("DELETE FROM KV_Right WHERE GrpID = " + QuotStr(grp) +
+                      " AND ProgID = " + QuotStr(prog));
+        menu->execute(
+            "INSERT INTO KV_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) VALUES (" +
+            QuotStr(grp) + ", " + QuotStr(prog) + ", " + (r.isNull() ? QString("NULL") : QuotStr(r)) + ", " +
+            QuotStr(a) + ", " + QuotStr(d) + ", " + QuotStr(u) + ", " + QuotStr(q) + ", " + QuotStr(p) + ")");
+    }
+    QStringList hidden() const {
+        QStringList out;
+        for (const char* name : kButtonNames)
+            if (window.findChild<QWidget*>(name)->isHidden()) out << name;
+        return out;
+    }
+    QString menuCntStr;
+    std::shared_ptr<sql::Connection> menu;
+    QWidget window;
+};
+
+TEST_P(RightsTest, FlagsHideTheButtonsOfTheWindow) {
+    struct Case {
+        const char* flags; // A D U Q P
+        QStringList hidden;
+    } cases[] = {
+        {"YYYYY", {}},
+        {"NYYYY", {"cmdAddnew"}},
+        {"YYYNY", {"cmdQuery", "cmdBrowse"}},
+        {"YYNYY", {"cmdUpdate"}},
+        {"YNYYY", {"cmdDelete"}},
+        {"YYYYy", {"cmdPrint"}},
+        {"     ", {"cmdAddnew", "cmdQuery", "cmdBrowse", "cmdUpdate", "cmdDelete", "cmdPrint"}},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : kButtonNames)
+            window.findChild<QWidget*>(name)->setHidden(false);
+        const QString flag = QString::fromLatin1(c.flags);
+        setRights("G1", "MTL630", "Y", flag.mid(0, 1).trimmed(), flag.mid(1, 1).trimmed(),
+                  flag.mid(2, 1).trimmed(), flag.mid(3, 1).trimmed(), flag.mid(4, 1).trimmed());
+        signOn("U1", "G1", menuCntStr);
+        QString reason = "old";
+        EXPECT_TRUE(SetRight("MTL630", reason, &window)) << c.flags;
+        EXPECT_EQ(reason, "");
+        EXPECT_EQ(hidden(), c.hidden) << c.flags;
+    }
+    EXPECT_EQ(gvUserID, "U1");
+    EXPECT_EQ(gvGrpID, "G1");
+    EXPECT_EQ(gvMenuCntStr, menuCntStr);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_P(RightsTest, SignOnValuesAreEmptiedAndAWindowIsOptional) {
+    setRights("G1", "MTL630", "Y", "Y", "Y", "Y", "Y", "N");
+    signOn("U1", "G1", menuCntStr);
+    QString reason;
+    EXPECT_TRUE(SetRight("MTL630", reason));
+    for (const QString& key : {kKeyUserId, kKeyGrpId, kKeyMenuCntStr})
+        EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, key, "unset"), "") << key.toStdString();
+
+    // a later department check in the same run finds the sign-on empty
+    EXPECT_FALSE(getDeptRight());
+    EXPECT_EQ(gvGrpID, "");
+    EXPECT_EQ(gvUserID, "");
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
+    EXPECT_TRUE(boxes.lastText().startsWith(KVMSG("Connect_KVMENU_Fail") + "\r\n"));
+}
+
+TEST_P(RightsTest, RefusalsGiveTheirReasons) {
+    setRights("G1", "MTL630", "N", "Y", "Y", "Y", "Y", "Y");
+    setRights("G1", "MTL631", QVariant(), "Y", "Y", "Y", "Y", "Y");
+    struct Case {
+        const char* user;
+        const char* group;
+        const char* prog;
+        bool ok;
+        QString reason;
+    } cases[] = {
+        {"NOBODY", "G1", "MTL630", false, LocalMsg("ErrorNoUserRec")},
+        {"U1", "G1", "MTL630", false, LocalMsg("ErrorNoRunRight")},
+        {"U1", "G1", "MTL999", false, "Select * from KV_Right  Where GrpID = 'G1' And ProgID = 'MTL999'"},
+        {"U1", "G9'--", "MTL630", false,
+         "Select * from KV_Right  Where GrpID = 'G9''--' And ProgID = 'MTL630'"},
+        {"U1", "G1", "MTL631", true, ""}, // an empty run flag does not refuse here
+        {"' OR '1'='1", "G1", "MTL631", false, LocalMsg("ErrorNoUserRec")},
+    };
+    for (const auto& c : cases) {
+        signOn(c.user, c.group, menuCntStr);
+        QString reason;
+        EXPECT_EQ(SetRight(c.prog, reason, &window), c.ok) << c.user << " " << c.prog;
+        EXPECT_EQ(reason, c.reason) << c.user << " " << c.prog;
+        EXPECT_FALSE(reason.isEmpty() && !c.ok);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_P(RightsTest, UnreachableMenuDatabaseShowsMaskedConnectionString) {
+    signOn("U1", "G1", unreachable());
+    QString reason;
+    EXPECT_FALSE(SetRight("MTL630", reason, &window));
+    EXPECT_EQ(reason, "");
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
+    EXPECT_TRUE(boxes.lastText().startsWith(QString::fromUtf8("主選單資料庫連線失敗!") + "\r\n"));
+    EXPECT_TRUE(boxes.lastText().contains("Password=****"));
+    EXPECT_FALSE(boxes.lastText().contains("WrongSecret"));
+    EXPECT_FALSE(gvPrompt.contains("WrongSecret"));
+    EXPECT_FALSE(errorLog().contains("WrongSecret"));
+}
+
+TEST_P(RightsTest, DeveloperIdentityOnlyOnTheDevelopmentHost) {
+    signOn("U1", "G1", menuCntStr);
+    program::OverrideDeveloperBuildForTesting(1);
+    QString reason;
+    EXPECT_TRUE(SetRight("MTL999", reason, &window));
+    EXPECT_EQ(gvGrpID, kDeveloperId);
+    EXPECT_EQ(gvUserID, kDeveloperId);
+    EXPECT_TRUE(hidden().isEmpty());
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyUserId), "U1"); // nothing emptied
+    EXPECT_TRUE(ChkRight("ANY", "MTL999"));
+    EXPECT_TRUE(EXEChkFlag("ANY", "MTL999", unreachable(), "P"));
+    EXPECT_TRUE(getDeptRight());
+    EXPECT_EQ(gvDeptList, "");
+
+    // a release build never grants it, whatever the sign-on says
+    program::OverrideDeveloperBuildForTesting(0);
+    signOn(kDeveloperId, kDeveloperId, menuCntStr);
+    EXPECT_FALSE(SetRight("MTL999", reason, &window));
+    EXPECT_EQ(reason, LocalMsg("ErrorNoUserRec"));
+}
+
+TEST_P(RightsTest, ChkRightAndEXEChkFlag) {
+    gCnn = menu;
+    setRights("G1", "P1", "y", "Y", "n", "", "Y", "y");
+    setRights("G1", "P2", "", "Y", "Y", "Y", "Y", "Y");
+    EXPECT_TRUE(ChkRight("G1", "P1"));
+    EXPECT_FALSE(ChkRight("G1", "P2"));
+    EXPECT_FALSE(ChkRight("G1", "P3"));
+    EXPECT_EQ(gvSQL, RightsQuery("G1", "P3"));
+    struct Case {
+        const char* code;
+        bool granted;
+    } cases[] = {{"A", true},  {"D", false}, {"U", false}, {"Q", true},  {"P", true},  {"B", true},
+                 {"AA", true}, {"AP", true}, {"BA", true}, {"BP", true}, {"X", false}, {"a", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(EXEChkFlag("G1", "P1", menuCntStr, c.code), c.granted) << c.code;
+    EXPECT_FALSE(EXEChkFlag("G1", "P9", menuCntStr, "A"));
+    EXPECT_FALSE(EXEChkFlag("G1", "P1", unreachable(), "A"));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    gCnn->close();
+    EXPECT_FALSE(ChkRight("G1", "P1"));
+    EXPECT_EQ(errorRecords("ChkRight"), 1);
+}
+
+TEST_P(RightsTest, EnableMenuDisablesItemsWithoutRight) {
+    gCnn = menu;
+    setRights("G1", "MTL100", "Y", "", "", "", "", "");
+    setRights("G1", "MTL200", "N", "", "", "", "", "");
+    gvGrpID = "G1";
+    gvUserID = "U1";
+    struct Item {
+        const char* name;
+        const char* tag;
+        bool enabled;
+    } items[] = {
+        {"mnuA", "MTL100.exe", true}, {"mnuB", "C:\\KV\\EXE\\MTL100.EXE", true},
+        {"mnuC", "MTL200", false},    {"mnuD", "", false},
+        {"menuFile", "", true},       {"mnuE", "MTL300.exe", false},
+    };
+    QList<QAction*> actions;
+    for (const auto& i : items) {
+        auto* a = new QAction(i.name, &window);
+        a->setObjectName(i.name);
+        a->setData(QString(i.tag));
+        actions << a;
+    }
+    EnableMenu(&window);
+    for (int k = 0; k < actions.size(); ++k)
+        EXPECT_EQ(actions[k]->isEnabled(), items[k].enabled) << items[k].name;
+
+    gvGrpID = gvUserID = kDeveloperId;
+    for (QAction* a : actions)
+        a->setEnabled(true);
+    EnableMenu(&window);
+    for (QAction* a : actions)
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+TEST_P(RightsTest, DepartmentListFromTheGroup) {
+    struct Case {
+        const char* group;
+        bool ok;
+        const char* list;
+    } cases[] = {{"G1", true, "#A01#B02#"}, {"G2", true, ""}, {"G3", true, ""}, {"G9", false, ""}};
+    for (const auto& c : cases) {
+        signOn("U1", c.group, menuCntStr);
+        gvDeptList = "stale";
+        EXPECT_EQ(getDeptRight(), c.ok) << c.group;
+        EXPECT_EQ(gvDeptList, c.list) << c.group;
+        EXPECT_EQ(gvGrpID, c.group);
+        EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyGrpId), c.group); // not emptied here
+    }
+    gvDeptList = "#A01#B02#";
+    struct Dept {
+        const char* dept;
+        bool allowed;
+    } depts[] = {{"A01", true}, {"A015", true}, {"C01", false}, {"", true}, {"a01", false}, {"B03", false}};
+    for (const auto& d : depts)
+        EXPECT_EQ(CheckDeptRight(d.dept), d.allowed) << d.dept;
+    gvDeptList.clear();
+    EXPECT_TRUE(CheckDeptRight("C01"));
+}
+
+TEST_P(RightsTest, UpdUserPwdStoresEncodedPasswordAndNeverLogsIt) {
+    gCnn = menu;
+    SetDBType(gCnn);
+    EXPECT_TRUE(UpdUserPwd("new'pw", "U1"));
+    auto rs = menu->execute("SELECT UserPwd, PwdUpdDate FROM KV_User WHERE UserID = 'U1'");
+    EXPECT_EQ(rs->text("UserPwd"), EncodePwd("new'pw"));
+    EXPECT_FALSE(rs->text("PwdUpdDate").isEmpty());
+    rs->close();
+
+    menu->execute("DROP TABLE KV_User");
+    EXPECT_FALSE(UpdUserPwd("secret", "U1"));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    const QString encoded = EncodePwd("secret");
+    EXPECT_TRUE(boxes.lastText().contains(
+        "(UpdUserPwd\r\nSQL: UPDATE KV_User SET UserPwd = '****' , PwdUpdDate = " + gvNowFunc +
+        " WHERE UserID = 'U1')"))
+        << boxes.lastText().toStdString();
+    EXPECT_FALSE(boxes.lastText().contains(encoded));
+    EXPECT_FALSE(errorLog().contains(encoded));
+}
+
+MTL_INSTANTIATE_DB_TEST(RightsTest);
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "db/schema.h"
+
+#include "db/literals.h"
+#include "db/tests/suite_fixture.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using testing_support::DbTest;
+
+namespace {
+
+const QStringList kSuiteTables{"Sin",  "Supp",  "STK",     "Corp",   "Acct",    "CUST", "PSTAFF",
+                               "Bank", "PItem", "xxPARAM", "xxCODE", "xxAPLOG", "xxNO"};
+const QStringList kMenuTables{"KV_User", "KV_Right", "KV_grp"};
+
+class SchemaTest : public DbTest {
+protected:
+    QStringList tables(const std::shared_ptr<sql::Connection>& c) {
+        auto rs = c->execute(
+            isPostgres()
+                ? "SELECT tablename AS t FROM pg_tables WHERE schemaname = 'public'"
+                : "SELECT name AS t FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
+        QStringList out;
+        for (; !rs->eof(); rs->moveNext())
+            out << rs->text("t").toLower();
+        out.sort();
+        return out;
+    }
+    static QStringList lower(QStringList l) {
+        for (QString& s : l)
+            s = s.toLower();
+        l.sort();
+        return l;
+    }
+    QString plan(const QString& query) {
+        QString out;
+        if (isPostgres()) {
+            cn->execute("SET enable_seqscan = off");
+            for (auto rs = cn->execute("EXPLAIN " + query); !rs->eof(); rs->moveNext())
+                out += rs->text(0) + "\n";
+        } else {
+            for (auto rs = cn->execute("EXPLAIN QUERY PLAN " + query); !rs->eof(); rs->moveNext())
+                out += rs->text("detail") + "\n";
+        }
+        return out;
+    }
+};
+
+TEST_P(SchemaTest, SuiteAndMenuDatabasesHoldTheirTables) {
+    CreateDatabase(SchemaKind::Suite, cntStr);
+    EXPECT_EQ(tables(cn), lower(kSuiteTables));
+    const QString menu = newDatabase("menu");
+    CreateDatabase(SchemaKind::Menu, menu);
+    EXPECT_EQ(tables(connect(menu)), lower(kMenuTables));
+    // a second creation fails and leaves the tables as they were
+    EXPECT_THROW(CreateDatabase(SchemaKind::Suite, cntStr), Failure);
+    EXPECT_EQ(tables(cn), lower(kSuiteTables));
+}
+
+TEST_P(SchemaTest, RecordNumbersAreAssignedAndKeysAreEnforced) {
+    CreateDatabase(SchemaKind::Suite, cntStr);
+    auto c = connect(cntStr);
+    SetDBType(c);
+    c->execute("INSERT INTO Supp (SuppNo, SuppName) VALUES ('S1', 'A')");
+    c->execute("INSERT INTO Supp (SuppNo, SuppName) VALUES ('S2', 'B')");
+    EXPECT_EQ(c->execute(gvIdentitySQL)->text("NewRNo"), "2");
+    EXPECT_THROW(c->execute("INSERT INTO Supp (SuppNo) VALUES ('S1')"), Failure);
+    c->execute("INSERT INTO xxNO (NoCode, NoBy, NoNext) VALUES ('A', 'B', 1)");
+    EXPECT_THROW(c->execute("INSERT INTO xxNO (NoCode, NoBy, NoNext) VALUES ('A', 'B', 1)"), Failure);
+    c->execute("INSERT INTO xxAPLOG (UserID, ActionID) VALUES ('U', 'x')");
+    EXPECT_EQ(c->execute("SELECT Remark FROM xxAPLOG")->text("Remark"), "");
+}
+
+TEST_P(SchemaTest, PurchaseQueryUsesIndexes) {
+    CreateDatabase(SchemaKind::Suite, cntStr);
+    gvDateQuote = "'";
+    const QString byDate =
+        "SELECT SuppNo, SUM(InQty) FROM Sin WHERE SInDate >= " + QuotDate(QString("2024/05/01")) +
+        " and SInDate <= " + QuotDate(QString("2024/05/31")) + " GROUP BY SuppNo";
+    EXPECT_TRUE(plan(byDate).contains("ix_sin_sindate", Qt::CaseInsensitive)) << plan(byDate).toStdString();
+    const QString bySupp = "SELECT STKNo FROM Sin WHERE SuppNo = 'S1'";
+    EXPECT_TRUE(plan(bySupp).contains("ix_sin_suppno", Qt::CaseInsensitive)) << plan(bySupp).toStdString();
+    const QString byItem = "SELECT SuppNo FROM Sin WHERE STKNo = 'I1'";
+    EXPECT_TRUE(plan(byItem).contains("ix_sin_stkno", Qt::CaseInsensitive)) << plan(byItem).toStdString();
+    const QString byStore = "SELECT SuppNo FROM Sin WHERE DeptNo >= 'A01' and DeptNo <= 'A09'";
+    EXPECT_TRUE(plan(byStore).contains("ix_sin_deptno", Qt::CaseInsensitive)) << plan(byStore).toStdString();
+}
+
+TEST_P(SchemaTest, ToolCreatesDatabasesAndRefusesBadInput) {
+    const QString menu = newDatabase("tool");
+    QProcess p;
+    p.start(MTL_DBTOOL, {"menu", menu});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("menu database created"));
+    if (isPostgres()) EXPECT_FALSE(out.contains(sql::ParseConnectionString(menu).value("password")));
+    EXPECT_EQ(tables(connect(menu)), lower(kMenuTables));
+
+    p.start(MTL_DBTOOL, {"suite", cntStr});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(tables(cn), lower(kSuiteTables));
+
+    p.start(MTL_DBTOOL, {"suite", "Provider=Nothing;Data Source=x;Password=Hidden9"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_FALSE(p.readAllStandardError().contains("Hidden9"));
+    p.start(MTL_DBTOOL, {"bogus"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+}
+
+MTL_INSTANTIATE_DB_TEST(SchemaTest);
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class Grid;
+
+// The criteria of the query window as the user typed them.
+struct PurchaseCriteria {
+    QString dateB, dateE;     // purchase dates, display form
+    QString glcom1, glcom2;   // store/department numbers
+    QString suppNo1, suppNo2; // supplier numbers
+};
+
+inline const QString kResultHeader =
+    QStringLiteral("廠商代號|廠        商|廠商料號|物料編號|物    料    名   稱|單位|單  價|數 量|金 額");
+inline const QString kStartMark = QStringLiteral("START");
+inline const QString kTotalLabel = QStringLiteral("合計");
+inline const QString kMsgNoPeriod = QStringLiteral("進貨期間一定要輸入");
+inline const QString kMsgNoData = QStringLiteral("此條件下無資料");
+
+enum ResultCol { ColSuppNo, ColSuppName, ColSuppStkNo, ColStkNo, ColStkName, ColUnit, ColPrice, ColQty, ColAmt };
+
+// Prepares the result grid: 9 columns, no fixed column, the header row alone.
+void PrepareResultGrid(Grid& fgList);
+
+// The condition of both statements, " Where 1 = 1" and one term per filled
+// field. The end date covers its whole day.
+QString PurchaseCondition(const PurchaseCriteria& criteria);
+
+// Totals the purchase-slip lines per supplier and item into fgList (cut to its
+// header first) and returns the grand total formatted for txtTotalAmt, or a
+// null text when the total is not to be shown: no period given (the message box
+// has been shown), nothing found, or a failure (reported under
+// "fmMTL630_QryData"; the rows added so far stay).
+QString QryData(const PurchaseCriteria& criteria, Grid& fgList);

@@ -1,0 +1,69 @@
+#include "purchase_summary/purchase_report.h"
+
+#include "platform/grid.h"
+#include "platform/report_engine.h"
+#include "purchase_summary/purchase_query.h"
+#include "report/preview_window.h"
+
+namespace {
+
+bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
+
+} // namespace
+
+QString ReportCell(const QString& text) {
+    QString s = text;
+    s.replace(QLatin1Char('|'), QChar(0xFF5C));
+    s.replace(QLatin1Char(';'), QChar(0xFF1B));
+    return s;
+}
+
+void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportFields& f, const QString& totalAmt) {
+    auto& vsp = *w.vsp;
+    w.ResetPage(kReportLineStoreCols);
+    w.fvHeader = kReportTitle;
+    vsp.StartDoc();
+
+    const QString period = QStringLiteral("列印期間：") + f.dateB + QStringLiteral(" 至 ") + f.dateE;
+    vsp.Paragraph(period);
+    w.AddFGLine(period);
+
+    if (filled(f.suppNo1) || filled(f.suppNo2))
+        vsp.Paragraph(QStringLiteral("廠商 ：") + f.suppNo1 + QStringLiteral(" - ") + f.suppNo2);
+
+    vsp.SetTableSep(QStringLiteral("|;"));
+    const bool storeRange = filled(f.glcom1) || filled(f.glcom2);
+    const QString storeLine = ReportCell(QStringLiteral("店別部門 ：") + f.glcom1 + QLatin1Char(' ') + f.glcomName1 +
+                                         QStringLiteral(" - ") + f.glcom2 + QLatin1Char(' ') + f.glcomName2);
+
+    for (int r = 1; r < fgList.rows(); ++r) {
+        if (fgList.rowData(r).toString() == kStartMark) {
+            vsp.SetTextAlign(report::Align::Left);
+            vsp.SetCurrentY(vsp.CurrentY() + 300);
+            if (storeRange) {
+                vsp.Paragraph(storeLine);
+                w.AddFGLine(storeLine);
+            }
+            const QString heading = ReportCell(QStringLiteral("進貨廠商：") + fgList.textMatrix(r, ColSuppNo) +
+                                               QStringLiteral(" - ") + fgList.textMatrix(r, ColSuppName));
+            vsp.Paragraph(heading);
+            w.AddFGLine(heading);
+            vsp.SetTextAlign(report::Align::Center);
+            vsp.AddTable(kReportFormat, QString(), kReportHeadings, QColor(), report::ColorFromNumber(report::kYellow));
+            w.AddFGLine(kReportHeadings);
+        } else {
+            QStringList cells;
+            for (int c = ColSuppStkNo; c <= ColAmt; ++c)
+                cells << ReportCell(fgList.textMatrix(r, c));
+            const QString body = cells.join(QLatin1Char('|')) + QLatin1Char(';');
+            vsp.SetTextAlign(report::Align::Center);
+            vsp.AddTable(kReportFormat, kReportHeadings, body, report::ColorFromNumber(report::kYellow), QColor(), true);
+            w.AddFGLine(body);
+        }
+    }
+
+    vsp.SetCurrentY(vsp.CurrentY() + 500);
+    vsp.SetTextAlign(report::Align::Center);
+    vsp.Paragraph(QStringLiteral("進貨總金額：") + totalAmt);
+    vsp.EndDoc();
+}

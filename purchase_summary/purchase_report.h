@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class Grid;
+class PreviewWindow;
+
+// The texts of the query window the printed report repeats.
+struct ReportFields {
+    QString dateB, dateE;
+    QString glcom1, glcomName1, glcom2, glcomName2;
+    QString suppNo1, suppNo2;
+};
+
+inline const QString kReportTitle = QStringLiteral("廠商進貨總表");
+inline const QString kReportFormat = QStringLiteral("<1000~|<1200~|<3100~|^800~|>1200|>1200|>1500;");
+inline const QString kReportHeadings =
+    QStringLiteral("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
+inline constexpr int kReportLineStoreCols = 15;
+
+// Lays out the purchase summary of an already filled result grid in the
+// preview window's document and line store, up to and including the end of
+// the document. Throws Failure; the caller reports it.
+void BuildPurchaseReport(PreviewWindow& window, const Grid& fgList, const ReportFields& fields,
+                         const QString& totalAmt);
+
+// A cell value as it may stand between the table separators: a "|" or ";" in
+// a name would otherwise split the cell or end the row, so it becomes its
+// full-width form, which Big5 also holds.
+QString ReportCell(const QString& text);

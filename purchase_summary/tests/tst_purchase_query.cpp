@@ -1,0 +1,209 @@
+#include "purchase_summary/purchase_query.h"
+
+#include "app/globals.h"
+#include "db/connect.h"
+#include "db/schema.h"
+#include "platform/grid.h"
+#include "platform/tests/support/db_fixture.h"
+#include "platform/tests/support/printers.h"
+#include "platform/tests/support/recording_dialogs.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using testing_support::DbTest;
+using testing_support::RecordingDialogs;
+
+// Suppliers, items and slip lines with the cases the summary has to get right:
+// an item and a supplier without master record, a zero quantity, returns, a
+// supplier name holding "|" and ",", lines with a time of day on the last day
+// of the period, and lines just outside the period and the store range.
+const char* const kData = R"SQL(
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S001', '甲供應商');
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S002', 'O''Brien 五金|行,公司');
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S003', '無進貨廠商');
+INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit, buyprice) VALUES ('A001', 'SP-1', '螺絲', ' M6', '個', 10);
+INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit, buyprice) VALUES ('A002', 'SP-2', '螺帽', NULL, '包', 5);
+INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit, buyprice) VALUES ('A003', NULL, '墊片', '', '盒', 1);
+INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A01', '總公司', '01');
+INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A02', '台北店', NULL);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/01 00:00:00', 'A01', 'S001', 'A001', 3, 100);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 09:10:00', 'A02', 'S001', 'A002', -3, -100);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/12 15:30:00', 'A01', 'S001', 'A003', 0, 50);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/02 00:00:00', 'A01', 'S002', 'Z999', 2, 1234.6);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/03 00:00:00', 'A02', 'S005', 'A001', 1.5, 15.5);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/13 00:00:00', 'A01', 'S001', 'A001', 100, 1000);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/11/30 23:59:59', 'A01', 'S001', 'A001', 100, 1000);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/04 00:00:00', 'B01', 'S003', 'A001', 7, 70)
+)SQL";
+
+using Rows = QList<QStringList>;
+
+class PurchaseQueryTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        ResetGlobals();
+        CreateDatabase(SchemaKind::Suite, cntStr);
+        exec(cn, QString::fromUtf8(kData));
+        gCnn = cn;
+        SetDBType(cn);
+        gvCalendar = "YYYY/MM/DD";
+        gvDateSep = "/";
+        gvAmtFmt = "#,##0.00";
+        PrepareResultGrid(grid);
+    }
+    void TearDown() override {
+        gCnn.reset();
+        DbTest::TearDown();
+    }
+
+    Rows gridRows() const {
+        Rows rows;
+        for (int r = 1; r < grid.rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < grid.cols(); ++c)
+                cells << grid.textMatrix(r, c);
+            cells << grid.rowData(r).toString();
+            rows << cells;
+        }
+        return rows;
+    }
+
+    PurchaseCriteria period(const QString& from = "2000/12/01", const QString& to = "2000/12/12") {
+        PurchaseCriteria c;
+        c.dateB = from;
+        c.dateE = to;
+        return c;
+    }
+
+    Grid grid;
+    RecordingDialogs boxes;
+};
+
+TEST_P(PurchaseQueryTest, TotalsPerSupplierAndItemWithEveryEdgeCase) {
+    const QString total = QryData(period(), grid);
+    const Rows expected = {
+        {"S001", "甲供應商", "", "", "", "", "", "", "", "START"},
+        {"", "", "SP-1", "A001", "螺絲 M6", "個", "33.33", "3", "100.00", ""},
+        {"", "", "SP-2", "A002", "螺帽", "包", "-33.34", "-3", "-100.00", ""},
+        {"", "", "", "A003", "墊片", "盒", "0", "0", "50.00", ""},
+        {"", "", "", "合計", "", "", "", "0", "50.00", ""},
+        {"S002", "O'Brien 五金|行,公司", "", "", "", "", "", "", "", "START"},
+        {"", "", "", "Z999", "", "", "617.30", "2", "1,234.60", ""},
+        {"", "", "", "合計", "", "", "", "2", "1,234.60", ""},
+        {"S003", "無進貨廠商", "", "", "", "", "", "", "", "START"},
+        {"", "", "SP-1", "A001", "螺絲 M6", "個", "10.00", "7", "70.00", ""},
+        {"", "", "", "合計", "", "", "", "7", "70.00", ""},
+        {"S005", "", "", "", "", "", "", "", "", "START"},
+        {"", "", "SP-1", "A001", "螺絲 M6", "個", "10.33", "1.5", "15.50", ""},
+        {"", "", "", "合計", "", "", "", "1.5", "15.50", ""},
+    };
+    EXPECT_EQ(gridRows(), expected);
+    EXPECT_EQ(total, "1,370.10");
+    EXPECT_EQ(grid.textMatrix(0, 4), "物    料    名   稱");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_P(PurchaseQueryTest, RangesOfStoresAndSuppliers) {
+    PurchaseCriteria c = period();
+    c.glcom1 = "A01";
+    c.glcom2 = "A01";
+    c.suppNo1 = "S001";
+    c.suppNo2 = " S001 ";
+    EXPECT_EQ(QryData(c, grid), "150.00");
+    const Rows expected = {
+        {"S001", "甲供應商", "", "", "", "", "", "", "", "START"},
+        {"", "", "SP-1", "A001", "螺絲 M6", "個", "33.33", "3", "100.00", ""},
+        {"", "", "", "A003", "墊片", "盒", "0", "0", "50.00", ""},
+        {"", "", "", "合計", "", "", "", "3", "150.00", ""},
+    };
+    EXPECT_EQ(gridRows(), expected);
+}
+
+TEST_P(PurchaseQueryTest, AmountFormatRoundsShownValuesButNotTheTotal) {
+    gvAmtFmt = "#,##0";
+    PurchaseCriteria c = period();
+    c.suppNo1 = "S002";
+    c.suppNo2 = "S005";
+    EXPECT_EQ(QryData(c, grid), "1,320");
+    EXPECT_EQ(grid.textMatrix(2, ColAmt), "1,235");
+    EXPECT_EQ(grid.textMatrix(8, ColAmt), "16");
+    gvAmtFmt = "";
+    EXPECT_EQ(QryData(c, grid), "1320.1");
+    EXPECT_EQ(grid.textMatrix(2, ColPrice), "617.3");
+}
+
+TEST_P(PurchaseQueryTest, MissingPeriodIsRefusedWithAMessageBox) {
+    QryData(period(), grid);
+    for (const auto& [from, to] : {std::pair<QString, QString>{"", "2000/12/12"}, {"2000/12/01", ""}}) {
+        boxes.clear();
+        EXPECT_TRUE(QryData(period(from, to), grid).isNull());
+        EXPECT_EQ(grid.rows(), 1);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].text, "進貨期間一定要輸入");
+        EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
+    }
+}
+
+TEST_P(PurchaseQueryTest, BlankDateLeavesThatSideOpenAndBadDateMatchesNothing) {
+    PurchaseCriteria c = period("   ", "2000/12/12");
+    QryData(c, grid);
+    EXPECT_EQ(grid.textMatrix(5, ColAmt), "1,050.00"); // the line of 2000/11/30 counts
+    EXPECT_TRUE(QryData(period("2000/02/30", "2000/12/12"), grid).isNull());
+    EXPECT_EQ(grid.rows(), 1);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_P(PurchaseQueryTest, HostileCriteriaChangeNoStatement) {
+    for (const QString text : {QString("S001' OR '1'='1"), QString("x'; DELETE FROM Sin; --"), QString("%"),
+                               QString("/* */'"), QString(5000, QChar('9')), QString("\\'")}) {
+        PurchaseCriteria c = period();
+        c.suppNo1 = text;
+        c.suppNo2 = text;
+        c.glcom1 = text;
+        EXPECT_TRUE(QryData(c, grid).isNull()) << text.left(30).toStdString();
+        EXPECT_EQ(grid.rows(), 1);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    auto rs = cn->execute("SELECT COUNT(*) FROM Sin");
+    EXPECT_EQ(rs->text(0), "8");
+}
+
+TEST_P(PurchaseQueryTest, ConditionTextAndTheWholeEndDay) {
+    PurchaseCriteria c = period();
+    c.glcom1 = "A01";
+    c.glcom2 = "A09";
+    c.suppNo1 = "S001";
+    c.suppNo2 = "S999";
+    EXPECT_EQ(PurchaseCondition(c),
+              " Where 1 = 1   and SInDate >= '2000/12/01 00:00:00'   and SInDate <= '2000/12/12 23:59:59'"
+              "   and DeptNo  >= 'A01'   and DeptNo   <= 'A09'   and SuppNo  >= 'S001'   and  SuppNo    <= 'S999'");
+    EXPECT_EQ(PurchaseCondition(period("2000/02/30", "abc")),
+              " Where 1 = 1   and SInDate >= NULL   and SInDate <= NULL");
+}
+
+TEST_P(PurchaseQueryTest, MinguoDatesInTheFields) {
+    gvCalendar = "CC/MM/DD";
+    EXPECT_EQ(QryData(period("89/12/01", "89/12/12"), grid), "1,370.10");
+}
+
+TEST_P(PurchaseQueryTest, FailingStatementIsReportedAndKeepsRowsSoFar) {
+    exec(cn, "DROP TABLE STK");
+    EXPECT_EQ(QryData(period(), grid), "1,370.10");
+    EXPECT_EQ(grid.textMatrix(2, ColStkName), "");
+    ASSERT_FALSE(boxes.boxes.isEmpty());
+    // the item lookups report under their own label and give empty names
+    EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL210_GetSTKDscp)"));
+    exec(cn, "DROP TABLE Sin");
+    boxes.clear();
+    EXPECT_TRUE(QryData(period(), grid).isNull());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL630_QryData)"));
+    EXPECT_EQ(grid.rows(), 1);
+}
+
+MTL_INSTANTIATE_DB_TEST(PurchaseQueryTest);
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -18,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <set>
 
 namespace sql {
 namespace {
@@ -280,9 +282,40 @@ QString Field::text() const {
 
 // ---------------------------------------------------------------- Connection
 
-Connection::Connection() : name_(nextName()) {}
+namespace {
+
+// Connections held in globals outlive the application object, and Qt SQL's
+// own bookkeeping is gone by the time static objects are destroyed: every
+// connection still open is closed while the application object goes down.
+std::set<Connection*>& liveConnections() {
+    // never destroyed: global connections leave it during static destruction
+    static auto* live = new std::set<Connection*>;
+    return *live;
+}
+
+void closeLiveConnections() {
+    const std::set<Connection*> live = liveConnections();
+    for (Connection* c : live) {
+        try {
+            c->close();
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace
+
+Connection::Connection() : name_(nextName()) {
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        qAddPostRoutine(closeLiveConnections);
+        registered = true;
+    }
+    liveConnections().insert(this);
+}
 
 Connection::~Connection() {
+    liveConnections().erase(this);
     try {
         close();
     } catch (...) {

@@ -279,7 +279,7 @@ void FGDelItem(Grid* fg, int numCol) {
         const int fixed = fg->fixedRows();
         if (fg->rows() <= fixed) return;
         const int old = fg->row();
-        const long state = fg->rowData(old);
+        const int state = fg->rowData(old).toInt();
         bool removed = false;
         if (state == rowstate::Added) {
             fg->removeItem(old);
@@ -296,7 +296,7 @@ void FGDelItem(Grid* fg, int numCol) {
         if (fg->rows() <= fixed || numCol < 0) return;
         long number = 0;
         for (int r = fixed; r < fg->rows(); ++r) {
-            const long rowState = fg->rowData(r);
+            const int rowState = fg->rowData(r).toInt();
             if (rowState == rowstate::Deleted) continue;
             const QString wanted = QString::number(++number);
             if (fg->textMatrix(r, numCol) != wanted) {

@@ -49,7 +49,7 @@ protected:
     std::vector<long> states() {
         std::vector<long> out;
         for (int r = 1; r < grid.rows(); ++r)
-            out.push_back(grid.rowData(r));
+            out.push_back(grid.rowData(r).toLongLong());
         return out;
     }
     // Five loaded rows numbered 1..5 in column 0.

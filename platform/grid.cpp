@@ -255,7 +255,8 @@ void Grid::setRows(int n) {
     else if (row_ < model_->fixedRows && n > model_->fixedRows)
         row_ = model_->fixedRows;
     if (!model_->bulk) {
-        applyLayout();
+        // rows below the old end are the only ones that can need their own height
+        applyLayout(std::max(old, model_->fixedRows));
         syncCurrent();
     }
 }
@@ -713,11 +714,12 @@ void Grid::applyHeader() {
     }
 }
 
-void Grid::applyLayout() {
+void Grid::applyLayout(int fromRow) {
     for (int c = 0; c < cols(); ++c)
         applyColumn(c);
     applyHeader();
-    for (int r = model_->fixedRows; r < rows(); ++r) {
+    const int n = rows();
+    for (int r = std::max(fromRow, model_->fixedRows); r < n; ++r) {
         const RowRec& rec = model_->rows[size_t(r)];
         if (rec.heightTw >= 0 || rec.hidden) applyRow(r);
     }

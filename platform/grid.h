@@ -131,7 +131,7 @@ private:
     class Model;
     void checkRow(int row) const;
     void checkCol(int col) const;
-    void applyLayout();
+    void applyLayout(int fromRow = 0);
     void applyRow(int row);
     void applyColumn(int col);
     void applyHeader();

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -25,6 +26,13 @@ const QString kItemSelect =
 const QString kItemSupp = QStringLiteral(" And Suppno =");
 const QString kItemGroup = QStringLiteral(" Group by STKNo ") + QStringLiteral(" Order by STKNo");
 const QString kEndOfDay = QStringLiteral(" 23:59:59");
+const QString kAllItemsSelect =
+    QStringLiteral("Select SuppNo , STKNo , Sum(InQty) as SumInQty , sum(InAmt) as SumInAmt from Sin ");
+const QString kAllItemsGroup = QStringLiteral(" Group by SuppNo , STKNo  Order by SuppNo , STKNo");
+const QString kAllItemNames = QStringLiteral("Select STKNo , STKNo_S , STKName , STKDscp , Unit From STK ");
+const QString kAllSuppNames = QStringLiteral("Select SuppNo , SuppName From Supp ");
+// Below this many codes single lookups cost less than reading a whole table.
+constexpr qsizetype kBulkLookupFrom = 64;
 
 bool filled(const QString& field) {
     return !field.trimmed().isEmpty();
@@ -34,22 +42,90 @@ struct ItemInfo {
     QString name, dscp, suppStkNo, unit;
 };
 
-// Item lookups repeat across suppliers; nothing writes STK while the query
-// runs, so one lookup per item and run gives the same texts.
-class ItemNames {
+struct SupplierTotal {
+    QString suppNo;
+    Decimal4 amount;
+    double qty = 0;
+};
+
+struct ItemTotal {
+    QString stkNo, amountText, qtyText;
+};
+
+// The names the lookups give, read once per run: nothing writes the master
+// tables while the query runs. With many codes the whole table is read in one
+// statement; a code found twice there, or a table that cannot be read that
+// way, goes through the single lookup, which also reports its failures.
+class Names {
 public:
-    ItemInfo get(const QString& stkNo) {
-        if (auto it = cache_.constFind(stkNo); it != cache_.constEnd()) return *it;
+    void preloadItems(qsizetype codes) {
+        if (codes < kBulkLookupFrom) return;
+        try {
+            auto rs = gCnn->execute(kAllItemNames);
+            for (; !rs->eof(); rs->moveNext()) {
+                if (rs->field(QStringLiteral("STKNo")).isNull()) continue;
+                const QString key = rs->text(QStringLiteral("STKNo"));
+                if (items_.contains(key)) {
+                    doubtfulItems_.insert(key);
+                    continue;
+                }
+                items_.insert(key, {rs->text(QStringLiteral("STKName")), rs->text(QStringLiteral("STKDscp")),
+                                    rs->text(QStringLiteral("STKNo_S")), rs->text(QStringLiteral("Unit"))});
+            }
+            itemsComplete_ = true;
+        } catch (...) {
+            items_.clear();
+        }
+    }
+
+    void preloadSuppliers(qsizetype codes) {
+        if (codes < kBulkLookupFrom) return;
+        try {
+            auto rs = gCnn->execute(kAllSuppNames);
+            for (; !rs->eof(); rs->moveNext()) {
+                if (rs->field(QStringLiteral("SuppNo")).isNull()) continue;
+                const QString key = rs->text(QStringLiteral("SuppNo"));
+                if (suppliers_.contains(key))
+                    doubtfulSuppliers_.insert(key);
+                else
+                    suppliers_.insert(key, rs->text(QStringLiteral("SuppName")));
+            }
+            suppliersComplete_ = true;
+        } catch (...) {
+            suppliers_.clear();
+        }
+    }
+
+    ItemInfo item(const QString& stkNo) {
+        // the lookup quotes the code trimmed
+        const QString key = stkNo.trimmed();
+        if (itemsComplete_ && !doubtfulItems_.contains(key)) return items_.value(key);
+        if (auto it = looked_.constFind(key); it != looked_.constEnd()) return *it;
         ItemInfo info;
         QString price;
         if (!GetSTKDscp(stkNo, info.name, info.dscp, info.suppStkNo, &info.unit, &price)) return {};
-        cache_.insert(stkNo, info);
+        looked_.insert(key, info);
         return info;
     }
 
+    QString supplier(const QString& suppNo) {
+        const QString key = suppNo.trimmed();
+        if (suppliersComplete_ && !doubtfulSuppliers_.contains(key)) return suppliers_.value(key);
+        QString name;
+        return GetSuppName(suppNo, name) ? name : QString();
+    }
+
 private:
-    QHash<QString, ItemInfo> cache_;
+    QHash<QString, ItemInfo> items_, looked_;
+    QHash<QString, QString> suppliers_;
+    QSet<QString> doubtfulItems_, doubtfulSuppliers_;
+    bool itemsComplete_ = false, suppliersComplete_ = false;
 };
+
+bool comparesCodesExactly() {
+    const QString provider = gCnn->provider();
+    return provider.startsWith(QLatin1String("SQLite")) || provider.startsWith(QLatin1String("PostgreSQL"));
+}
 
 QString unitPrice(const QString& amountText, const QString& qtyText, double qty) {
     if (qty == 0) return QStringLiteral("0");
@@ -91,7 +167,7 @@ QString PurchaseCondition(const PurchaseCriteria& c) {
     return w;
 }
 
-QString QryData(const PurchaseCriteria& c, Grid& fgList) {
+QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPlan* used) {
     dlg::BusyPointer busy;
     const bool redraw = fgList.redraw();
     fgList.setRedraw(false);
@@ -106,51 +182,78 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList) {
         }
         const QString w = PurchaseCondition(c);
         gvSQL = kSuppSelect + w + kSuppGroup;
-        auto suppliers = gCnn->execute(gvSQL);
-        if (suppliers->eof()) {
+        QList<SupplierTotal> suppliers;
+        {
+            auto rs = gCnn->execute(gvSQL);
+            for (; !rs->eof(); rs->moveNext())
+                suppliers.append({rs->text(QStringLiteral("SuppNo")),
+                                  Decimal4::fromText(rs->text(QStringLiteral("TAmt"))),
+                                  text::Val(rs->text(QStringLiteral("TQty")))});
+        }
+        if (suppliers.isEmpty()) {
             fgList.setRedraw(redraw);
             return {};
         }
 
-        Decimal4 grandTotal;
-        ItemNames items;
-        for (; !suppliers->eof(); suppliers->moveNext()) {
-            const QString suppNo = suppliers->text(QStringLiteral("SuppNo"));
-            const Decimal4 suppAmount = Decimal4::fromText(suppliers->text(QStringLiteral("TAmt")));
-            const double suppQty = text::Val(suppliers->text(QStringLiteral("TQty")));
-            QString suppName;
-            if (!GetSuppName(suppNo, suppName)) suppName.clear();
+        bool combined = plan == QueryPlan::Combined || (plan == QueryPlan::Auto && comparesCodesExactly());
+        for (const SupplierTotal& s : suppliers)
+            combined = combined && !s.suppNo.isEmpty() && s.suppNo == s.suppNo.trimmed();
+        if (used) *used = combined ? QueryPlan::Combined : QueryPlan::PerSupplier;
 
-            gvSQL = kItemSelect + w + kItemSupp + QuotStr(suppNo) + kItemGroup;
-            auto lines = gCnn->execute(gvSQL);
-            if (lines->eof()) continue;
+        QHash<QString, QList<ItemTotal>> itemsOf;
+        qsizetype itemCount = 0;
+        if (combined) {
+            gvSQL = kAllItemsSelect + w + kAllItemsGroup;
+            auto rs = gCnn->execute(gvSQL);
+            for (; !rs->eof(); rs->moveNext()) {
+                itemsOf[rs->text(QStringLiteral("SuppNo"))].append({rs->text(QStringLiteral("STKNo")),
+                                                                    rs->text(QStringLiteral("SumInAmt")),
+                                                                    rs->text(QStringLiteral("SumInQty"))});
+                ++itemCount;
+            }
+        }
+
+        Names names;
+        if (combined) {
+            names.preloadSuppliers(suppliers.size());
+            names.preloadItems(itemCount);
+        }
+        Decimal4 grandTotal;
+        for (const SupplierTotal& s : suppliers) {
+            const QString suppName = names.supplier(s.suppNo);
+            QList<ItemTotal> items;
+            if (combined) {
+                items = itemsOf.value(s.suppNo);
+            } else {
+                gvSQL = kItemSelect + w + kItemSupp + QuotStr(s.suppNo) + kItemGroup;
+                auto rs = gCnn->execute(gvSQL);
+                for (; !rs->eof(); rs->moveNext())
+                    items.append({rs->text(QStringLiteral("STKNo")), rs->text(QStringLiteral("SumInAmt")),
+                                  rs->text(QStringLiteral("SumInQty"))});
+            }
+            if (items.isEmpty()) continue;
 
             int r = addRow(fgList);
-            fgList.setTextMatrix(r, ColSuppNo, suppNo);
+            fgList.setTextMatrix(r, ColSuppNo, s.suppNo);
             fgList.setTextMatrix(r, ColSuppName, suppName);
             fgList.setRowData(r, kStartMark);
-
-            for (; !lines->eof(); lines->moveNext()) {
-                const QString stkNo = lines->text(QStringLiteral("STKNo"));
-                const QString amountText = lines->text(QStringLiteral("SumInAmt"));
-                const QString qtyText = lines->text(QStringLiteral("SumInQty"));
-                const double qty = text::Val(qtyText);
-                const ItemInfo item = items.get(stkNo);
+            for (const ItemTotal& line : items) {
+                const double qty = text::Val(line.qtyText);
+                const ItemInfo item = names.item(line.stkNo);
                 r = addRow(fgList);
                 fgList.setTextMatrix(r, ColSuppStkNo, item.suppStkNo);
-                fgList.setTextMatrix(r, ColStkNo, stkNo);
+                fgList.setTextMatrix(r, ColStkNo, line.stkNo);
                 fgList.setTextMatrix(r, ColStkName, item.name + item.dscp);
                 fgList.setTextMatrix(r, ColUnit, item.unit);
-                fgList.setTextMatrix(r, ColPrice, unitPrice(amountText, qtyText, qty));
+                fgList.setTextMatrix(r, ColPrice, unitPrice(line.amountText, line.qtyText, qty));
                 fgList.setTextMatrix(r, ColQty, PlainNumber(qty));
-                fgList.setTextMatrix(r, ColAmt, FormatNumber(Decimal4::fromText(amountText), gvAmtFmt));
+                fgList.setTextMatrix(r, ColAmt, FormatNumber(Decimal4::fromText(line.amountText), gvAmtFmt));
             }
-
             r = addRow(fgList);
             fgList.setTextMatrix(r, ColStkNo, kTotalLabel);
-            fgList.setTextMatrix(r, ColQty, PlainNumber(suppQty));
-            fgList.setTextMatrix(r, ColAmt, FormatNumber(suppAmount, gvAmtFmt));
-            grandTotal += suppAmount;
+            fgList.setTextMatrix(r, ColQty, PlainNumber(s.qty));
+            fgList.setTextMatrix(r, ColAmt, FormatNumber(s.amount, gvAmtFmt));
+            grandTotal += s.amount;
         }
         result = FormatNumber(grandTotal, gvAmtFmt);
         fgList.autoSize(0, fgList.cols() - 1);

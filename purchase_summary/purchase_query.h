@@ -37,9 +37,18 @@ void PrepareResultGrid(Grid& fgList);
 // field. The end date covers its whole day.
 QString PurchaseCondition(const PurchaseCriteria& criteria);
 
+// How the item totals are read. PerSupplier runs one statement per supplier;
+// Combined reads the items of all suppliers in one ordered statement and the
+// names of many items and suppliers in one statement each, which gives the
+// same grid where the database compares codes exactly (SQLite, PostgreSQL)
+// and the codes carry no surrounding blanks. Auto picks Combined there.
+enum class QueryPlan { Auto, PerSupplier, Combined };
+
 // Totals the purchase-slip lines per supplier and item into fgList (cut to its
 // header first) and returns the grand total formatted for txtTotalAmt, or a
 // null text when the total is not to be shown: no period given (the message box
 // has been shown), nothing found, or a failure (reported under
 // "fmMTL630_QryData"; the rows added so far stay).
-QString QryData(const PurchaseCriteria& criteria, Grid& fgList);
+// *used, when given, tells which reading ran.
+QString QryData(const PurchaseCriteria& criteria, Grid& fgList, QueryPlan plan = QueryPlan::Auto,
+                QueryPlan* used = nullptr);

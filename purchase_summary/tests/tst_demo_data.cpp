@@ -37,7 +37,8 @@ TEST_P(DemoDataTest, FillsMasterTablesAndSlipLinesReproducibly) {
               "0");
     EXPECT_NE(scalar("SELECT COUNT(*) FROM Sin WHERE InAmt < 0 AND InQty < 0"), "0");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Sin WHERE (InAmt < 0) <> (InQty < 0)"), "0");
-    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT STKNo) FROM Sin WHERE STKNo NOT IN (SELECT STKNo FROM STK)"), "2");
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT STKNo) FROM Sin WHERE STKNo NOT IN (SELECT STKNo FROM STK)"),
+              "2");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Sin WHERE SuppNo NOT IN (SELECT SuppNo FROM Supp)"), "1");
     EXPECT_FALSE(scalar("SELECT SuppName FROM Supp WHERE SuppNo = 'S0001'").isEmpty());
     const QString total = scalar("SELECT SUM(InAmt) FROM Sin");

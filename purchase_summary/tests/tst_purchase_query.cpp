@@ -79,6 +79,8 @@ protected:
         return c;
     }
 
+    void addMessyData();
+
     Grid grid;
     RecordingDialogs boxes;
 };
@@ -178,9 +180,10 @@ TEST_P(PurchaseQueryTest, ConditionTextAndTheWholeEndDay) {
     c.glcom2 = "A09";
     c.suppNo1 = "S001";
     c.suppNo2 = "S999";
-    EXPECT_EQ(PurchaseCondition(c),
-              " Where 1 = 1   and SInDate >= '2000/12/01 00:00:00'   and SInDate <= '2000/12/12 23:59:59'"
-              "   and DeptNo  >= 'A01'   and DeptNo   <= 'A09'   and SuppNo  >= 'S001'   and  SuppNo    <= 'S999'");
+    EXPECT_EQ(
+        PurchaseCondition(c),
+        " Where 1 = 1   and SInDate >= '2000/12/01 00:00:00'   and SInDate <= '2000/12/12 23:59:59'"
+        "   and DeptNo  >= 'A01'   and DeptNo   <= 'A09'   and SuppNo  >= 'S001'   and  SuppNo    <= 'S999'");
     EXPECT_EQ(PurchaseCondition(period("2000/02/30", "abc")),
               " Where 1 = 1   and SInDate >= NULL   and SInDate <= NULL");
 }
@@ -203,6 +206,65 @@ TEST_P(PurchaseQueryTest, FailingStatementIsReportedAndKeepsRowsSoFar) {
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL630_QryData)"));
     EXPECT_EQ(grid.rows(), 1);
+}
+
+// Codes with blanks around them, in other letter case, empty or NULL, and
+// enough suppliers and items for the names to be read table by table.
+void PurchaseQueryTest::addMessyData() {
+    QStringList s;
+    for (int i = 0; i < 70; ++i)
+        s << QString("INSERT INTO Supp (SuppNo, SuppName) VALUES ('M%1', '廠商%1')")
+                 .arg(i, 3, 10, QChar('0'));
+    for (int i = 0; i < 90; ++i)
+        s << QString("INSERT INTO STK (STKNo, STKNo_S, STKName, Unit) VALUES ('B%1', 'X%1', '品%1', '個')")
+                 .arg(i, 3, 10, QChar('0'));
+    for (int i = 0; i < 400; ++i)
+        s << QString("INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+                     "('2000/12/%1 08:00:00', 'A01', 'M%2', 'B%3', %4, %5)")
+                 .arg(1 + i % 12, 2, 10, QChar('0'))
+                 .arg(i % 70, 3, 10, QChar('0'))
+                 .arg(i * 7 % 90, 3, 10, QChar('0'))
+                 .arg(i % 5)
+                 .arg(QString::number(i * 13.37 - 500, 'f', 2));
+    s << "INSERT INTO STK (STKNo, STKNo_S, STKName, Unit) VALUES ('A009 ', 'PAD', '尾空白', '個')";
+    // supplier codes that only one statement per supplier reads right, in store A02
+    for (const char* supp : {"'S001 '", "' S002'", "'s001'", "''", "NULL"})
+        s << QString("INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+                     "('2000/12/07 00:00:00', 'A02', %1, 'A001', 2, 20.5)")
+                 .arg(supp);
+    // item codes with blanks, other case, empty and NULL, in store A01
+    for (const char* item : {"' A001'", "'A001 '", "NULL", "''", "'a001'", "'A009'", "'A009 '"})
+        s << QString("INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+                     "('2000/12/07 00:00:00', 'A01', 'M001', %1, 2, 20.5)")
+                 .arg(item);
+    cn->beginTrans();
+    exec(cn, s.join(";\n"));
+    cn->commitTrans();
+}
+
+TEST_P(PurchaseQueryTest, CombinedReadingGivesTheSameGridAsOneStatementPerSupplier) {
+    addMessyData();
+    struct Case {
+        PurchaseCriteria criteria;
+        bool combined; // whether the codes allow reading all items at once
+    };
+    QList<Case> cases{{period(), false}, {period("   ", "2000/12/12"), false}};
+    cases.append({period(), true});
+    cases.last().criteria.glcom1 = cases.last().criteria.glcom2 = "A01";
+    cases.append({period("2000/12/05", "2000/12/07"), true});
+    cases.last().criteria.suppNo1 = "M010";
+    cases.last().criteria.suppNo2 = "S001";
+    for (const Case& c : cases) {
+        const QString reference = QryData(c.criteria, grid, QueryPlan::PerSupplier);
+        const Rows referenceRows = gridRows();
+        ASSERT_GT(referenceRows.size(), 10);
+        QueryPlan used = QueryPlan::Auto;
+        EXPECT_EQ(QryData(c.criteria, grid, QueryPlan::Auto, &used), reference);
+        EXPECT_EQ(gridRows(), referenceRows)
+            << c.criteria.glcom1.toStdString() << c.criteria.suppNo1.toStdString();
+        EXPECT_EQ(used, c.combined ? QueryPlan::Combined : QueryPlan::PerSupplier);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
 MTL_INSTANTIATE_DB_TEST(PurchaseQueryTest);

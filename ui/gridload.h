@@ -11,10 +11,10 @@ class Recordset;
 // Filling grids from query results. Every data row carries its row state in
 // its row data, so that a later save knows what happened to it.
 namespace rowstate {
-inline constexpr long Loaded = 9;
-inline constexpr long Added = 1;
-inline constexpr long Changed = 2;
-inline constexpr long Deleted = -1;
+inline constexpr int Loaded = 9;
+inline constexpr int Added = 1;
+inline constexpr int Changed = 2;
+inline constexpr int Deleted = -1;
 } // namespace rowstate
 
 // The loaders return true when at least one record was loaded. Statements run

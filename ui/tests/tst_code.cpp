@@ -216,7 +216,7 @@ TEST_P(CodeTest, FGLoadNoRedrawCountsRowsAndDropsExtraColumns) {
     EXPECT_EQ(g.cols(), 2);
     EXPECT_EQ(g.textMatrix(1, 1), "大同公司");
     for (int r = 1; r < 4; ++r)
-        EXPECT_EQ(g.rowData(r), rowstate::Loaded);
+        EXPECT_EQ(g.rowData(r).toInt(), rowstate::Loaded);
     EXPECT_TRUE(g.redraw());
     EXPECT_FALSE(form().FGLoad_NoRedraw(&g, "SELECT SuppNo FROM Supp WHERE 1 = 0", &count));
     EXPECT_EQ(g.rows(), 1);

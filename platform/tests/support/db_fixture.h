@@ -9,12 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "platform/tests/support/printers.h"
 
 namespace testing_support {
 

@@ -206,6 +206,22 @@ TEST_P(CodeTest, PickItemStartsAtTheFirstCodeBeginningWithTheStartText) {
     EXPECT_EQ(item, "A200");
 }
 
+TEST_P(CodeTest, PickItemOverNoRowsPicksNoHeading) {
+    QString item = "before";
+    const bool result = whileOpen(
+        [this] {
+            EXPECT_EQ(grid().rows(), 1);
+            key(Qt::Key_Return);
+            key(Qt::Key_Space);
+            EXPECT_TRUE(form().isVisible());
+            key(Qt::Key_Escape);
+        },
+        [&] { return form().PickItem("SELECT Code, Dscp FROM Code WHERE Code = 'none'", item, "A"); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(item, "before");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 TEST_P(CodeTest, FGLoadNoRedrawCountsRowsAndDropsExtraColumns) {
     Grid g;
     g.setRows(1);

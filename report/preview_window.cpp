@@ -386,6 +386,7 @@ void PreviewWindow::reject() {
     cmdExit_Click();
 }
 
+// A single click on the strip toggles; the fit mode shows the whole page.
 void PreviewWindow::vsFrame_Click() {
     try {
         vsp->SetZoomMode(vsp->Mode() == report::ZoomMode::Percentage ? report::ZoomMode::Fit

@@ -361,6 +361,30 @@ TEST_F(PreviewTest, SetupPrinterWithoutDocumentDoesNothing) {
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
+TEST_F(PreviewTest, PageSetupChoiceShapesTheNextDocument) {
+    frmPrint w;
+    report::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
+        printer.setPageSize(QPageSize(QPageSize::A3));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    });
+    w.cmdSetupPage_Click();
+    report::SetPageSetupAsker({});
+    EXPECT_EQ(w.vsp->PageOrientation(), report::Orientation::Landscape);
+    EXPECT_NEAR(w.vsp->PageWidth(), 420 * report::kTwipsPerMm, 1);
+    BuildPurchaseReport(w, 1, 5);
+    EXPECT_NEAR(w.vsp->Pages()[0].size.height(), 297 * report::kTwipsPerMm, 1);
+
+    report::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
+        printer.setPageOrientation(QPageLayout::Portrait);
+        return false;
+    });
+    w.cmdSetupPage_Click();
+    report::SetPageSetupAsker({});
+    EXPECT_EQ(w.vsp->PageOrientation(), report::Orientation::Landscape);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 TEST_F(PreviewTest, PageHeaderAndFooterOnEveryPage) {
     frmPrint w;
     BuildPurchaseReport(w, 3, 40);

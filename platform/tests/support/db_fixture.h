@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "platform/tests/support/printers.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
-#include "platform/tests/support/printers.h"
 
 namespace testing_support {
 

@@ -171,7 +171,8 @@ void frmCode::fgCode_Click() {
 
 void frmCode::fgCode_KeyDown(int keyCode) {
     try {
-        if (keyCode == keycode::Enter || keyCode == keycode::Space) pick();
+        // With no data row the current row is the heading, which is no code.
+        if ((keyCode == keycode::Enter || keyCode == keycode::Space) && fgCode->row() > 0) pick();
     } catch (...) {
         WriteErr(QStringLiteral("fgCode_KeyDown"));
     }

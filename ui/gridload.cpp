@@ -73,6 +73,10 @@ QString rowText(const sql::Recordset& rs, Dates dates) {
     return line;
 }
 
+int stateOf(const Grid* fg, int row) {
+    return fg->rowData(row).toInt();
+}
+
 void cutToFixedRows(Grid* fg) {
     fg->setRows(fg->fixedRows());
 }
@@ -256,7 +260,7 @@ void FGAddItem(Grid* fg, int numCol) {
         requireGrid(fg);
         long live = 0;
         for (int r = fg->fixedRows(); r < fg->rows(); ++r)
-            if (fg->rowData(r) != rowstate::Deleted) ++live;
+            if (stateOf(fg, r) != rowstate::Deleted) ++live;
         const QString number = QString::number(live + 1);
         if (numCol < 0)
             fg->addItem(QStringLiteral("-1"));
@@ -279,7 +283,7 @@ void FGDelItem(Grid* fg, int numCol) {
         const int fixed = fg->fixedRows();
         if (fg->rows() <= fixed) return;
         const int old = fg->row();
-        const int state = fg->rowData(old).toInt();
+        const int state = stateOf(fg, old);
         bool removed = false;
         if (state == rowstate::Added) {
             fg->removeItem(old);
@@ -296,7 +300,7 @@ void FGDelItem(Grid* fg, int numCol) {
         if (fg->rows() <= fixed || numCol < 0) return;
         long number = 0;
         for (int r = fixed; r < fg->rows(); ++r) {
-            const int rowState = fg->rowData(r).toInt();
+            const int rowState = stateOf(fg, r);
             if (rowState == rowstate::Deleted) continue;
             const QString wanted = QString::number(++number);
             if (fg->textMatrix(r, numCol) != wanted) {
@@ -307,9 +311,9 @@ void FGDelItem(Grid* fg, int numCol) {
         if (removed) return;
         int target = -1;
         for (int r = old; r < fg->rows() && target < 0; ++r)
-            if (fg->rowData(r) != rowstate::Deleted) target = r;
+            if (stateOf(fg, r) != rowstate::Deleted) target = r;
         for (int r = old - 1; r >= fixed && target < 0; --r)
-            if (fg->rowData(r) != rowstate::Deleted) target = r;
+            if (stateOf(fg, r) != rowstate::Deleted) target = r;
         fg->setRow(target < 0 ? 0 : target);
     } catch (...) {
         if (fg) fg->setRedraw(true);

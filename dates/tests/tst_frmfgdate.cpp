@@ -160,6 +160,9 @@ TEST_F(FgDateTest, EmptyCellPicksNothingAndEscapeClosesWithoutPick) {
         [this] {
             clickCell(1, 0); // December 2000 starts on Friday: Sunday is empty
             EXPECT_TRUE(form().isVisible());
+            for (Qt::Key k : {Qt::Key_Return, Qt::Key_Space, Qt::Key_F8, Qt::Key_Right})
+                QTest::keyClick(form().fgCal, k); // no key picks a day
+            EXPECT_TRUE(form().isVisible());
             QTest::keyClick(&form(), Qt::Key_Escape);
         },
         QDate(2000, 12, 12));

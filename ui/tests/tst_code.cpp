@@ -206,6 +206,22 @@ TEST_P(CodeTest, PickItemStartsAtTheFirstCodeBeginningWithTheStartText) {
     EXPECT_EQ(item, "A200");
 }
 
+TEST_P(CodeTest, PickItemOverNoRowsPicksNoHeading) {
+    QString item = "before";
+    const bool result = whileOpen(
+        [this] {
+            EXPECT_EQ(grid().rows(), 1);
+            key(Qt::Key_Return);
+            key(Qt::Key_Space);
+            EXPECT_TRUE(form().isVisible());
+            key(Qt::Key_Escape);
+        },
+        [&] { return form().PickItem("SELECT Code, Dscp FROM Code WHERE Code = 'none'", item, "A"); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(item, "before");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 TEST_P(CodeTest, FGLoadNoRedrawCountsRowsAndDropsExtraColumns) {
     Grid g;
     g.setRows(1);
@@ -216,7 +232,7 @@ TEST_P(CodeTest, FGLoadNoRedrawCountsRowsAndDropsExtraColumns) {
     EXPECT_EQ(g.cols(), 2);
     EXPECT_EQ(g.textMatrix(1, 1), "大同公司");
     for (int r = 1; r < 4; ++r)
-        EXPECT_EQ(g.rowData(r), rowstate::Loaded);
+        EXPECT_EQ(g.rowData(r).toInt(), rowstate::Loaded);
     EXPECT_TRUE(g.redraw());
     EXPECT_FALSE(form().FGLoad_NoRedraw(&g, "SELECT SuppNo FROM Supp WHERE 1 = 0", &count));
     EXPECT_EQ(g.rows(), 1);

@@ -107,7 +107,7 @@ TEST_F(FieldsTest, EnterAndArrowsMoveAlongTheTabOrderOtherKeysDoNot) {
         {win.txtNo, Qt::Key_Escape, win.txtNo},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.from->objectName().toStdString() + " " + QTest::toString(c.key));
+        SCOPED_TRACE(c.from->objectName().toStdString() + " key " + std::to_string(int(c.key)));
         c.from->setFocus();
         QTest::keyClick(c.from, c.key);
         EXPECT_EQ(QApplication::focusWidget(), c.to);
@@ -131,7 +131,7 @@ TEST_F(FieldsTest, KeyCodesOfKeyEvents) {
                  {Qt::Key_Left, 37},   {Qt::Key_A, 65},      {Qt::Key_5, 53},     {Qt::Key_Shift, 0}};
     for (const Case& c : cases) {
         QKeyEvent e(QEvent::KeyPress, c.key, Qt::NoModifier);
-        EXPECT_EQ(KeyCodeOf(&e), c.code) << QTest::toString(c.key);
+        EXPECT_EQ(KeyCodeOf(&e), c.code) << int(c.key);
     }
 }
 

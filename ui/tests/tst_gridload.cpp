@@ -49,7 +49,7 @@ protected:
     std::vector<long> states() {
         std::vector<long> out;
         for (int r = 1; r < grid.rows(); ++r)
-            out.push_back(grid.rowData(r).toLongLong());
+            out.push_back(grid.rowData(r).toInt());
         return out;
     }
     // Five loaded rows numbered 1..5 in column 0.
@@ -226,7 +226,7 @@ TEST_P(GridLoadTest, AddAndDeleteKeepRowStatesAndNumbers) {
     EXPECT_FALSE(grid.rowIsVisible(1));
     FGAddItem(&grid, 0);
     EXPECT_EQ(grid.textMatrix(6, 0), "4");
-    EXPECT_EQ(grid.rowData(6), rowstate::Added);
+    EXPECT_EQ(grid.rowData(6).toInt(), rowstate::Added);
     EXPECT_EQ(grid.row(), 6);
     FGAddItem(&grid, 1);
     EXPECT_EQ(row(7), (QStringList{"", "5"}));
@@ -243,7 +243,7 @@ TEST_P(GridLoadTest, AddAndDeleteKeepRowStatesAndNumbers) {
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.lastText(), "ErrorFGDelItem");
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Question);
-    EXPECT_EQ(grid.rowData(1), rowstate::Deleted);
+    EXPECT_EQ(grid.rowData(1).toInt(), rowstate::Deleted);
 }
 
 TEST_P(GridLoadTest, DeleteRenumbersAndMovesToTheNearestLiveRow) {

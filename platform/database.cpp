@@ -190,6 +190,14 @@ QDateTime parseStoredDate(const QString& s) {
     return {};
 }
 
+// The suite reads one result while it runs further statements on the same
+// connection (a lookup per row of a query). The PostgreSQL driver's forward-only
+// mode streams a single result per connection and drops it when the next
+// statement runs, so there results are read whole.
+void prepareQuery(QSqlQuery& q, const QSqlDatabase& db) {
+    q.setForwardOnly(db.driverName() != QLatin1String("QPSQL"));
+}
+
 QSqlDatabase databaseOf(const Connection& c) {
     if (!c.isOpen())
         throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
@@ -544,7 +552,7 @@ void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& 
         if (cn.driverName() == QLatin1String("QPSQL")) text += QStringLiteral(" FOR UPDATE");
     }
     auto q = std::make_shared<QSqlQuery>(db);
-    q->setForwardOnly(true);
+    prepareQuery(*q, db);
     if (!q->exec(text)) {
         const QSqlError e = q->lastError();
         d_->endTransaction(false);
@@ -736,7 +744,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* rec
     QSqlDatabase db = databaseOf(*this);
     refuseNul(*this, sqlText);
     auto q = std::make_shared<QSqlQuery>(db);
-    q->setForwardOnly(true);
+    prepareQuery(*q, db);
     if (!q->exec(sqlText)) raise(errorOf(q->lastError(), providerName_, false));
     auto rs = std::make_shared<Recordset>();
     if (q->isSelect()) {
@@ -873,8 +881,9 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
     if (!prepared_ || prepared_->query.use_count() > 1 || prepared_->connectionName != connName ||
         prepared_->text != text) {
         auto p = std::make_shared<Prepared>();
-        p->query = std::make_shared<QSqlQuery>(databaseOf(cn));
-        p->query->setForwardOnly(true);
+        const QSqlDatabase db = databaseOf(cn);
+        p->query = std::make_shared<QSqlQuery>(db);
+        prepareQuery(*p->query, db);
         p->connectionName = connName;
         p->text = text;
         if (!p->query->prepare(text)) cn.raise(errorOf(p->query->lastError(), cn.provider(), false));

@@ -229,6 +229,26 @@ TEST_P(DatabaseTest, AggregatesAreNumbersAndEmptyResultIsEof) {
     EXPECT_THROW(rs->field("NoSuchColumn"), Failure);
 }
 
+TEST_P(DatabaseTest, ResultStaysReadableWhileFurtherStatementsRun) {
+    for (int i = 1; i <= 3; ++i)
+        cn->execute(QString("INSERT INTO T (RNo, Code, Cnt) VALUES (%1, 'C%1', %1)").arg(i));
+    sql::Command lookup;
+    lookup.setActiveConnection(cn);
+    lookup.setCommandText("SELECT Cnt FROM T WHERE Code = ?");
+    lookup.appendParameter(
+        sql::Command::createParameter("c", sql::type::VarWChar, sql::Direction::Input, 20));
+    QStringList seen;
+    for (auto outer = cn->execute("SELECT Code FROM T ORDER BY RNo"); !outer->eof(); outer->moveNext()) {
+        const QString code = outer->text("Code");
+        auto inner = cn->execute("SELECT Cnt FROM T WHERE Code = '" + code + "'");
+        lookup.setParameterValue(0, code);
+        auto prepared = lookup.execute();
+        cn->execute("UPDATE T SET Name = 'seen' WHERE Code = '" + code + "'");
+        seen << code + "=" + inner->text("Cnt") + "/" + prepared->text("Cnt");
+    }
+    EXPECT_EQ(seen, QStringList({"C1=1/1", "C2=2/2", "C3=3/3"}));
+}
+
 TEST_P(DatabaseTest, RejectedStatementFillsErrorList) {
     try {
         cn->execute("SELECT * FROM NoSuchTable");

@@ -397,6 +397,50 @@ TEST_P(DatabaseTest, WrongPasswordOrDatabaseIsAFailure) {
     EXPECT_EQ(c.errors()[0].number, -2147467259L);
 }
 
+TEST_P(DatabaseTest, StoredProcedureParametersFromTheServer) {
+    sql::Command cmd;
+    cmd.setActiveConnection(cn);
+    cmd.setCommandText("getNoNext");
+    cmd.setStoredProcedure(true);
+    if (!isPostgres()) {
+        EXPECT_THROW(cmd.refreshParameters(), Failure);
+        return;
+    }
+    EXPECT_THROW(cmd.refreshParameters(), Failure); // not there yet
+    cn->execute(
+        "CREATE FUNCTION getNoNext(pNoCode varchar, pNoBy varchar, OUT pNoStr varchar, OUT pNoNext integer) "
+        "AS $$ SELECT pNoBy || '-' || pNoCode, 7 $$ LANGUAGE sql");
+    cmd.refreshParameters();
+    ASSERT_EQ(cmd.parameterCount(), 5);
+    EXPECT_EQ(cmd.parameter(0).direction, sql::Direction::ReturnValue);
+    EXPECT_EQ(cmd.parameter(1).direction, sql::Direction::Input);
+    EXPECT_EQ(cmd.parameter(3).direction, sql::Direction::Output);
+    cmd.setParameterValue(1, "SIN");
+    cmd.setParameterValue(2, "A2401");
+    cmd.execute();
+    EXPECT_EQ(cmd.parameter("@pNoStr").value.toString(), "A2401-SIN");
+    EXPECT_EQ(cmd.parameter("@pNoNext").value.toInt(), 7);
+    EXPECT_THROW(cmd.parameter("@nothing"), Failure);
+}
+
+TEST_P(DatabaseTest, ReportsItsDataSource) {
+    EXPECT_EQ(cn->property("Data Source"), sql::ParseConnectionString(cntStr).value("data source"));
+    EXPECT_FALSE(cn->property("Data Source").isEmpty());
+}
+
+class ServerTest : public DatabaseTest {};
+
+TEST_P(ServerTest, LostServerConnectionFailsCleanly) {
+    auto victim = connect(cntStr);
+    auto pid = victim->execute("SELECT pg_backend_pid() AS p")->text("p");
+    cn->execute("SELECT pg_terminate_backend(" + pid + ")");
+    EXPECT_THROW(victim->execute("SELECT * FROM T"), Failure);
+    ASSERT_FALSE(victim->errors().isEmpty());
+    EXPECT_FALSE(victim->errors()[0].description.isEmpty());
+    EXPECT_THROW(victim->execute("SELECT * FROM T"), Failure);
+}
+
 MTL_INSTANTIATE_DB_TEST(DatabaseTest);
+MTL_INSTANTIATE_PG_TEST(ServerTest);
 
 } // namespace

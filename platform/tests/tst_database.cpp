@@ -355,6 +355,22 @@ TEST_P(DatabaseTest, UpdatableOpenAddsAndRewritesRows) {
     EXPECT_THROW(ro.addNew(), Failure);
 }
 
+TEST_P(DatabaseTest, UpdatableOpenJoinsTheCallersTransaction) {
+    cn->beginTrans();
+    EXPECT_TRUE(cn->inTransaction());
+    sql::Recordset rs;
+    rs.open("Select * From T Where Code = 'N1'", cn, sql::Recordset::Mode::Update);
+    rs.addNew();
+    rs.setValue("RNo", 1);
+    rs.setValue("Code", "N1");
+    rs.update();
+    rs.close();
+    EXPECT_TRUE(cn->inTransaction());
+    cn->rollbackTrans();
+    EXPECT_FALSE(cn->inTransaction());
+    EXPECT_TRUE(cn->execute("SELECT * FROM T")->eof());
+}
+
 TEST_P(DatabaseTest, TransactionsCommitAndRollBack) {
     cn->beginTrans();
     cn->execute("INSERT INTO T (RNo, Code) VALUES (1, 'A')");

@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -18,9 +19,16 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <set>
 
 namespace sql {
 namespace {
+
+// PostgreSQL streams a forward-only query row by row and then holds the
+// connection until the last row is read, so a lookup run while a result is
+// being read would lose that result. Reading the whole result at once keeps
+// several result sets open on one connection, as every caller expects.
+bool readsForwardOnly(const sql::Connection& cn) { return cn.driverName() != QLatin1String("QPSQL"); }
 
 constexpr long kConnectFailed = -2147467259; // what the providers report for a failed open
 constexpr long kCommandFailed = -2147217900; // and for a rejected statement
@@ -190,14 +198,6 @@ QDateTime parseStoredDate(const QString& s) {
     return {};
 }
 
-// The suite reads one result while it runs further statements on the same
-// connection (a lookup per row of a query). The PostgreSQL driver's forward-only
-// mode streams a single result per connection and drops it when the next
-// statement runs, so there results are read whole.
-void prepareQuery(QSqlQuery& q, const QSqlDatabase& db) {
-    q.setForwardOnly(db.driverName() != QLatin1String("QPSQL"));
-}
-
 QSqlDatabase databaseOf(const Connection& c) {
     if (!c.isOpen())
         throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
@@ -282,9 +282,40 @@ QString Field::text() const {
 
 // ---------------------------------------------------------------- Connection
 
-Connection::Connection() : name_(nextName()) {}
+namespace {
+
+// Connections held in globals outlive the application object, and Qt SQL's
+// own bookkeeping is gone by the time static objects are destroyed: every
+// connection still open is closed while the application object goes down.
+std::set<Connection*>& liveConnections() {
+    // never destroyed: global connections leave it during static destruction
+    static auto* live = new std::set<Connection*>;
+    return *live;
+}
+
+void closeLiveConnections() {
+    const std::set<Connection*> live = liveConnections();
+    for (Connection* c : live) {
+        try {
+            c->close();
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace
+
+Connection::Connection() : name_(nextName()) {
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        qAddPostRoutine(closeLiveConnections);
+        registered = true;
+    }
+    liveConnections().insert(this);
+}
 
 Connection::~Connection() {
+    liveConnections().erase(this);
     try {
         close();
     } catch (...) {
@@ -558,7 +589,7 @@ void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& 
         if (cn.driverName() == QLatin1String("QPSQL")) text += QStringLiteral(" FOR UPDATE");
     }
     auto q = std::make_shared<QSqlQuery>(db);
-    prepareQuery(*q, db);
+    q->setForwardOnly(readsForwardOnly(cn));
     if (!q->exec(text)) {
         const QSqlError e = q->lastError();
         d_->endTransaction(false);
@@ -750,7 +781,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* rec
     QSqlDatabase db = databaseOf(*this);
     refuseNul(*this, sqlText);
     auto q = std::make_shared<QSqlQuery>(db);
-    prepareQuery(*q, db);
+    q->setForwardOnly(readsForwardOnly(*this));
     if (!q->exec(sqlText)) raise(errorOf(q->lastError(), providerName_, false));
     auto rs = std::make_shared<Recordset>();
     if (q->isSelect()) {
@@ -887,9 +918,8 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
     if (!prepared_ || prepared_->query.use_count() > 1 || prepared_->connectionName != connName ||
         prepared_->text != text) {
         auto p = std::make_shared<Prepared>();
-        const QSqlDatabase db = databaseOf(cn);
-        p->query = std::make_shared<QSqlQuery>(db);
-        prepareQuery(*p->query, db);
+        p->query = std::make_shared<QSqlQuery>(databaseOf(cn));
+        p->query->setForwardOnly(readsForwardOnly(cn));
         p->connectionName = connName;
         p->text = text;
         if (!p->query->prepare(text)) cn.raise(errorOf(p->query->lastError(), cn.provider(), false));

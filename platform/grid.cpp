@@ -419,6 +419,7 @@ void Grid::setRedraw(bool on) {
     model_->endBulk();
     applyLayout();
     syncCurrent();
+    applyTopRow();
 }
 
 void Grid::autoSize(int col1, int col2) {
@@ -549,9 +550,25 @@ int Grid::topRow() const {
 
 void Grid::setTopRow(int row) {
     checkRow(row);
-    if (row < model_->fixedRows || model_->bulk) return;
-    scrollTo(model_->index(row - model_->fixedRows, std::clamp(col_, 0, std::max(0, cols() - 1))),
-             QAbstractItemView::PositionAtTop);
+    if (row < model_->fixedRows) return;
+    // A grid not yet shown has no scroll range: the row goes to the top when it is.
+    pendingTop_ = row;
+    applyTopRow();
+}
+
+void Grid::applyTopRow() {
+    if (pendingTop_ < 0 || model_->bulk || !isVisible()) return;
+    if (pendingTop_ < rows() && cols() > 0) {
+        updateGeometries();
+        scrollTo(model_->index(pendingTop_ - model_->fixedRows, std::clamp(col_, 0, cols() - 1)),
+                 QAbstractItemView::PositionAtTop);
+    }
+    pendingTop_ = -1;
+}
+
+void Grid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    applyTopRow();
 }
 
 int Grid::row() const {

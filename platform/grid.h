@@ -125,6 +125,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Model;
@@ -135,12 +136,14 @@ private:
     void applyColumn(int col);
     void applyHeader();
     void syncCurrent();
+    void applyTopRow();
 
     Model* model_;
     int row_ = 0;
     int col_ = 0;
     int mouseRow_ = -1;
     int mouseCol_ = -1;
+    int pendingTop_ = -1;
     bool syncing_ = false;
     QString tag_;
     QString format_;

@@ -1,6 +1,7 @@
 #include "platform/program.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace program {
@@ -31,7 +32,8 @@ QString Folder() {
 }
 
 void SetFolder(const QString& folder) {
-    g_folder = folder;
+    // absolute, since the program makes this folder its working folder
+    g_folder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
 }
 
 bool IsDeveloperBuild() {

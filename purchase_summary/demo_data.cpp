@@ -21,26 +21,28 @@ const QStringList kSupplierHeads = {
     QStringLiteral("裕隆"), QStringLiteral("協和"), QStringLiteral("益豐"), QStringLiteral("三洋"),
 };
 const QStringList kSupplierTails = {
-    QStringLiteral("五金行"),         QStringLiteral("紙業有限公司"),     QStringLiteral("電子股份有限公司"),
-    QStringLiteral("食品企業社"),     QStringLiteral("塑膠工業股份有限公司"), QStringLiteral("實業有限公司"),
-    QStringLiteral("貿易行"),         QStringLiteral("化工股份有限公司"), QStringLiteral("文具批發"),
+    QStringLiteral("五金行"),     QStringLiteral("紙業有限公司"),         QStringLiteral("電子股份有限公司"),
+    QStringLiteral("食品企業社"), QStringLiteral("塑膠工業股份有限公司"), QStringLiteral("實業有限公司"),
+    QStringLiteral("貿易行"),     QStringLiteral("化工股份有限公司"),     QStringLiteral("文具批發"),
     QStringLiteral("水電材料行"),
 };
 const QStringList kItemNames = {
-    QStringLiteral("不鏽鋼螺絲"), QStringLiteral("六角螺帽"), QStringLiteral("PVC水管"), QStringLiteral("影印紙"),
-    QStringLiteral("碳粉匣"),     QStringLiteral("電線"),     QStringLiteral("開關"),    QStringLiteral("插座"),
-    QStringLiteral("封箱膠帶"),   QStringLiteral("紙箱"),     QStringLiteral("工作手套"), QStringLiteral("清潔劑"),
-    QStringLiteral("日光燈管"),   QStringLiteral("鹼性電池"), QStringLiteral("水泥漆"),  QStringLiteral("砂紙"),
-    QStringLiteral("鐵釘"),       QStringLiteral("合板"),     QStringLiteral("矽利康"),  QStringLiteral("延長線"),
-    QStringLiteral("原子筆"),     QStringLiteral("資料夾"),   QStringLiteral("白米"),    QStringLiteral("沙拉油"),
+    QStringLiteral("不鏽鋼螺絲"), QStringLiteral("六角螺帽"), QStringLiteral("PVC水管"),
+    QStringLiteral("影印紙"),     QStringLiteral("碳粉匣"),   QStringLiteral("電線"),
+    QStringLiteral("開關"),       QStringLiteral("插座"),     QStringLiteral("封箱膠帶"),
+    QStringLiteral("紙箱"),       QStringLiteral("工作手套"), QStringLiteral("清潔劑"),
+    QStringLiteral("日光燈管"),   QStringLiteral("鹼性電池"), QStringLiteral("水泥漆"),
+    QStringLiteral("砂紙"),       QStringLiteral("鐵釘"),     QStringLiteral("合板"),
+    QStringLiteral("矽利康"),     QStringLiteral("延長線"),   QStringLiteral("原子筆"),
+    QStringLiteral("資料夾"),     QStringLiteral("白米"),     QStringLiteral("沙拉油"),
 };
 const QStringList kItemSpecs = {
-    QStringLiteral(" M6x20"),  QStringLiteral(" A4 80磅"), QStringLiteral(" 1/2吋"), QStringLiteral(" 3M"),
-    QStringLiteral(" 20W"),    QStringLiteral(" 2.0mm²"),  QStringLiteral(" 白色"),  QStringLiteral(" 大"),
-    QStringLiteral(" 中"),     QStringLiteral(" 小"),      QStringLiteral(" 5公斤"), QStringLiteral(" 1公升"),
+    QStringLiteral(" M6x20"), QStringLiteral(" A4 80磅"), QStringLiteral(" 1/2吋"), QStringLiteral(" 3M"),
+    QStringLiteral(" 20W"),   QStringLiteral(" 2.0mm²"),  QStringLiteral(" 白色"),  QStringLiteral(" 大"),
+    QStringLiteral(" 中"),    QStringLiteral(" 小"),      QStringLiteral(" 5公斤"), QStringLiteral(" 1公升"),
 };
-const QStringList kUnits = {QStringLiteral("個"), QStringLiteral("支"), QStringLiteral("包"),
-                            QStringLiteral("箱"), QStringLiteral("盒"), QStringLiteral("捲"),
+const QStringList kUnits = {QStringLiteral("個"),   QStringLiteral("支"),   QStringLiteral("包"),
+                            QStringLiteral("箱"),   QStringLiteral("盒"),   QStringLiteral("捲"),
                             QStringLiteral("公斤"), QStringLiteral("公尺"), QStringLiteral("片"),
                             QStringLiteral("組")};
 const QStringList kStoreNames = {
@@ -79,12 +81,10 @@ public:
     Inserter(std::shared_ptr<sql::Connection> c, QString head) : c_(std::move(c)), head_(std::move(head)) {}
     void add(const QString& values) {
         rows_ << QLatin1Char('(') + values + QLatin1Char(')');
-        if (rows_.size() >= kBatchRows)
-            flush();
+        if (rows_.size() >= kBatchRows) flush();
     }
     void flush() {
-        if (rows_.isEmpty())
-            return;
+        if (rows_.isEmpty()) return;
         c_->execute(head_ + rows_.join(QLatin1Char(',')));
         rows_.clear();
     }
@@ -110,27 +110,32 @@ void GenerateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
     std::mt19937_64 rng(size.seed);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned long long>(n)); };
     const QDate lastDay = size.lastDay.isValid() ? size.lastDay : program::Now().date();
-    const QString now = dateTimeLiteral(program::Now().date(), program::Now().time().msecsSinceStartOfDay() / 1000);
+    const QString now =
+        dateTimeLiteral(program::Now().date(), program::Now().time().msecsSinceStartOfDay() / 1000);
 
     c->beginTrans();
     try {
-        Inserter supp(c, QStringLiteral("INSERT INTO Supp (SuppNo, SuppName, SuppSName, taxrate, FileDate) VALUES "));
+        Inserter supp(
+            c, QStringLiteral("INSERT INTO Supp (SuppNo, SuppName, SuppSName, taxrate, FileDate) VALUES "));
         QStringList suppNos;
         for (int i = 0; i < size.suppliers; ++i) {
             const QString no = QStringLiteral("S%1").arg(i + 1, 4, 10, QLatin1Char('0'));
             const QString head = kSupplierHeads[i % kSupplierHeads.size()];
             const QString tail = kSupplierTails[(i / kSupplierHeads.size() + i) % kSupplierTails.size()];
-            const QString branch = i >= kSupplierHeads.size() * kSupplierTails.size()
-                                       ? QStringLiteral("%1號").arg(i / (kSupplierHeads.size() * kSupplierTails.size()))
-                                       : QString();
-            supp.add(QStringList{lit(no), lit(head + tail + branch), lit(head + branch), QStringLiteral("0.05"), now}
+            const QString branch =
+                i >= kSupplierHeads.size() * kSupplierTails.size()
+                    ? QStringLiteral("%1號").arg(i / (kSupplierHeads.size() * kSupplierTails.size()))
+                    : QString();
+            supp.add(QStringList{lit(no), lit(head + tail + branch), lit(head + branch),
+                                 QStringLiteral("0.05"), now}
                          .join(QLatin1Char(',')));
             suppNos << no;
         }
         supp.flush();
 
-        Inserter stk(c, QStringLiteral("INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit, buyprice, MinBuy, "
-                                       "InTax, DUnit, UQty, SuppNo, FileDate) VALUES "));
+        Inserter stk(
+            c, QStringLiteral("INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit, buyprice, MinBuy, "
+                              "InTax, DUnit, UQty, SuppNo, FileDate) VALUES "));
         QList<Item> items;
         QList<QList<int>> itemsOf(size.suppliers);
         for (int i = 0; i < size.items; ++i) {
@@ -140,20 +145,23 @@ void GenerateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
             Item item{QStringLiteral("A%1").arg(i + 1, 5, 10, QLatin1Char('0')), supplier, price,
                       unit == QLatin1String("公斤") || unit == QLatin1String("公尺"), unit};
             stk.add(QStringList{lit(item.no), lit(QStringLiteral("SP-%1").arg(10000 + pick(90000))),
-                                lit(kItemNames[pick(kItemNames.size())]), lit(kItemSpecs[pick(kItemSpecs.size())]),
-                                lit(unit), money(price), QString::number(1 + pick(10)), lit(QStringLiteral("Y")),
-                                lit(unit), QStringLiteral("1"), lit(suppNos[supplier]), now}
+                                lit(kItemNames[pick(kItemNames.size())]),
+                                lit(kItemSpecs[pick(kItemSpecs.size())]), lit(unit), money(price),
+                                QString::number(1 + pick(10)), lit(QStringLiteral("Y")), lit(unit),
+                                QStringLiteral("1"), lit(suppNos[supplier]), now}
                         .join(QLatin1Char(',')));
             itemsOf[supplier] << items.size();
             items << item;
         }
         stk.flush();
 
-        Inserter corp(c, QStringLiteral("INSERT INTO Corp (CompNo, CompName, CompSName, DeptNo, FileDate) VALUES "));
+        Inserter corp(
+            c, QStringLiteral("INSERT INTO Corp (CompNo, CompName, CompSName, DeptNo, FileDate) VALUES "));
         QStringList stores;
         for (int i = 0; i < size.stores; ++i) {
             const QString no = QStringLiteral("A%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-            const QString name = i < kStoreNames.size() ? kStoreNames[i] : QStringLiteral("分店%1").arg(i + 1);
+            const QString name =
+                i < kStoreNames.size() ? kStoreNames[i] : QStringLiteral("分店%1").arg(i + 1);
             corp.add(QStringList{lit(no), lit(QStringLiteral("示範商行") + name), lit(name),
                                  lit(QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'))), now}
                          .join(QLatin1Char(',')));
@@ -161,15 +169,15 @@ void GenerateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
         }
         corp.flush();
 
-        Inserter sin(c, QStringLiteral("INSERT INTO Sin (SPODate, SInDate, SinNo, DeptNo, SuppNo, SlipType, TaxRate, "
-                                       "Paid, ItemNo, STKNo, InQty, Unit, InPrice, InAmt, UserID, FileDate) VALUES "));
+        Inserter sin(
+            c, QStringLiteral("INSERT INTO Sin (SPODate, SInDate, SinNo, DeptNo, SuppNo, SlipType, TaxRate, "
+                              "Paid, ItemNo, STKNo, InQty, Unit, InPrice, InAmt, UserID, FileDate) VALUES "));
         const QDate firstDay = lastDay.addDays(-(size.days - 1));
         long written = 0;
         long slip = 0;
         while (written < size.lines) {
             const int supplier = pick(size.suppliers);
-            if (itemsOf[supplier].isEmpty())
-                continue;
+            if (itemsOf[supplier].isEmpty()) continue;
             const QDate day = firstDay.addDays(pick(size.days));
             // about one slip in twenty is a return to the supplier
             const bool isReturn = slip % 20 == 7 || pick(100) < 2;
@@ -191,8 +199,7 @@ void GenerateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
                 // quantities in hundredths: whole numbers, or one decimal for weights and lengths
                 long long qty100 = item.decimalQty ? (10 + pick(2000)) * 10 : (1 + pick(120)) * 100;
                 const long long price = item.priceCents * (90 + pick(21)) / 100;
-                if (isReturn)
-                    qty100 = -qty100 / 4 - 100;
+                if (isReturn) qty100 = -qty100 / 4 - 100;
                 const long long amountCents = (qty100 * price + (qty100 >= 0 ? 50 : -50)) / 100;
                 sin.add(QStringList{dateTimeLiteral(day.addDays(-pick(5)), 0), dateTimeLiteral(day, seconds),
                                     lit(slipNo), lit(store), lit(suppNo),
@@ -202,8 +209,7 @@ void GenerateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
                                     money(amountCents), lit(QStringLiteral("DEMO")), now}
                             .join(QLatin1Char(',')));
                 ++written;
-                if (progress && written % 100000 == 0)
-                    progress(written);
+                if (progress && written % 100000 == 0) progress(written);
             }
         }
         sin.flush();

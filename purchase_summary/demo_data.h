@@ -19,7 +19,7 @@ struct DemoDataSize {
     int stores = 10;
     long lines = 6000;
     int days = 730;
-    QDate lastDay;          // the newest purchase date; today when null
+    QDate lastDay; // the newest purchase date; today when null
     unsigned seed = 630;
     int itemsWithoutRecord = 2;     // slip lines whose item has no master record
     int suppliersWithoutRecord = 1; // slip lines whose supplier has no master record

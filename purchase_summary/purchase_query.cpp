@@ -17,7 +17,8 @@
 
 namespace {
 
-const QString kSuppSelect = QStringLiteral("Select SuppNO , Sum(InQty) as TQty , Sum(InAmt) as TAmt From Sin ");
+const QString kSuppSelect =
+    QStringLiteral("Select SuppNO , Sum(InQty) as TQty , Sum(InAmt) as TAmt From Sin ");
 const QString kSuppGroup = QStringLiteral(" Group by SuppNO") + QStringLiteral(" Order by SuppNo ");
 const QString kItemSelect =
     QStringLiteral("Select STKNo , Sum(InQty) as SumInQty , sum(InAmt) as SumInAmt from Sin ");
@@ -25,7 +26,9 @@ const QString kItemSupp = QStringLiteral(" And Suppno =");
 const QString kItemGroup = QStringLiteral(" Group by STKNo ") + QStringLiteral(" Order by STKNo");
 const QString kEndOfDay = QStringLiteral(" 23:59:59");
 
-bool filled(const QString& field) { return !field.trimmed().isEmpty(); }
+bool filled(const QString& field) {
+    return !field.trimmed().isEmpty();
+}
 
 struct ItemInfo {
     QString name, dscp, suppStkNo, unit;
@@ -36,12 +39,10 @@ struct ItemInfo {
 class ItemNames {
 public:
     ItemInfo get(const QString& stkNo) {
-        if (auto it = cache_.constFind(stkNo); it != cache_.constEnd())
-            return *it;
+        if (auto it = cache_.constFind(stkNo); it != cache_.constEnd()) return *it;
         ItemInfo info;
         QString price;
-        if (!GetSTKDscp(stkNo, info.name, info.dscp, info.suppStkNo, &info.unit, &price))
-            return {};
+        if (!GetSTKDscp(stkNo, info.name, info.dscp, info.suppStkNo, &info.unit, &price)) return {};
         cache_.insert(stkNo, info);
         return info;
     }
@@ -51,12 +52,10 @@ private:
 };
 
 QString unitPrice(const QString& amountText, const QString& qtyText, double qty) {
-    if (qty == 0)
-        return QStringLiteral("0");
+    if (qty == 0) return QStringLiteral("0");
     const Decimal4 amount = Decimal4::fromText(amountText);
     const Decimal4 quantity = Decimal4::fromText(qtyText);
-    if (!quantity.isZero())
-        return FormatNumber(amount.quotientFloorCents(quantity), gvAmtFmt);
+    if (!quantity.isZero()) return FormatNumber(amount.quotientFloorCents(quantity), gvAmtFmt);
     // a quantity too small for four places
     return FormatNumber(std::floor(text::Val(amountText) * 100 / qty) / 100, gvAmtFmt);
 }
@@ -82,18 +81,13 @@ QString PurchaseCondition(const PurchaseCriteria& c) {
     const QString start = DBDateSave(c.dateB);
     const QString end = DBDateSave(c.dateE);
     QString w = QStringLiteral(" Where 1 = 1");
-    if (filled(c.dateB))
-        w += QStringLiteral("   and SInDate >= ") + QuotDate(start);
+    if (filled(c.dateB)) w += QStringLiteral("   and SInDate >= ") + QuotDate(start);
     if (filled(c.dateE))
         w += QStringLiteral("   and SInDate <= ") + QuotDate(end.isEmpty() ? QString() : end + kEndOfDay);
-    if (filled(c.glcom1))
-        w += QStringLiteral("   and DeptNo  >= ") + QuotText(c.glcom1);
-    if (filled(c.glcom2))
-        w += QStringLiteral("   and DeptNo   <= ") + QuotText(c.glcom2);
-    if (filled(c.suppNo1))
-        w += QStringLiteral("   and SuppNo  >= ") + QuotText(c.suppNo1);
-    if (filled(c.suppNo2))
-        w += QStringLiteral("   and  SuppNo    <= ") + QuotText(c.suppNo2);
+    if (filled(c.glcom1)) w += QStringLiteral("   and DeptNo  >= ") + QuotText(c.glcom1);
+    if (filled(c.glcom2)) w += QStringLiteral("   and DeptNo   <= ") + QuotText(c.glcom2);
+    if (filled(c.suppNo1)) w += QStringLiteral("   and SuppNo  >= ") + QuotText(c.suppNo1);
+    if (filled(c.suppNo2)) w += QStringLiteral("   and  SuppNo    <= ") + QuotText(c.suppNo2);
     return w;
 }
 
@@ -125,13 +119,11 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList) {
             const Decimal4 suppAmount = Decimal4::fromText(suppliers->text(QStringLiteral("TAmt")));
             const double suppQty = text::Val(suppliers->text(QStringLiteral("TQty")));
             QString suppName;
-            if (!GetSuppName(suppNo, suppName))
-                suppName.clear();
+            if (!GetSuppName(suppNo, suppName)) suppName.clear();
 
             gvSQL = kItemSelect + w + kItemSupp + QuotStr(suppNo) + kItemGroup;
             auto lines = gCnn->execute(gvSQL);
-            if (lines->eof())
-                continue;
+            if (lines->eof()) continue;
 
             int r = addRow(fgList);
             fgList.setTextMatrix(r, ColSuppNo, suppNo);

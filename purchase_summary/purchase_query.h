@@ -18,7 +18,17 @@ inline const QString kTotalLabel = QStringLiteral("合計");
 inline const QString kMsgNoPeriod = QStringLiteral("進貨期間一定要輸入");
 inline const QString kMsgNoData = QStringLiteral("此條件下無資料");
 
-enum ResultCol { ColSuppNo, ColSuppName, ColSuppStkNo, ColStkNo, ColStkName, ColUnit, ColPrice, ColQty, ColAmt };
+enum ResultCol {
+    ColSuppNo,
+    ColSuppName,
+    ColSuppStkNo,
+    ColStkNo,
+    ColStkName,
+    ColUnit,
+    ColPrice,
+    ColQty,
+    ColAmt
+};
 
 // Prepares the result grid: 9 columns, no fixed column, the header row alone.
 void PrepareResultGrid(Grid& fgList);

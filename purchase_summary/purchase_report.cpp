@@ -7,7 +7,9 @@
 
 namespace {
 
-bool filled(const QString& s) { return !s.trimmed().isEmpty(); }
+bool filled(const QString& s) {
+    return !s.trimmed().isEmpty();
+}
 
 } // namespace
 
@@ -18,7 +20,8 @@ QString ReportCell(const QString& text) {
     return s;
 }
 
-void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportFields& f, const QString& totalAmt) {
+void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportFields& f,
+                         const QString& totalAmt) {
     auto& vsp = *w.vsp;
     w.ResetPage(kReportLineStoreCols);
     w.fvHeader = kReportTitle;
@@ -33,8 +36,9 @@ void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportField
 
     vsp.SetTableSep(QStringLiteral("|;"));
     const bool storeRange = filled(f.glcom1) || filled(f.glcom2);
-    const QString storeLine = ReportCell(QStringLiteral("店別部門 ：") + f.glcom1 + QLatin1Char(' ') + f.glcomName1 +
-                                         QStringLiteral(" - ") + f.glcom2 + QLatin1Char(' ') + f.glcomName2);
+    const QString storeLine =
+        ReportCell(QStringLiteral("店別部門 ：") + f.glcom1 + QLatin1Char(' ') + f.glcomName1 +
+                   QStringLiteral(" - ") + f.glcom2 + QLatin1Char(' ') + f.glcomName2);
 
     for (int r = 1; r < fgList.rows(); ++r) {
         if (fgList.rowData(r).toString() == kStartMark) {
@@ -44,12 +48,14 @@ void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportField
                 vsp.Paragraph(storeLine);
                 w.AddFGLine(storeLine);
             }
-            const QString heading = ReportCell(QStringLiteral("進貨廠商：") + fgList.textMatrix(r, ColSuppNo) +
-                                               QStringLiteral(" - ") + fgList.textMatrix(r, ColSuppName));
+            const QString heading =
+                ReportCell(QStringLiteral("進貨廠商：") + fgList.textMatrix(r, ColSuppNo) +
+                           QStringLiteral(" - ") + fgList.textMatrix(r, ColSuppName));
             vsp.Paragraph(heading);
             w.AddFGLine(heading);
             vsp.SetTextAlign(report::Align::Center);
-            vsp.AddTable(kReportFormat, QString(), kReportHeadings, QColor(), report::ColorFromNumber(report::kYellow));
+            vsp.AddTable(kReportFormat, QString(), kReportHeadings, QColor(),
+                         report::ColorFromNumber(report::kYellow));
             w.AddFGLine(kReportHeadings);
         } else {
             QStringList cells;
@@ -57,7 +63,8 @@ void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportField
                 cells << ReportCell(fgList.textMatrix(r, c));
             const QString body = cells.join(QLatin1Char('|')) + QLatin1Char(';');
             vsp.SetTextAlign(report::Align::Center);
-            vsp.AddTable(kReportFormat, kReportHeadings, body, report::ColorFromNumber(report::kYellow), QColor(), true);
+            vsp.AddTable(kReportFormat, kReportHeadings, body, report::ColorFromNumber(report::kYellow),
+                         QColor(), true);
             w.AddFGLine(body);
         }
     }

@@ -48,17 +48,7 @@ void frmPrint::vsp_EndDoc() {
             }
             vsp->Text(company);
 
-            vsp->SetFontSize(15);
-            vsp->SetFontBold(true);
-            vsp->SetTextAlign(report::Align::Center);
-            vsp->SetCurrentY(700);
-            vsp->SetCurrentX(vsp->MarginLeft());
-            vsp->Text(fvHeader);
-
-            vsp->SetCurrentY(vsp->MarginTop() - 300);
-            vsp->SetFontSize(8);
-            vsp->SetTextAlign(report::Align::Right);
-            vsp->Text(PrintTimeText());
+            PrintTitleAndTime();
 
             vsp->SetCurrentX(vsp->MarginLeft());
             vsp->SetCurrentY(vsp->PageHeight() - vsp->MarginBottom() + 150);

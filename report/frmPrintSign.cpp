@@ -74,18 +74,7 @@ void frmPrintSign::vsp_EndDoc() {
 
             vsp->DrawPicture(imgLogo, 800, 500, 800 + logo.width(), 500 + logo.height());
 
-            vsp->SetFontName(QStringLiteral("標楷體"));
-            vsp->SetFontSize(15);
-            vsp->SetFontBold(true);
-            vsp->SetTextAlign(report::Align::Center);
-            vsp->SetCurrentY(700);
-            vsp->SetCurrentX(vsp->MarginLeft());
-            vsp->Text(fvHeader);
-
-            vsp->SetCurrentY(vsp->MarginTop() - 300);
-            vsp->SetFontSize(8);
-            vsp->SetTextAlign(report::Align::Right);
-            vsp->Text(PrintTimeText());
+            PrintTitleAndTime();
 
             if (!lastPageOnly || p == vsp->PageCount()) {
                 vsp->SetCurrentX(vsp->MarginLeft());

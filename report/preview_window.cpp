@@ -4,6 +4,7 @@
 #include "db/params.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
+#include "platform/fonts.h"
 #include "platform/grid.h"
 #include "platform/program.h"
 #include "platform/report_dialogs.h"
@@ -53,7 +54,7 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
 
     auto button = [&](const QString& caption) {
         auto* b = new QPushButton(caption, vsFrame);
-        b->setFont(QFont(QStringLiteral("Times New Roman"), 11));
+        b->setFont(fonts::Font(QStringLiteral("Times New Roman"), 11.25));
         QPalette grey = b->palette();
         grey.setColor(QPalette::Button, QColor(192, 192, 192));
         b->setPalette(grey);
@@ -76,7 +77,7 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     cmdPrint = button(QStringLiteral("&P 列印"));
     cmdSavePdf = button(QStringLiteral("存PDF"));
     cmdExit = button(QStringLiteral("離開"));
-    cmdExit->setFont(QFont(QStringLiteral("細明體"), 12));
+    cmdExit->setFont(fonts::Font(QStringLiteral("細明體"), 12));
 
     Place(cmdSetupPrinter, 90, 90, 1335, 465);
     Place(cmdFirst, 1950, 90, 570, 420);
@@ -173,6 +174,21 @@ QList<QStringList> PreviewWindow::LineStoreRows() const {
         rows << cells;
     }
     return rows;
+}
+
+void PreviewWindow::PrintTitleAndTime() {
+    vsp->SetFontName(kKai);
+    vsp->SetFontSize(15);
+    vsp->SetFontBold(true);
+    vsp->SetTextAlign(report::Align::Center);
+    vsp->SetCurrentY(700);
+    vsp->SetCurrentX(vsp->MarginLeft());
+    vsp->Text(fvHeader);
+
+    vsp->SetCurrentY(vsp->MarginTop() - 300);
+    vsp->SetFontSize(8);
+    vsp->SetTextAlign(report::Align::Right);
+    vsp->Text(PrintTimeText());
 }
 
 QString PreviewWindow::PrintTimeText() {
@@ -370,6 +386,7 @@ void PreviewWindow::reject() {
     cmdExit_Click();
 }
 
+// A single click on the strip toggles; the fit mode shows the whole page.
 void PreviewWindow::vsFrame_Click() {
     try {
         vsp->SetZoomMode(vsp->Mode() == report::ZoomMode::Percentage ? report::ZoomMode::Fit

@@ -81,6 +81,8 @@ protected:
     // true when the row holds a non-empty value.
     static bool ReadParam(const QString& name, QString& value);
     void ReadCustApp();
+    // The title and the print time of a page header, on the page open for overlay.
+    void PrintTitleAndTime();
     QString Label(const QString& what) const { return labelPrefix_ + QLatin1Char('_') + what; }
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,21 @@
 #pragma once
 
+#include <QString>
+
+class fmMTL630;
+
 // The program's one entry: start-up up to the main window. Returns the exit
-// code when start-up ends the program, or -1 when the window owns the run.
+// code when start-up ends the program, or -1 when the shown window owns the run.
 int Main();
+
+// The main window once start-up has created it.
+fmMTL630* MainWindow();
+
+// Held for the whole run by the first copy of the program; false in a second
+// copy of the same user.
+bool TakeSingleInstance();
+void ReleaseSingleInstance();
+QString SingleInstanceLockPath();
+
+// Closes and deletes the main window (tests start the program more than once).
+void DestroyMainWindow();

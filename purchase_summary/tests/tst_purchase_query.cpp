@@ -29,10 +29,11 @@ INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit, buyprice) VALUES ('A003
 INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A01', '總公司', '01');
 INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A02', '台北店', NULL);
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/01 00:00:00', 'A01', 'S001', 'A001', 3, 100);
-INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 09:10:00', 'A02', 'S001', 'A002', -3, -100);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 09:10:00', 'A02', 'S001', 'A002', 3, -100);
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/12 15:30:00', 'A01', 'S001', 'A003', 0, 50);
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/02 00:00:00', 'A01', 'S002', 'Z999', 2, 1234.6);
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/03 00:00:00', 'A02', 'S005', 'A001', 1.5, 15.5);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/06 00:00:00', 'A02', 'S005', 'A001', -0.5, -5);
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/13 00:00:00', 'A01', 'S001', 'A001', 100, 1000);
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/11/30 23:59:59', 'A01', 'S001', 'A001', 100, 1000);
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/04 00:00:00', 'B01', 'S003', 'A001', 7, 70)
@@ -87,9 +88,9 @@ TEST_P(PurchaseQueryTest, TotalsPerSupplierAndItemWithEveryEdgeCase) {
     const Rows expected = {
         {"S001", "甲供應商", "", "", "", "", "", "", "", "START"},
         {"", "", "SP-1", "A001", "螺絲 M6", "個", "33.33", "3", "100.00", ""},
-        {"", "", "SP-2", "A002", "螺帽", "包", "-33.34", "-3", "-100.00", ""},
+        {"", "", "SP-2", "A002", "螺帽", "包", "-33.34", "3", "-100.00", ""},
         {"", "", "", "A003", "墊片", "盒", "0", "0", "50.00", ""},
-        {"", "", "", "合計", "", "", "", "0", "50.00", ""},
+        {"", "", "", "合計", "", "", "", "6", "50.00", ""},
         {"S002", "O'Brien 五金|行,公司", "", "", "", "", "", "", "", "START"},
         {"", "", "", "Z999", "", "", "617.30", "2", "1,234.60", ""},
         {"", "", "", "合計", "", "", "", "2", "1,234.60", ""},
@@ -97,11 +98,11 @@ TEST_P(PurchaseQueryTest, TotalsPerSupplierAndItemWithEveryEdgeCase) {
         {"", "", "SP-1", "A001", "螺絲 M6", "個", "10.00", "7", "70.00", ""},
         {"", "", "", "合計", "", "", "", "7", "70.00", ""},
         {"S005", "", "", "", "", "", "", "", "", "START"},
-        {"", "", "SP-1", "A001", "螺絲 M6", "個", "10.33", "1.5", "15.50", ""},
-        {"", "", "", "合計", "", "", "", "1.5", "15.50", ""},
+        {"", "", "SP-1", "A001", "螺絲 M6", "個", "10.50", "1", "10.50", ""},
+        {"", "", "", "合計", "", "", "", "1", "10.50", ""},
     };
     EXPECT_EQ(gridRows(), expected);
-    EXPECT_EQ(total, "1,370.10");
+    EXPECT_EQ(total, "1,365.10");
     EXPECT_EQ(grid.textMatrix(0, 4), "物    料    名   稱");
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
@@ -127,11 +128,11 @@ TEST_P(PurchaseQueryTest, AmountFormatRoundsShownValuesButNotTheTotal) {
     PurchaseCriteria c = period();
     c.suppNo1 = "S002";
     c.suppNo2 = "S005";
-    EXPECT_EQ(QryData(c, grid), "1,320");
+    EXPECT_EQ(QryData(c, grid), "1,315");
     EXPECT_EQ(grid.textMatrix(2, ColAmt), "1,235");
-    EXPECT_EQ(grid.textMatrix(8, ColAmt), "16");
+    EXPECT_EQ(grid.textMatrix(8, ColAmt), "11");
     gvAmtFmt = "";
-    EXPECT_EQ(QryData(c, grid), "1320.1");
+    EXPECT_EQ(QryData(c, grid), "1315.1");
     EXPECT_EQ(grid.textMatrix(2, ColPrice), "617.3");
 }
 
@@ -168,7 +169,7 @@ TEST_P(PurchaseQueryTest, HostileCriteriaChangeNoStatement) {
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());
     auto rs = cn->execute("SELECT COUNT(*) FROM Sin");
-    EXPECT_EQ(rs->text(0), "8");
+    EXPECT_EQ(rs->text(0), "9");
 }
 
 TEST_P(PurchaseQueryTest, ConditionTextAndTheWholeEndDay) {
@@ -186,12 +187,12 @@ TEST_P(PurchaseQueryTest, ConditionTextAndTheWholeEndDay) {
 
 TEST_P(PurchaseQueryTest, MinguoDatesInTheFields) {
     gvCalendar = "CC/MM/DD";
-    EXPECT_EQ(QryData(period("89/12/01", "89/12/12"), grid), "1,370.10");
+    EXPECT_EQ(QryData(period("89/12/01", "89/12/12"), grid), "1,365.10");
 }
 
 TEST_P(PurchaseQueryTest, FailingStatementIsReportedAndKeepsRowsSoFar) {
     exec(cn, "DROP TABLE STK");
-    EXPECT_EQ(QryData(period(), grid), "1,370.10");
+    EXPECT_EQ(QryData(period(), grid), "1,365.10");
     EXPECT_EQ(grid.textMatrix(2, ColStkName), "");
     ASSERT_FALSE(boxes.boxes.isEmpty());
     // the item lookups report under their own label and give empty names

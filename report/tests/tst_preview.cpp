@@ -183,10 +183,8 @@ TEST_F(PreviewTest, CharactersBig5CannotHoldAreNamedAndTheRestIsWritten) {
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
     EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromUtf8("𠀀 😀")));
-    const QByteArray bytes = ReadAll(answerPath);
-    EXPECT_TRUE(bytes.startsWith(big5::Encode(QString::fromUtf8("碁"))));
-    EXPECT_TRUE(bytes.endsWith("\r\n"));
-    EXPECT_EQ(bytes.count(','), 1);
+    // 碁 is one of the ETEN characters (F9D6); each character Big5 lacks becomes one "?".
+    EXPECT_EQ(ReadAll(answerPath), QByteArray("\xF9\xD6?,??\r\n"));
 }
 
 TEST_F(PreviewTest, SaveDialogCancelAndDefaultName) {
@@ -360,6 +358,30 @@ TEST_F(PreviewTest, SetupPrinterWithoutDocumentDoesNothing) {
     w.vsp->EndDoc();
     w.cmdSetupPrinter_Click();
     EXPECT_EQ(offered, 0);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(PreviewTest, PageSetupChoiceShapesTheNextDocument) {
+    frmPrint w;
+    report::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
+        printer.setPageSize(QPageSize(QPageSize::A3));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    });
+    w.cmdSetupPage_Click();
+    report::SetPageSetupAsker({});
+    EXPECT_EQ(w.vsp->PageOrientation(), report::Orientation::Landscape);
+    EXPECT_NEAR(w.vsp->PageWidth(), 420 * report::kTwipsPerMm, 1);
+    BuildPurchaseReport(w, 1, 5);
+    EXPECT_NEAR(w.vsp->Pages()[0].size.height(), 297 * report::kTwipsPerMm, 1);
+
+    report::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
+        printer.setPageOrientation(QPageLayout::Portrait);
+        return false;
+    });
+    w.cmdSetupPage_Click();
+    report::SetPageSetupAsker({});
+    EXPECT_EQ(w.vsp->PageOrientation(), report::Orientation::Landscape);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 

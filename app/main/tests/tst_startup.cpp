@@ -1,0 +1,336 @@
+#include "app/main/bmMain.h"
+
+#include "app/globals.h"
+#include "app/signon.h"
+#include "dates/frmFgDate.h"
+#include "db/connect.h"
+#include "db/schema.h"
+#include "platform/big5.h"
+#include "platform/database.h"
+#include "platform/grid.h"
+#include "platform/panel.h"
+#include "platform/program.h"
+#include "platform/report_dialogs.h"
+#include "platform/settings_store.h"
+#include "platform/tabs.h"
+#include "platform/tests/support/recording_dialogs.h"
+#include "platform/tests/support/temp_install.h"
+#include "purchase_summary/fmMTL630.h"
+#include "report/frmPrint.h"
+#include "ui/frmCode.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testing_support::RecordingDialogs;
+using testing_support::TempInstall;
+
+namespace {
+
+const char* const kSuiteData = R"SQL(
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S001', '甲供應商');
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S002', '乙商行');
+INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit) VALUES ('A001', 'SP-1', '螺絲', ' M6', '個');
+INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit) VALUES ('A002', 'SP-2', '螺帽', NULL, '包');
+INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A01', '總公司', '01');
+INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A02', '台北店', NULL);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/01 00:00:00', 'A01', 'S001', 'A001', 3, 100);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 00:00:00', 'A02', 'S002', 'A002', 2, 1234.5);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/12 16:00:00', 'A01', 'S001', 'A002', 1, 10)
+)SQL";
+
+void execAll(const QString& cnt, const QString& statements) {
+    auto c = std::make_shared<sql::Connection>();
+    c->open(cnt);
+    for (const QString& s : statements.split(';', Qt::SkipEmptyParts))
+        if (!s.trimmed().isEmpty())
+            c->execute(s);
+}
+
+// Runs f on the next modal window once it shows.
+void whenModal(std::function<void(QWidget*)> f) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [f, poll] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            f(w);
+        else
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobals();
+        program::SetId("MTL630");
+        program::SetNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
+        SetEndProgramHandler([this](int code) { ended = code; });
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MTL_KVMSG_FILE"), install.exe() + "/KVMSG.MDB"));
+
+        suiteCnt = "Provider=SQLite;Data Source=" + install.dat() + "/SUITE.DB";
+        CreateDatabase(SchemaKind::Suite, suiteCnt);
+        execAll(suiteCnt, QString::fromUtf8(kSuiteData));
+        menuCnt = "Provider=SQLite;Data Source=" + install.dat() + "/MENU.DB";
+        CreateDatabase(SchemaKind::Menu, menuCnt);
+        execAll(menuCnt, "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
+                         "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group');"
+                         "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
+        install.writeBytes(install.dat() + "/KVPARAM.INI", "[PARAM]\r\nAmtFmt=#,##0.00\r\n");
+
+        store::SaveSetting(kAppSys, kSectionKv, kKeyApId, "T1");
+        store::SaveSetting(kAppOrb, kSectionCntStr, "T1", suiteCnt);
+        store::SaveSetting(kAppOrb, kSectionDbPwd, "T1", "");
+        signOn("U1", "G1");
+        report::SetSavePathAsker([this](QWidget*, const QString&, const QString& name) {
+            proposedName = name;
+            return savePath;
+        });
+    }
+
+    void TearDown() override {
+        DestroyMainWindow();
+        ReleaseSingleInstance();
+        SetEndProgramHandler({});
+        report::SetSavePathAsker({});
+        program::SetNowForTesting({});
+        gCnn.reset();
+    }
+
+    void signOn(const QString& user, const QString& group) {
+        store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, menuCnt);
+        store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, group);
+        store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
+    }
+
+    fmMTL630& start() {
+        EXPECT_EQ(Main(), -1) << boxes.lastText().toStdString();
+        fmMTL630* w = MainWindow();
+        QApplication::setActiveWindow(w);
+        return *w;
+    }
+
+    // Types into a field and leaves it with Enter, as a user would.
+    void typeAndLeave(fmMTL630& w, QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    TempInstall install;
+    RecordingDialogs boxes;
+    QString suiteCnt, menuCnt;
+    int ended = -1;
+    QString savePath, proposedName;
+};
+
+TEST_F(StartupTest, OpensWithTheCurrentMonthAndTakesOverTheSignOn) {
+    fmMTL630& w = start();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.txtDateB->text(), "2000/12/01");
+    EXPECT_EQ(w.txtDateE->text(), "2000/12/12");
+    EXPECT_EQ(w.lblHead[2]->text(), "2000/12/12");
+    EXPECT_EQ(w.lblStatus->text(), "U1");
+    EXPECT_TRUE(w.elaMsg->caption().startsWith("V."));
+    EXPECT_TRUE(w.cmdPrint->isVisibleTo(&w));
+    EXPECT_EQ(w.fgList->rows(), 1);
+    EXPECT_EQ(w.fgList->cols(), 9);
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyUserId), "");
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyMenuCntStr), "");
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyApId), "T1");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+TEST_F(StartupTest, SecondCopyEndsWithoutAWord) {
+    QLockFile other(SingleInstanceLockPath());
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_EQ(Main(), 0);
+    EXPECT_EQ(MainWindow(), nullptr);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(StartupTest, RefusedRunRightShowsTheReasonAndStops) {
+    execAll(menuCnt, "UPDATE KV_Right SET RFlag = 'N'");
+    EXPECT_EQ(Main(), 1);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
+    const QStringList lines = boxes.boxes[0].text.split("\r\n");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_FALSE(lines[0].isEmpty());
+    EXPECT_FALSE(lines[1].isEmpty()); // the catalogue's stop text
+    EXPECT_FALSE(MainWindow()->isVisible());
+}
+
+TEST_F(StartupTest, StartedAgainWithoutTheMenuIsRefused) {
+    start();
+    DestroyMainWindow();
+    boxes.clear();
+    EXPECT_EQ(Main(), 1);
+    // the empty menu connection cannot be opened: its box, then the stop box
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(boxes.boxes[0].text.section("\r\n", 0, 0)));
+    EXPECT_EQ(boxes.boxes[1].icon, dlg::Icon::Error);
+}
+
+TEST_F(StartupTest, PrintRightMissingHidesThePrintButton) {
+    execAll(menuCnt, "UPDATE KV_Right SET PFlag = 'N'");
+    fmMTL630& w = start();
+    EXPECT_FALSE(w.cmdPrint->isVisibleTo(&w));
+}
+
+TEST_F(StartupTest, DateFieldsCompleteAndRefuse) {
+    fmMTL630& w = start();
+    typeAndLeave(w, w.txtDateB, "20001205");
+    EXPECT_EQ(w.txtDateB->text(), "2000/12/05");
+    EXPECT_TRUE(w.txtDateE->hasFocus());
+
+    typeAndLeave(w, w.txtDateE, "891212");
+    EXPECT_EQ(w.txtDateE->text(), "89/12/12");
+    EXPECT_TRUE(w.txtDateE->hasFocus());
+    EXPECT_FALSE(w.elaMsg->caption().isEmpty());
+    EXPECT_FALSE(w.elaMsg->caption().startsWith("V."));
+
+    typeAndLeave(w, w.txtDateE, "   ");
+    EXPECT_TRUE(w.txtGLCOM1->hasFocus());
+}
+
+TEST_F(StartupTest, StoreAndSupplierFieldsLookUpTheirNames) {
+    fmMTL630& w = start();
+    typeAndLeave(w, w.txtGLCOM1, "A01");
+    EXPECT_EQ(w.txtGLComName1->text(), "總公司01");
+    typeAndLeave(w, w.txtGLCOM2, "A02");
+    EXPECT_EQ(w.txtGLComName2->text(), "台北店");
+
+    typeAndLeave(w, w.txtGLCOM1, "Z' OR 1=1 --");
+    EXPECT_EQ(w.elaMsg->caption(), "無此公司代號");
+    EXPECT_TRUE(w.txtGLCOM1->hasFocus());
+    EXPECT_EQ(w.txtGLCOM1->selectedText(), "Z' OR 1=1 --");
+
+    w.txtGLCOM1->clear();
+    typeAndLeave(w, w.txtGLCOM1, "");
+    typeAndLeave(w, w.txtSuppNo1, "S002");
+    EXPECT_EQ(w.txtSuppName1->text(), "乙商行");
+    typeAndLeave(w, w.txtSuppNo1, "S404");
+    EXPECT_EQ(w.txtSuppName1->text(), "");
+    EXPECT_TRUE(w.txtSuppNo2->hasFocus()); // accepted all the same
+}
+
+TEST_F(StartupTest, ExitStillWorksFromARefusedField) {
+    fmMTL630& w = start();
+    typeAndLeave(w, w.txtGLCOM1, "NONE");
+    ASSERT_TRUE(w.txtGLCOM1->hasFocus());
+    boxes.answer(dlg::Answer::No);
+    QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "確定要離開嗎?");
+    EXPECT_EQ(ended, -1);
+    boxes.answer(dlg::Answer::Yes);
+    w.close();
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(StartupTest, F8OpensTheSupplierListAndThePickFillsBothFields) {
+    fmMTL630& w = start();
+    w.txtDateB->setFocus();
+    QTest::keyClick(w.txtDateB, Qt::Key_F8);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    QString title;
+    whenModal([&](QWidget* dialog) {
+        auto& picker = frmCode::Form();
+        title = picker.fgCode->textMatrix(0, 1);
+        picker.fgCode->setRow(2);
+        picker.fgCode_Click();
+        if (dialog->isVisible())
+            dialog->hide();
+    });
+    w.txtSuppNo2->setFocus();
+    QTest::keyClick(w.txtSuppNo2, Qt::Key_F8);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.txtSuppNo2->text().isEmpty(), 5000);
+    EXPECT_EQ(title, "廠商名稱");
+    EXPECT_EQ(w.txtSuppNo2->text(), "S002");
+    EXPECT_EQ(w.txtSuppName2->text(), "乙商行");
+}
+
+TEST_F(StartupTest, DoubleClickPicksADateFromTheCalendar) {
+    fmMTL630& w = start();
+    whenModal([](QWidget*) {
+        auto& cal = frmFgDate::Form();
+        cal.DoCalendar(QDate(2000, 12, 5));
+        cal.fgCal_Click();
+    });
+    QTest::mouseDClick(w.txtDateE, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.txtDateE->text(), QString("2000/12/05"), 5000);
+}
+
+TEST_F(StartupTest, ResultTabRunsTheQueryOrStaysWhenNothingMatches) {
+    fmMTL630& w = start();
+    w.txtSuppNo1->setText("S999");
+    EXPECT_FALSE(w.tabPage->selectTab(1));
+    EXPECT_EQ(w.tabPage->currentIndex(), 0);
+    EXPECT_EQ(w.elaMsg->caption(), "此條件下無資料");
+
+    w.txtSuppNo1->clear();
+    EXPECT_TRUE(w.tabPage->selectTab(1));
+    EXPECT_EQ(w.tabPage->currentIndex(), 1);
+    EXPECT_EQ(w.fgList->rows(), 8);
+    EXPECT_EQ(w.fgList->textMatrix(1, 0), "S001");
+    EXPECT_EQ(w.fgList->textMatrix(3, 8), "10.00"); // the last day counts with its time of day
+    EXPECT_EQ(w.txtTotalAmt->text(), "1,344.50");
+
+    w.txtDateE->clear();
+    EXPECT_TRUE(w.tabPage->selectTab(0));
+    EXPECT_FALSE(w.tabPage->selectTab(1));
+    ASSERT_FALSE(boxes.boxes.isEmpty());
+    EXPECT_EQ(boxes.boxes.last().text, "進貨期間一定要輸入");
+    EXPECT_EQ(w.elaMsg->caption(), "此條件下無資料");
+}
+
+TEST_F(StartupTest, PrintShowsThePreviewAndItsSaveWritesTheLineStore) {
+    fmMTL630& w = start();
+    w.txtGLCOM1->setText("A01");
+    w.txtGLComName1->setText("總公司01");
+    w.txtGLCOM2->setText("A02");
+    w.txtGLComName2->setText("台北店");
+    savePath = install.root() + "/out.csv";
+    int pages = 0;
+    QStringList text;
+    whenModal([&](QWidget* dialog) {
+        auto& preview = frmPrint::Instance();
+        pages = preview.vsp->PageCount();
+        for (const auto& page : preview.vsp->Pages())
+            text << page.AllText();
+        preview.cmdSaveDoc_Click();
+        preview.cmdExit_Click();
+        if (dialog->isVisible())
+            dialog->hide();
+    });
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    EXPECT_EQ(pages, 1);
+    const QString all = text.join("\n");
+    EXPECT_TRUE(all.contains("廠商進貨總表"));
+    EXPECT_TRUE(all.contains("列印期間：2000/12/01 至 2000/12/12"));
+    EXPECT_TRUE(all.contains("店別部門 ：A01 總公司01 - A02 台北店"));
+    EXPECT_TRUE(all.contains("進貨廠商：S002 - 乙商行"));
+    EXPECT_TRUE(all.contains("進貨總金額：1,344.50"));
+    EXPECT_TRUE(all.contains("頁次:1/1"));
+    EXPECT_EQ(proposedName, "廠商進貨總表");
+    const QByteArray csv = testing_support::ReadAll(savePath);
+    EXPECT_TRUE(csv.startsWith(big5::Encode("列印期間：2000/12/01 至 2000/12/12,,,,,,,,,,,,,,\r\n")));
+    EXPECT_FALSE(csv.contains(big5::Encode("進貨總金額")));
+    EXPECT_TRUE(csv.contains(big5::Encode("SP-1,A001,螺絲 M6,個,33.33,3,100.00,,,,,,,,\r\n")));
+}
+
+} // namespace

@@ -1,0 +1,511 @@
+#include "purchase_summary/fmMTL630.h"
+
+#include "app/globals.h"
+#include "app/logs.h"
+#include "business/lookups.h"
+#include "dates/dates.h"
+#include "dates/frmFgDate.h"
+#include "db/catalogue.h"
+#include "db/connect.h"
+#include "db/literals.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "platform/panel.h"
+#include "platform/program.h"
+#include "platform/tabs.h"
+#include "platform/twips.h"
+#include "report/frmPrint.h"
+#include "ui/fields.h"
+#include "ui/frmCode.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kStoreSql1 = QStringLiteral("Select CompNo, CompSName + Deptno  From Corp  order by compno ");
+const QString kStoreSql2 = QStringLiteral("Select CompNo, CompSName + Deptno From Corp  order by compno ");
+const QString kStoreLookup = QStringLiteral("Select CompSName , Deptno  From Corp ");
+const QString kStoreWhere = QStringLiteral(" Where  CompNo = ");
+const QString kSuppSql =
+    QStringLiteral("Select SuppNo , SuppName from  Supp ") + QStringLiteral(" Order by SuppNO ");
+const QString kMsgNoStore = QStringLiteral("無此公司代號");
+const QString kAskExit = QStringLiteral("確定要離開嗎?");
+
+const QColor kWindowBack(251, 240, 225);
+const QColor kHeadText(192, 0, 192);
+const QColor kPrintBack(248, 225, 192);
+
+QString version() {
+    const QString v = QCoreApplication::applicationVersion();
+    return v.isEmpty() ? QStringLiteral(MTL630_VERSION) : v;
+}
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twips::ToPx(left, top, width, height));
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
+              int height, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setAlignment(align);
+    place(l, left, top, width, height);
+    return l;
+}
+
+QLineEdit* field(QWidget* parent, const QString& name, int left, int top, int width) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    place(e, left, top, width, 360);
+    return e;
+}
+
+QFont fontOf(const QString& family, double points, bool bold = false) {
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+fmMTL630::fmMTL630(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("fmMTL630"));
+    build();
+}
+
+void fmMTL630::build() {
+    setWindowTitle(QStringLiteral("fmMTL630"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kWindowBack);
+    setPalette(pal);
+    setFont(fontOf(QStringLiteral("新細明體"), 12));
+    resize(twips::ToPxX(10875), twips::ToPxY(7800));
+
+    elaHead = new Panel(this);
+    elaHead->setObjectName(QStringLiteral("elaHead"));
+    place(elaHead, 0, 0, 10875, 495);
+    lblHead[0] =
+        label(elaHead, QStringLiteral("lblHead0"), program::Id(), 90, 120, 1845, 330, Qt::AlignCenter);
+    lblHead[0]->setFont(fontOf(QStringLiteral("Times New Roman"), 15.75));
+    lblHead[1] = label(elaHead, QStringLiteral("lblHead1"), QStringLiteral("廠商進貨總表(依廠商別)"), 2640,
+                       30, 5535, 405, Qt::AlignCenter);
+    lblHead[1]->setFont(fontOf(QStringLiteral("MS Sans Serif"), 18));
+    lblHead[2] = label(elaHead, QStringLiteral("lblHead2"), QStringLiteral("2000/00/00"), 8610, 120, 2190,
+                       330, Qt::AlignLeft | Qt::AlignVCenter);
+    lblHead[2]->setFont(fontOf(QStringLiteral("Times New Roman"), 15.75));
+    for (int i = 0; i < 3; ++i) {
+        lblHead[i]->setProperty("index", i);
+        QPalette p = lblHead[i]->palette();
+        p.setColor(QPalette::WindowText, kHeadText);
+        lblHead[i]->setPalette(p);
+    }
+
+    tabPage = new TabControl(this);
+    tabPage->setObjectName(QStringLiteral("tabPage"));
+    place(tabPage, 240, 600, 10425, 6615);
+    vsElastic1 = new QWidget;
+    vsElastic1->setObjectName(QStringLiteral("vsElastic1"));
+    vsElastic2 = new QWidget;
+    vsElastic2->setObjectName(QStringLiteral("vsElastic2"));
+    tabPage->addTab(vsElastic1, QStringLiteral("查詢&1"));
+    tabPage->addTab(vsElastic2, QStringLiteral("瀏覽&2"));
+
+    fraMain = new QFrame(vsElastic1);
+    fraMain->setObjectName(QStringLiteral("fraMain"));
+    fraMain->setFrameShape(QFrame::Box);
+    fraMain->setFont(fontOf(QStringLiteral("MS Sans Serif"), 9.75));
+    place(fraMain, 270, 0, 9825, 5205);
+
+    const auto rowLabel = [&](const QString& name, const QString& text, int top) {
+        return label(fraMain, name, text, 480, top, 1260, 360, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    rowLabel(QStringLiteral("Label3"), QStringLiteral("列印期間"), 660);
+    txtDateB = field(fraMain, QStringLiteral("txtDateB"), 1890, 660, 1350);
+    label(fraMain, QStringLiteral("Label4"), QStringLiteral("-至-"), 3330, 660, 600, 360, Qt::AlignCenter);
+    txtDateE = field(fraMain, QStringLiteral("txtDateE"), 3930, 660, 1350);
+
+    rowLabel(QStringLiteral("Label2"), QStringLiteral(" 部門別"), 1230);
+    txtGLCOM1 = field(fraMain, QStringLiteral("txtGLCOM1"), 1890, 1230, 1050);
+    txtGLComName1 = field(fraMain, QStringLiteral("txtGLComName1"), 2970, 1230, 2400);
+    label(fraMain, QStringLiteral("Label1"), QStringLiteral("-至-"), 5400, 1230, 500, 360, Qt::AlignCenter);
+    txtGLCOM2 = field(fraMain, QStringLiteral("txtGLCOM2"), 5910, 1230, 1050);
+    txtGLComName2 = field(fraMain, QStringLiteral("txtGLComName2"), 6990, 1230, 2400);
+
+    rowLabel(QStringLiteral("Label5"), QStringLiteral(" 廠商別"), 1800);
+    txtSuppNo1 = field(fraMain, QStringLiteral("txtSuppNo1"), 1890, 1800, 1050);
+    txtSuppName1 = field(fraMain, QStringLiteral("txtSuppName1"), 2970, 1800, 2400);
+    label(fraMain, QStringLiteral("Label6"), QStringLiteral("-至-"), 5400, 1800, 500, 360, Qt::AlignCenter);
+    txtSuppNo2 = field(fraMain, QStringLiteral("txtSuppNo2"), 5910, 1800, 1050);
+    txtSuppName2 = field(fraMain, QStringLiteral("txtSuppName2"), 6990, 1800, 2400);
+
+    cmdPrint = new QPushButton(QStringLiteral("&P 列印"), fraMain);
+    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    place(cmdPrint, 6540, 4230, 2835, 720);
+    cmdPrint->setStyleSheet(QStringLiteral("background-color: %1").arg(kPrintBack.name()));
+
+    fgList = new Grid(vsElastic2);
+    fgList->setObjectName(QStringLiteral("fgList"));
+    place(fgList, 210, 90, 10065, 5295);
+    Label7 = label(vsElastic2, QStringLiteral("Label7"), QStringLiteral("總金額"), 5610, 5625, 945, 285,
+                   Qt::AlignRight | Qt::AlignVCenter);
+    txtTotalAmt = field(vsElastic2, QStringLiteral("txtTotalAmt"), 6660, 5550, 3345);
+    txtTotalAmt->resize(txtTotalAmt->width(), twips::ToPxY(435));
+    txtTotalAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txtTotalAmt->setReadOnly(true);
+
+    elaSBar = new Panel(this);
+    elaSBar->setObjectName(QStringLiteral("elaSBar"));
+    place(elaSBar, 0, 7245, 10875, 555);
+    lblMode = label(elaSBar, QStringLiteral("lblMode"), QStringLiteral("作業模式"), 105, 105, 1350, 360);
+    elaMsg = new Panel(elaSBar);
+    elaMsg->setObjectName(QStringLiteral("elaMsg"));
+    place(elaMsg, 1575, 105, 6315, 360);
+    lblStatus = label(elaSBar, QStringLiteral("lblStatus"), QStringLiteral("連線狀態"), 7980, 195, 1560, 330);
+    cmdExit = new QPushButton(QStringLiteral("&Z結束"), elaSBar);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    place(cmdExit, 9570, 60, 1170, 450);
+
+    pupFGMenu = new QMenu(this);
+    pupFGMenu->setObjectName(QStringLiteral("pupFGMenu"));
+    pupFGMenu->addAction(QStringLiteral("重設瀏覽視窗"))->setObjectName(QStringLiteral("mnuFGReset"));
+
+    // Tab order: the typed fields and their name fields, then the print button.
+    const QList<QWidget*> order{txtDateB,   txtDateE,     txtGLCOM1,  txtGLComName1, txtGLCOM2, txtGLComName2,
+                                txtSuppNo1, txtSuppName1, txtSuppNo2, txtSuppName2,  cmdPrint};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    for (QLineEdit* name : {txtGLComName1, txtGLComName2, txtSuppName1, txtSuppName2})
+        name->setFocusPolicy(Qt::ClickFocus);
+    txtTotalAmt->setFocusPolicy(Qt::StrongFocus);
+
+    for (QLineEdit* typed : {txtDateB, txtDateE, txtGLCOM1, txtGLCOM2, txtSuppNo1, txtSuppNo2})
+        typed->installEventFilter(this);
+
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+    connect(elaMsg, &Panel::clicked, this, [this] { elaMsg_Click(); });
+    connect(tabPage, &TabControl::switching, this,
+            [this](int o, int n, bool* cancel) { tabPage_Switch(o, n, *cancel); });
+}
+
+void fmMTL630::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!loaded_) {
+        loaded_ = true;
+        Form_Load();
+    }
+}
+
+void fmMTL630::InitForm() {
+    try {
+        const QFileInfo exe(program::ExecutablePath());
+        if (exe.isFile())
+            lblHead[0]->setToolTip(QStringLiteral("檔案日期:") +
+                                   QLocale().toString(exe.lastModified(), QLocale::ShortFormat));
+        lblHead[1]->setToolTip(QStringLiteral("V") + version());
+        lblHead[2]->setText(DBDateDisp(program::Now().date()));
+        lblStatus->setText(gvUserID);
+        lblStatus->setToolTip(gCnn && gCnn->isOpen()
+                                  ? sql::MaskPasswords(gCnn->property(QStringLiteral("Data Source")))
+                                  : QString());
+        lblMode->clear();
+        elaMsg->setCaption(QStringLiteral("V.") + version());
+        show();
+        repaint();
+    } catch (...) {
+        WriteErr(QStringLiteral("InitForm"));
+    }
+}
+
+void fmMTL630::Form_Load() {
+    try {
+        InitForm();
+        const QDate today = program::Now().date();
+        txtDateB->setText(DBDateDisp(QDate(today.year(), today.month(), 1)));
+        txtDateE->setText(DBDateDisp(today));
+        PrepareResultGrid(*fgList);
+        SetEditMode(ControlsOf(this));
+        FormBottomRight(this);
+    } catch (...) {
+        WriteErr(QStringLiteral("Form_Load"));
+    }
+}
+
+bool fmMTL630::isTyped(QObject* o) const {
+    return o == txtDateB || o == txtDateE || o == txtGLCOM1 || o == txtGLCOM2 || o == txtSuppNo1 ||
+           o == txtSuppNo2;
+}
+
+bool fmMTL630::ValidateField(QLineEdit* f) {
+    bool cancel = false;
+    if (f == txtDateB)
+        txtDateB_Validate(cancel);
+    else if (f == txtDateE)
+        txtDateE_Validate(cancel);
+    else if (f == txtGLCOM1)
+        txtGLCOM1_Validate(cancel);
+    else if (f == txtGLCOM2)
+        txtGLCOM2_Validate(cancel);
+    else if (f == txtSuppNo1)
+        txtSuppNo1_Validate(cancel);
+    else if (f == txtSuppNo2)
+        txtSuppNo2_Validate(cancel);
+    return !cancel;
+}
+
+bool fmMTL630::eventFilter(QObject* watched, QEvent* event) {
+    if (!isTyped(watched)) return QWidget::eventFilter(watched, event);
+    auto* f = static_cast<QLineEdit*>(watched);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // the click that gave the focus would undo a selection made at once
+        QTimer::singleShot(0, f, [f] {
+            if (f->hasFocus()) SelAllText(f);
+        });
+        break;
+    case QEvent::FocusOut: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* next = QApplication::focusWidget();
+        // The exit button and the status band do not validate, nor does the
+        // focus going to another window (a picker, a message box).
+        if (validating_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+            (next && (next == cmdExit || elaSBar->isAncestorOf(next))))
+            break;
+        validating_ = true;
+        const bool ok = ValidateField(f);
+        validating_ = false;
+        if (!ok) f->setFocus(Qt::OtherFocusReason);
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int code = KeyCodeOf(key);
+        if (code == keycode::F8 && f != txtDateB && f != txtDateE) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, f] {
+                    if (f == txtGLCOM1)
+                        txtGLCOM1_DblClick();
+                    else if (f == txtGLCOM2)
+                        txtGLCOM2_DblClick();
+                    else if (f == txtSuppNo1)
+                        txtSuppNo1_DblClick();
+                    else
+                        txtSuppNo2_DblClick();
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+        if (code == keycode::Enter || code == keycode::Down || code == keycode::Up) {
+            KeyToTab(code);
+            return true; // the Enter character itself is swallowed
+        }
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        QMetaObject::invokeMethod(
+            this,
+            [this, f] {
+                if (f == txtDateB)
+                    txtDateB_DblClick();
+                else if (f == txtDateE)
+                    txtDateE_DblClick();
+                else if (f == txtGLCOM1)
+                    txtGLCOM1_DblClick();
+                else if (f == txtGLCOM2)
+                    txtGLCOM2_DblClick();
+                else if (f == txtSuppNo1)
+                    txtSuppNo1_DblClick();
+                else
+                    txtSuppNo2_DblClick();
+            },
+            Qt::QueuedConnection);
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void fmMTL630::validateDate(QLineEdit* f, bool& cancel, const QString& label) {
+    try {
+        if (f->text().trimmed().isEmpty()) return;
+        f->setText(dateAddSep(f->text()));
+        if (!DBDateSave(f->text()).isEmpty()) return;
+        gvPrompt = LocalMsg(QStringLiteral("ErrorDate"));
+        DispElaMsg(elaMsg, gvPrompt);
+        cancel = true;
+    } catch (...) {
+        WriteErr(label);
+        cancel = false;
+    }
+}
+
+void fmMTL630::validateStore(QLineEdit* f, QLineEdit* name, bool& cancel, const QString& label) {
+    try {
+        if (f->text().trimmed().isEmpty()) return;
+        gvSQL = kStoreLookup + kStoreWhere + QuotStr(f->text());
+        auto rs = gCnn->execute(gvSQL);
+        if (!rs->eof()) {
+            name->setText(rs->text(QStringLiteral("CompSName")) + rs->text(QStringLiteral("DeptNo")));
+            return;
+        }
+        gvPrompt = kMsgNoStore;
+        DispElaMsg(elaMsg, gvPrompt);
+        f->selectAll();
+        cancel = true;
+    } catch (...) {
+        WriteErr(label);
+        cancel = false;
+    }
+}
+
+void fmMTL630::validateSupplier(QLineEdit* f, QLineEdit* name, const QString& label) {
+    try {
+        if (f->text().trimmed().isEmpty()) return;
+        QString suppName;
+        name->setText(GetSuppName(f->text(), suppName) ? suppName : QString());
+    } catch (...) {
+        WriteErr(label);
+    }
+}
+
+void fmMTL630::txtDateB_Validate(bool& cancel) {
+    validateDate(txtDateB, cancel, QStringLiteral("txtDateB_Validate"));
+}
+void fmMTL630::txtDateE_Validate(bool& cancel) {
+    validateDate(txtDateE, cancel, QStringLiteral("txtDateE_Validate"));
+}
+void fmMTL630::txtGLCOM1_Validate(bool& cancel) {
+    validateStore(txtGLCOM1, txtGLComName1, cancel, QStringLiteral("txtGlCom1_Validate"));
+}
+void fmMTL630::txtGLCOM2_Validate(bool& cancel) {
+    validateStore(txtGLCOM2, txtGLComName2, cancel, QStringLiteral("txtGlCom2_Validate"));
+}
+void fmMTL630::txtSuppNo1_Validate(bool&) {
+    validateSupplier(txtSuppNo1, txtSuppName1, QStringLiteral("txtSuppNo1_Validate"));
+}
+void fmMTL630::txtSuppNo2_Validate(bool&) {
+    validateSupplier(txtSuppNo2, txtSuppName2, QStringLiteral("txtSuppNo2_Validate"));
+}
+
+void fmMTL630::pickDate(QLineEdit* f) {
+    try {
+        frmFgDate& picker = frmFgDate::Form();
+        if (picker.PickDate()) f->setText(picker.DATEPICKED);
+    } catch (...) {
+    }
+}
+
+void fmMTL630::pick(QLineEdit* f, QLineEdit* name, const QString& sqlText, bool supplierTitles) {
+    try {
+        gvSQL = sqlText;
+        if (supplierTitles)
+            frmCode::Form().ShowPick(gvSQL, f, name, QStringLiteral("廠商代碼"), QStringLiteral("廠商名稱"));
+        else
+            frmCode::Form().ShowPick(gvSQL, f, name);
+    } catch (...) {
+    }
+}
+
+void fmMTL630::txtDateB_DblClick() {
+    pickDate(txtDateB);
+}
+void fmMTL630::txtDateE_DblClick() {
+    pickDate(txtDateE);
+}
+void fmMTL630::txtGLCOM1_DblClick() {
+    pick(txtGLCOM1, txtGLComName1, kStoreSql1, false);
+}
+void fmMTL630::txtGLCOM2_DblClick() {
+    pick(txtGLCOM2, txtGLComName2, kStoreSql2, false);
+}
+void fmMTL630::txtSuppNo1_DblClick() {
+    pick(txtSuppNo1, txtSuppName1, kSuppSql, true);
+}
+void fmMTL630::txtSuppNo2_DblClick() {
+    pick(txtSuppNo2, txtSuppName2, kSuppSql, true);
+}
+
+PurchaseCriteria fmMTL630::Criteria() const {
+    return {txtDateB->text(),  txtDateE->text(),   txtGLCOM1->text(),
+            txtGLCOM2->text(), txtSuppNo1->text(), txtSuppNo2->text()};
+}
+
+ReportFields fmMTL630::Fields() const {
+    return {txtDateB->text(),  txtDateE->text(),      txtGLCOM1->text(),  txtGLComName1->text(),
+            txtGLCOM2->text(), txtGLComName2->text(), txtSuppNo1->text(), txtSuppNo2->text()};
+}
+
+void fmMTL630::QryData() {
+    const QString total = ::QryData(Criteria(), *fgList);
+    if (!total.isNull()) txtTotalAmt->setText(total);
+}
+
+void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {
+    try {
+        if (newTab != 1) return;
+        QryData();
+        if (fgList->rows() <= 1) {
+            gvPrompt = kMsgNoData;
+            DispElaMsg(elaMsg, gvPrompt);
+            cancel = true;
+        }
+    } catch (...) {
+        WriteErr(QStringLiteral("fmMTL630_tabPage_Switch"));
+        cancel = false;
+    }
+}
+
+void fmMTL630::cmdPrint_Click() {
+    try {
+        QryData();
+        if (fgList->rows() <= 1) {
+            gvPrompt = kMsgNoData;
+            DispElaMsg(elaMsg, gvPrompt);
+            return;
+        }
+        frmPrint& preview = frmPrint::Instance();
+        BuildPurchaseReport(preview, *fgList, Fields(), txtTotalAmt->text());
+        preview.ShowModal();
+    } catch (...) {
+        WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));
+    }
+}
+
+void fmMTL630::elaMsg_Click() {
+    elaMsg->setCaption(QString());
+}
+
+void fmMTL630::cmdExit_Click() {
+    try {
+        elaMsg->setCaption(QString());
+        if (dlg::MsgBox(kAskExit, dlg::Icon::Information, dlg::Buttons::YesNo) == dlg::Answer::Yes)
+            EndProgram(0);
+    } catch (...) {
+    }
+}
+
+void fmMTL630::closeEvent(QCloseEvent* event) {
+    elaMsg->setCaption(QString());
+    if (cmdExit->isEnabled()) {
+        cmdExit_Click();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

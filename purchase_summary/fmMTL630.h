@@ -1,0 +1,94 @@
+#pragma once
+
+#include "purchase_summary/purchase_query.h"
+#include "purchase_summary/purchase_report.h"
+
+#include <QWidget>
+
+class Grid;
+class Panel;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TabControl;
+
+// The purchase summary's query window: criteria on the first tab, the result
+// grid on the second, the printed report through the preview window.
+class fmMTL630 : public QWidget {
+    Q_OBJECT
+public:
+    explicit fmMTL630(QWidget* parent = nullptr);
+
+    Panel* elaHead;
+    QLabel* lblHead[3];
+    TabControl* tabPage;
+    QWidget* vsElastic1;
+    QFrame* fraMain;
+    QWidget* vsElastic2;
+    Grid* fgList;
+    QLabel* Label7;
+    QLineEdit* txtTotalAmt;
+    Panel* elaSBar;
+    QLabel* lblMode;
+    Panel* elaMsg;
+    QLabel* lblStatus;
+    QPushButton* cmdExit;
+    QPushButton* cmdPrint;
+    QLineEdit* txtDateB;
+    QLineEdit* txtDateE;
+    QLineEdit* txtGLCOM1;
+    QLineEdit* txtGLComName1;
+    QLineEdit* txtGLCOM2;
+    QLineEdit* txtGLComName2;
+    QLineEdit* txtSuppNo1;
+    QLineEdit* txtSuppName1;
+    QLineEdit* txtSuppNo2;
+    QLineEdit* txtSuppName2;
+    QMenu* pupFGMenu;
+
+    void Form_Load();
+    void InitForm();
+    void cmdExit_Click();
+    void cmdPrint_Click();
+    void tabPage_Switch(int oldTab, int newTab, bool& cancel);
+    void elaMsg_Click();
+    void QryData();
+
+    // Validation on leaving a field; cancel keeps the focus in it.
+    void txtDateB_Validate(bool& cancel);
+    void txtDateE_Validate(bool& cancel);
+    void txtGLCOM1_Validate(bool& cancel);
+    void txtGLCOM2_Validate(bool& cancel);
+    void txtSuppNo1_Validate(bool& cancel);
+    void txtSuppNo2_Validate(bool& cancel);
+    void txtDateB_DblClick();
+    void txtDateE_DblClick();
+    void txtGLCOM1_DblClick();
+    void txtGLCOM2_DblClick();
+    void txtSuppNo1_DblClick();
+    void txtSuppNo2_DblClick();
+
+    PurchaseCriteria Criteria() const;
+    ReportFields Fields() const;
+    // Runs a field's validation as leaving it would; false when refused.
+    bool ValidateField(QLineEdit* field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    void validateDate(QLineEdit* field, bool& cancel, const QString& label);
+    void validateStore(QLineEdit* field, QLineEdit* name, bool& cancel, const QString& label);
+    void validateSupplier(QLineEdit* field, QLineEdit* name, const QString& label);
+    void pickDate(QLineEdit* field);
+    void pick(QLineEdit* field, QLineEdit* name, const QString& sqlText, bool supplierTitles);
+    bool isTyped(QObject* o) const;
+
+    bool loaded_ = false;
+    bool validating_ = false;
+};

@@ -6,8 +6,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/program.h"
-
-#include <QFileInfo>
+#include "util/files.h"
 
 namespace {
 
@@ -60,7 +59,7 @@ QString MsgDBFileName() {
 bool InitMsgDB() {
     try {
         const QString path = program::Folder() + QLatin1Char('/') + MsgDBFileName();
-        if (!QFileInfo(path).isFile()) {
+        if (!IsFile(path)) {
             gvPrompt = QStringLiteral("Error Open MSGDB") + QLatin1Char(':') + path;
             dlg::MsgBox(gvPrompt, dlg::Icon::Information);
             return false;

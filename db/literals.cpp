@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
+#include "dates/dates.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -50,23 +51,18 @@ QString QuotText(const QVariant& value) {
 }
 
 QDateTime LiteralDateTime(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) return {};
-    switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return value.toDateTime();
-    case QMetaType::QDate:
-        return QDateTime(value.toDate(), QTime(0, 0));
-    default:
-        break;
+    QDate date;
+    if (!value.isValid() || value.isNull() || !IsValidDate(value, &date)) return {};
+    QTime time(0, 0);
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QTime t = value.toDateTime().time();
+        time = QTime(t.hour(), t.minute(), t.second());
+    } else if (value.typeId() == QMetaType::QString) {
+        static const QRegularExpression re(QStringLiteral(R"([ T]\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)"));
+        const auto m = re.match(value.toString().trimmed());
+        if (m.hasMatch()) time = QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     }
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{4})[/-](\d{1,2})[/-](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-    const auto m = re.match(value.toString());
-    if (!m.hasMatch()) return {};
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!d.isValid() || !t.isValid()) return {};
-    return QDateTime(d, t);
+    return QDateTime(date, time);
 }
 
 QString QuotDate(const QVariant& value, const QString& provider) {

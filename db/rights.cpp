@@ -8,6 +8,7 @@
 #include "db/literals.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
+#include "util/files.h"
 
 #include <QAction>
 #include <QWidget>
@@ -61,15 +62,6 @@ QString flagColumn(const QString& code) {
     for (const char* p : {"P", "B", "AA", "AP", "BA", "BP"})
         if (code == QLatin1String(p)) return QStringLiteral("PFlag");
     return {};
-}
-
-QString fileNameNoExt(QString tag) {
-    if (tag.contains(QLatin1Char('\\')) || tag.contains(QLatin1Char('/'))) {
-        const qsizetype cut = qMax(tag.lastIndexOf(QLatin1Char('\\')), tag.lastIndexOf(QLatin1Char('/')));
-        tag = tag.mid(cut + 1);
-    }
-    const qsizetype dot = tag.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? tag.left(dot) : tag;
 }
 
 } // namespace
@@ -150,7 +142,8 @@ void EnableMenu(QWidget* window) {
                 if (!usingDeveloperId()) item->setEnabled(false);
                 continue;
             }
-            if (!ChkRight(gvGrpID, fileNameNoExt(tag))) item->setEnabled(false);
+            if (tag.contains(QLatin1Char('\\'))) tag = GetFileName(tag);
+            if (!ChkRight(gvGrpID, GetFileNameNoExt(tag))) item->setEnabled(false);
         } catch (...) {
         }
     }

@@ -432,6 +432,7 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
 void Connection::close() {
     if (!open_) return;
     open_ = false;
+    inTransaction_ = false;
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         db.close();
@@ -452,15 +453,18 @@ void Connection::raiseLastError(const QString& context, bool connecting) {
 void Connection::beginTrans() {
     QSqlDatabase db = databaseOf(*this);
     if (!db.transaction()) raise(errorOf(db.lastError(), providerName_, false));
+    inTransaction_ = true;
 }
 
 void Connection::commitTrans() {
     QSqlDatabase db = databaseOf(*this);
     if (!db.commit()) raise(errorOf(db.lastError(), providerName_, false));
+    inTransaction_ = false;
 }
 
 void Connection::rollbackTrans() {
     QSqlDatabase db = databaseOf(*this);
+    inTransaction_ = false;
     if (!db.rollback()) raise(errorOf(db.lastError(), providerName_, false));
 }
 
@@ -575,11 +579,13 @@ void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& 
         if (d_->table.isEmpty())
             cn.raise(Error{
                 kCommandFailed, QStringLiteral("No table to update in: ") + sqlText, cn.provider(), {}, 0});
-        QSqlQuery begin(db);
-        const bool sqlite = cn.driverName() == QLatin1String("QSQLITE");
-        if (!begin.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
-            d_->fail(begin.lastError());
-        d_->ownTransaction = true;
+        if (!cn.inTransaction()) {
+            QSqlQuery begin(db);
+            const bool sqlite = cn.driverName() == QLatin1String("QSQLITE");
+            if (!begin.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+                d_->fail(begin.lastError());
+            d_->ownTransaction = true;
+        }
         if (cn.driverName() == QLatin1String("QPSQL")) text += QStringLiteral(" FOR UPDATE");
     }
     auto q = std::make_shared<QSqlQuery>(db);

@@ -119,6 +119,7 @@ public:
     void beginTrans();
     void commitTrans();
     void rollbackTrans();
+    bool inTransaction() const { return inTransaction_; }
 
     const QList<Error>& errors() const { return errors_; }
     void clearErrors() { errors_.clear(); }
@@ -139,6 +140,7 @@ private:
     int commandTimeout_ = 30;
     QList<Error> errors_;
     bool open_ = false;
+    bool inTransaction_ = false;
 };
 
 struct Field {
@@ -160,7 +162,8 @@ public:
     Recordset& operator=(const Recordset&) = delete;
 
     // Opens a query. Mode::Update locks the rows read (FOR UPDATE where the
-    // server has it, inside a transaction that update() or close() ends).
+    // server has it), inside the caller's transaction when one is open, else
+    // inside one of its own that update() commits and close() rolls back.
     void open(const QString& sqlText, const std::shared_ptr<Connection>& connection,
               Mode mode = Mode::ReadOnly);
     bool isOpen() const;

@@ -207,6 +207,20 @@ TEST_P(LookupsTest, ClosedConnectionReportsUnderEachLabel) {
     EXPECT_EQ(boxes.beeps, n);
 }
 
+class LookupsServerTest : public LookupsTest {};
+
+TEST_P(LookupsServerTest, ServerGoneAwayIsReportedWithoutCrash) {
+    const QString pid = gCnn->execute("SELECT pg_backend_pid() AS p")->text("p");
+    cn->execute("SELECT pg_terminate_backend(" + pid + ")");
+    QString s = "keep", t = "keep", u = "keep";
+    EXPECT_FALSE(GetSuppName("S01", s));
+    EXPECT_FALSE(GetSTKDscp("I01", s, t, u));
+    EXPECT_EQ(s + t + u, "keepkeepkeep");
+    EXPECT_EQ(errorRecords("fmMTL210_GetSuppName"), 1);
+    EXPECT_EQ(errorRecords("fmMTL210_GetSTKDscp"), 1);
+    EXPECT_EQ(boxes.boxes.size(), 2);
+}
+
 TEST_P(LookupsTest, MissingColumnIsAFailure) {
     cn->execute("DROP TABLE Bank");
     cn->execute("CREATE TABLE Bank (BankNo varchar(20))");
@@ -218,5 +232,6 @@ TEST_P(LookupsTest, MissingColumnIsAFailure) {
 }
 
 MTL_INSTANTIATE_DB_TEST(LookupsTest);
+MTL_INSTANTIATE_PG_TEST(LookupsServerTest);
 
 } // namespace

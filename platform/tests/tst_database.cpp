@@ -229,6 +229,26 @@ TEST_P(DatabaseTest, AggregatesAreNumbersAndEmptyResultIsEof) {
     EXPECT_THROW(rs->field("NoSuchColumn"), Failure);
 }
 
+TEST_P(DatabaseTest, ResultStaysReadableWhileFurtherStatementsRun) {
+    for (int i = 1; i <= 3; ++i)
+        cn->execute(QString("INSERT INTO T (RNo, Code, Cnt) VALUES (%1, 'C%1', %1)").arg(i));
+    sql::Command lookup;
+    lookup.setActiveConnection(cn);
+    lookup.setCommandText("SELECT Cnt FROM T WHERE Code = ?");
+    lookup.appendParameter(
+        sql::Command::createParameter("c", sql::type::VarWChar, sql::Direction::Input, 20));
+    QStringList seen;
+    for (auto outer = cn->execute("SELECT Code FROM T ORDER BY RNo"); !outer->eof(); outer->moveNext()) {
+        const QString code = outer->text("Code");
+        auto inner = cn->execute("SELECT Cnt FROM T WHERE Code = '" + code + "'");
+        lookup.setParameterValue(0, code);
+        auto prepared = lookup.execute();
+        cn->execute("UPDATE T SET Name = 'seen' WHERE Code = '" + code + "'");
+        seen << code + "=" + inner->text("Cnt") + "/" + prepared->text("Cnt");
+    }
+    EXPECT_EQ(seen, QStringList({"C1=1/1", "C2=2/2", "C3=3/3"}));
+}
+
 TEST_P(DatabaseTest, RejectedStatementFillsErrorList) {
     try {
         cn->execute("SELECT * FROM NoSuchTable");
@@ -335,6 +355,22 @@ TEST_P(DatabaseTest, UpdatableOpenAddsAndRewritesRows) {
     EXPECT_THROW(ro.addNew(), Failure);
 }
 
+TEST_P(DatabaseTest, UpdatableOpenJoinsTheCallersTransaction) {
+    cn->beginTrans();
+    EXPECT_TRUE(cn->inTransaction());
+    sql::Recordset rs;
+    rs.open("Select * From T Where Code = 'N1'", cn, sql::Recordset::Mode::Update);
+    rs.addNew();
+    rs.setValue("RNo", 1);
+    rs.setValue("Code", "N1");
+    rs.update();
+    rs.close();
+    EXPECT_TRUE(cn->inTransaction());
+    cn->rollbackTrans();
+    EXPECT_FALSE(cn->inTransaction());
+    EXPECT_TRUE(cn->execute("SELECT * FROM T")->eof());
+}
+
 TEST_P(DatabaseTest, TransactionsCommitAndRollBack) {
     cn->beginTrans();
     cn->execute("INSERT INTO T (RNo, Code) VALUES (1, 'A')");
@@ -377,6 +413,50 @@ TEST_P(DatabaseTest, WrongPasswordOrDatabaseIsAFailure) {
     EXPECT_EQ(c.errors()[0].number, -2147467259L);
 }
 
+TEST_P(DatabaseTest, StoredProcedureParametersFromTheServer) {
+    sql::Command cmd;
+    cmd.setActiveConnection(cn);
+    cmd.setCommandText("getNoNext");
+    cmd.setStoredProcedure(true);
+    if (!isPostgres()) {
+        EXPECT_THROW(cmd.refreshParameters(), Failure);
+        return;
+    }
+    EXPECT_THROW(cmd.refreshParameters(), Failure); // not there yet
+    cn->execute(
+        "CREATE FUNCTION getNoNext(pNoCode varchar, pNoBy varchar, OUT pNoStr varchar, OUT pNoNext integer) "
+        "AS $$ SELECT pNoBy || '-' || pNoCode, 7 $$ LANGUAGE sql");
+    cmd.refreshParameters();
+    ASSERT_EQ(cmd.parameterCount(), 5);
+    EXPECT_EQ(cmd.parameter(0).direction, sql::Direction::ReturnValue);
+    EXPECT_EQ(cmd.parameter(1).direction, sql::Direction::Input);
+    EXPECT_EQ(cmd.parameter(3).direction, sql::Direction::Output);
+    cmd.setParameterValue(1, "SIN");
+    cmd.setParameterValue(2, "A2401");
+    cmd.execute();
+    EXPECT_EQ(cmd.parameter("@pNoStr").value.toString(), "A2401-SIN");
+    EXPECT_EQ(cmd.parameter("@pNoNext").value.toInt(), 7);
+    EXPECT_THROW(cmd.parameter("@nothing"), Failure);
+}
+
+TEST_P(DatabaseTest, ReportsItsDataSource) {
+    EXPECT_EQ(cn->property("Data Source"), sql::ParseConnectionString(cntStr).value("data source"));
+    EXPECT_FALSE(cn->property("Data Source").isEmpty());
+}
+
+class ServerTest : public DatabaseTest {};
+
+TEST_P(ServerTest, LostServerConnectionFailsCleanly) {
+    auto victim = connect(cntStr);
+    auto pid = victim->execute("SELECT pg_backend_pid() AS p")->text("p");
+    cn->execute("SELECT pg_terminate_backend(" + pid + ")");
+    EXPECT_THROW(victim->execute("SELECT * FROM T"), Failure);
+    ASSERT_FALSE(victim->errors().isEmpty());
+    EXPECT_FALSE(victim->errors()[0].description.isEmpty());
+    EXPECT_THROW(victim->execute("SELECT * FROM T"), Failure);
+}
+
 MTL_INSTANTIATE_DB_TEST(DatabaseTest);
+MTL_INSTANTIATE_PG_TEST(ServerTest);
 
 } // namespace

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
 
 namespace testing_support {
 
@@ -55,3 +53,8 @@ QString PgConnectString();
         Db, suite,                                                                                           \
         ::testing::Values(::testing_support::Backend::SQLite, ::testing_support::Backend::PostgreSQL),       \
         ::testing_support::BackendName)
+
+// For behaviour only a server has (a connection cut off by the server).
+#define MTL_INSTANTIATE_PG_TEST(suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(Db, suite, ::testing::Values(::testing_support::Backend::PostgreSQL),           \
+                             ::testing_support::BackendName)

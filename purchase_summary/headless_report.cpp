@@ -55,13 +55,19 @@ struct OptionName {
 };
 
 const OptionName kOptions[] = {
-    {"--from", &Options::from},       {"--to", &Options::to},
-    {"--dept-from", &Options::deptFrom}, {"--dept-to", &Options::deptTo},
-    {"--supp-from", &Options::suppFrom}, {"--supp-to", &Options::suppTo},
-    {"--ini", &Options::ini},         {"--connect", &Options::connect},
-    {"--user", &Options::user},       {"--group", &Options::group},
+    {"--from", &Options::from},
+    {"--to", &Options::to},
+    {"--dept-from", &Options::deptFrom},
+    {"--dept-to", &Options::deptTo},
+    {"--supp-from", &Options::suppFrom},
+    {"--supp-to", &Options::suppTo},
+    {"--ini", &Options::ini},
+    {"--connect", &Options::connect},
+    {"--user", &Options::user},
+    {"--group", &Options::group},
     {"--menu-connect", &Options::menuConnect},
-    {"--grid", &Options::grid},       {"--csv", &Options::csv},
+    {"--grid", &Options::grid},
+    {"--csv", &Options::csv},
     {"--pdf", &Options::pdf},
 };
 
@@ -304,7 +310,8 @@ private:
                 try {
                     const QString missing = WriteCsvFile(csvPath_, preview.LineStoreRows());
                     if (!missing.isEmpty())
-                        console_.err(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：") + missing);
+                        console_.err(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：") +
+                                     missing);
                 } catch (...) {
                     WriteErr(QStringLiteral("SaveCSV"));
                     return OtherFailure;
@@ -341,9 +348,12 @@ private:
             const char* option;
             const std::optional<QString>& value;
         } criteria[] = {
-            {w.txtDateB, "--from", o_.from},         {w.txtDateE, "--to", o_.to},
-            {w.txtGLCOM1, "--dept-from", o_.deptFrom}, {w.txtGLCOM2, "--dept-to", o_.deptTo},
-            {w.txtSuppNo1, "--supp-from", o_.suppFrom}, {w.txtSuppNo2, "--supp-to", o_.suppTo},
+            {w.txtDateB, "--from", o_.from},
+            {w.txtDateE, "--to", o_.to},
+            {w.txtGLCOM1, "--dept-from", o_.deptFrom},
+            {w.txtGLCOM2, "--dept-to", o_.deptTo},
+            {w.txtSuppNo1, "--supp-from", o_.suppFrom},
+            {w.txtSuppNo2, "--supp-to", o_.suppTo},
         };
         for (const auto& c : criteria) {
             c.field->setText(c.value.value_or(QString()));

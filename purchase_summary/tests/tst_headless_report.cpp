@@ -102,9 +102,10 @@ protected:
         execAll(suiteCnt, QString::fromUtf8(kSuiteData));
         menuCnt = "Provider=SQLite;Data Source=" + install.dat() + "/MENU.DB";
         CreateDatabase(SchemaKind::Menu, menuCnt);
-        execAll(menuCnt, "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
-                         "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group');"
-                         "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
+        execAll(menuCnt,
+                "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
+                "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group');"
+                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
         install.writeBytes(install.dat() + "/KVPARAM.INI", "[PARAM]\r\nAmtFmt=#,##0.00\r\n");
 
         store::SaveSetting(kAppSys, kSectionKv, kKeyApId, "T1");
@@ -183,28 +184,42 @@ TEST_F(HeadlessReportTest, ExitStatusesAndTheirMessages) {
         QString err; // a line standard error must hold
     } cases[] = {
         {"done", {"--from", "2000/12/01", "--to", "2000/12/12"}, headless::Done, {}},
-        {"nothing in range", {"--from", "2000/12/01", "--to", "2000/12/12", "--supp-from", "S999"},
-         headless::NoData, kMsgNoData},
+        {"nothing in range",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--supp-from", "S999"},
+         headless::NoData,
+         kMsgNoData},
         {"no start date", {"--from", "", "--to", "2000/12/12"}, headless::Refused, kMsgNoPeriod},
         {"no end date at all", {"--from", "2000/12/01"}, headless::Refused, kMsgNoPeriod},
-        {"day that does not exist", {"--from", "2000/12/01", "--to", "2026/02/30"}, headless::Refused,
+        {"day that does not exist",
+         {"--from", "2000/12/01", "--to", "2026/02/30"},
+         headless::Refused,
          "--to: " + kErrorDate},
-        {"unknown store", {"--from", "2000/12/01", "--to", "2000/12/12", "--dept-to", "Z99"},
-         headless::Refused, "--dept-to: 無此公司代號"},
-        {"unknown option", {"--from", "2000/12/01", "--to", "2000/12/12", "--month", "12"}, headless::Refused,
+        {"unknown store",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--dept-to", "Z99"},
+         headless::Refused,
+         "--dept-to: 無此公司代號"},
+        {"unknown option",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--month", "12"},
+         headless::Refused,
          "不明的參數: --month"},
         {"option without value", {"--from", "2000/12/01", "--to"}, headless::Refused, "參數缺少值: --to"},
-        {"sign-on in part", {"--from", "2000/12/01", "--to", "2000/12/12", "--user", "U1"}, headless::Refused,
+        {"sign-on in part",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--user", "U1"},
+         headless::Refused,
          "--user、--group 與 --menu-connect 須一起給"},
-        {"option given twice", {"--from", "2000/12/01", "--from=2000/12/02", "--to", "2000/12/12"},
-         headless::Refused, "參數重複: --from"},
+        {"option given twice",
+         {"--from", "2000/12/01", "--from=2000/12/02", "--to", "2000/12/12"},
+         headless::Refused,
+         "參數重複: --from"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         signOn("U1", "G1");
         const Result r = run(c.args);
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
-        if (!c.err.isEmpty()) EXPECT_TRUE(r.err.split('\n').contains(c.err)) << r.err.toStdString();
+        if (!c.err.isEmpty()) {
+            EXPECT_TRUE(r.err.split('\n').contains(c.err)) << r.err.toStdString();
+        }
         EXPECT_EQ(r.out.contains("進貨總金額："), c.status == headless::Done);
     }
 }
@@ -212,8 +227,8 @@ TEST_F(HeadlessReportTest, ExitStatusesAndTheirMessages) {
 TEST_F(HeadlessReportTest, TheWindowsFieldRulesApplyToTypedCriteria) {
     // dates completed with separators, store names looked up into the report's store line
     const QString csv = path("r.csv");
-    const Result r =
-        run({"--from", "20001201", "--to", "20001212", "--dept-from", "A01", "--dept-to", "A02", "--csv", csv});
+    const Result r = run(
+        {"--from", "20001201", "--to", "20001212", "--dept-from", "A01", "--dept-to", "A02", "--csv", csv});
     ASSERT_EQ(r.status, headless::Done) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("列印期間：2000/12/01 至 2000/12/12\n"));
     const QString text = big5::Decode(ReadAll(csv));
@@ -222,8 +237,8 @@ TEST_F(HeadlessReportTest, TheWindowsFieldRulesApplyToTypedCriteria) {
 }
 
 TEST_F(HeadlessReportTest, CsvIsWhatThePreviewWindowsSaveWrites) {
-    const QStringList criteria{"--from", "2000/12/01", "--to", "2000/12/12", "--dept-from", "A01",
-                               "--dept-to", "A02"};
+    const QStringList criteria{"--from",      "2000/12/01", "--to",      "2000/12/12",
+                               "--dept-from", "A01",        "--dept-to", "A02"};
     const QString csv = path("twin.csv");
     install.writeBytes(csv, QByteArray(20000, 'x'));
     const Result r = run(criteria + QStringList{"--csv", csv});
@@ -264,9 +279,9 @@ TEST_F(HeadlessReportTest, PdfHoldsThePagesOfThePreview) {
     const QStringList pages = report_test::PdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);
     const QString& page = pages[0];
-    for (const char* expected : {"廠商進貨總表", "頁次:1/1", "列印期間：2000/12/01 至 2000/12/12",
-                                 "廠商 ：S001 - S002", "進貨廠商：S001 - 甲供應商", "進貨廠商：S002 - 乙商行",
-                                 "進貨總金額：1,344.25"})
+    for (const char* expected :
+         {"廠商進貨總表", "頁次:1/1", "列印期間：2000/12/01 至 2000/12/12", "廠商 ：S001 - S002",
+          "進貨廠商：S001 - 甲供應商", "進貨廠商：S002 - 乙商行", "進貨總金額：1,344.25"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(expected))) << expected << "\n" << page.toStdString();
     EXPECT_FALSE(page.contains("S003"));
     EXPECT_TRUE(r.out.endsWith("\n進貨總金額：1,344.25\n"));
@@ -280,19 +295,37 @@ TEST_F(HeadlessReportTest, RightsCheckRefusesTheRunOrThePrintedFiles) {
         int status;
         QString err;
     } cases[] = {
-        {"run right refused", "UPDATE KV_Right SET RFlag = 'N'", {}, headless::NoRight, "您沒有執行本程式的權限!"},
-        {"no rights row", "DELETE FROM KV_Right", {}, headless::NoRight,
+        {"run right refused",
+         "UPDATE KV_Right SET RFlag = 'N'",
+         {},
+         headless::NoRight,
+         "您沒有執行本程式的權限!"},
+        {"no rights row",
+         "DELETE FROM KV_Right",
+         {},
+         headless::NoRight,
          "Select * from KV_Right  Where GrpID = 'G1' And ProgID = 'MTL630'"},
-        {"csv without print right", "UPDATE KV_Right SET PFlag = 'N'", {"--csv", "x.csv"}, headless::NoRight,
+        {"csv without print right",
+         "UPDATE KV_Right SET PFlag = 'N'",
+         {"--csv", "x.csv"},
+         headless::NoRight,
          "沒有列印權限: --csv 與 --pdf 需要列印權限"},
-        {"pdf without print right", "UPDATE KV_Right SET PFlag = 'y'", {"--pdf", "x.pdf"}, headless::NoRight,
+        {"pdf without print right",
+         "UPDATE KV_Right SET PFlag = 'y'",
+         {"--pdf", "x.pdf"},
+         headless::NoRight,
          "沒有列印權限: --csv 與 --pdf 需要列印權限"},
-        {"grid without print right", "UPDATE KV_Right SET PFlag = 'N'", {"--grid", "x.txt"}, headless::Done, {}},
+        {"grid without print right",
+         "UPDATE KV_Right SET PFlag = 'N'",
+         {"--grid", "x.txt"},
+         headless::Done,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        execAll(menuCnt, "DELETE FROM KV_Right;"
-                         "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
+        execAll(menuCnt,
+                "DELETE FROM KV_Right;"
+                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
         execAll(menuCnt, c.rights);
         signOn("U1", "G1");
         QStringList options = c.options;
@@ -307,8 +340,9 @@ TEST_F(HeadlessReportTest, RightsCheckRefusesTheRunOrThePrintedFiles) {
             EXPECT_FALSE(QFile::exists(path(c.options.value(1, "none"))));
             EXPECT_FALSE(r.out.contains("進貨總金額"));
         }
-        if (c.status == headless::NoRight && c.options.isEmpty())
+        if (c.status == headless::NoRight && c.options.isEmpty()) {
             EXPECT_TRUE(r.err.trimmed().endsWith(kStopRun)) << r.err.toStdString();
+        }
     }
 }
 
@@ -367,8 +401,8 @@ TEST_F(HeadlessReportTest, SettingsFileAndConnectionFromTheCommandLine) {
 
 TEST_F(HeadlessReportTest, DatabaseFailuresGiveTheErrorReport) {
     // a connection that cannot be made: the password shows nowhere
-    Result r = runPeriod({"--connect", "Provider=SQLite;Data Source=" + path("no/such/dir/x.db") +
-                                           ";Password=hunter2"});
+    Result r = runPeriod(
+        {"--connect", "Provider=SQLite;Data Source=" + path("no/such/dir/x.db") + ";Password=hunter2"});
     EXPECT_EQ(r.status, headless::DbFailure);
     EXPECT_TRUE(r.err.startsWith("連線失敗!\n")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("hunter2"));
@@ -438,7 +472,9 @@ TEST_F(HeadlessReportTest, HostileCriteriaGetTheWindowsMessagesAndResults) {
         signOn("U1", "G1");
         const Result r = run(args + QStringList{"--grid", grid});
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
-        if (!c.err.isEmpty()) EXPECT_TRUE(r.err.split('\n').contains(c.err)) << r.err.toStdString();
+        if (!c.err.isEmpty()) {
+            EXPECT_TRUE(r.err.split('\n').contains(c.err)) << r.err.toStdString();
+        }
         if (c.status == headless::Done) {
             // the window's query over the same criteria gives the same grid
             Grid expected;

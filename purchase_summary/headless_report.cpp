@@ -162,25 +162,13 @@ private:
     dlg::Interceptor* previous_;
 };
 
-bool hasPassword(const QString& cntStr) {
-    return cntStr.contains(QLatin1String("Password="), Qt::CaseInsensitive);
-}
-
 // The suite connection from the command line. Without a password of its own
 // it takes the one the settings store keeps for the program, as InitGCNT
 // does, so that a scheduled command need not carry the password.
 bool connectGiven(const QString& cntStr) {
-    gvCntStr = cntStr;
-    if (!hasPassword(cntStr)) {
-        const QString key = store::GetSetting(kAppSys, kSectionKv, kKeyApId);
-        gvDBPwd = Encrypt(store::GetSetting(kAppOrb, kSectionDbPwd, key), ScrambleKey());
-        if (!gvDBPwd.isEmpty()) {
-            if (cntStr.contains(QLatin1String(".Jet."), Qt::CaseInsensitive))
-                gvCntStr += QStringLiteral(";Jet OLEDB:Database Password=") + gvDBPwd + QLatin1Char(';');
-            else
-                gvCntStr += QStringLiteral(";Password=") + gvDBPwd + QLatin1Char(';');
-        }
-    }
+    const QString key = store::GetSetting(kAppSys, kSectionKv, kKeyApId);
+    gvDBPwd = Encrypt(store::GetSetting(kAppOrb, kSectionDbPwd, key), ScrambleKey());
+    gvCntStr = gvDBPwd.isEmpty() ? cntStr : AddDBPwd(cntStr, gvDBPwd);
     if (!ConnectADO(gvCntStr, gCnn)) {
         gvPrompt = QStringLiteral("連線失敗!") + kCrLf + sql::MaskPasswords(gvCntStr) + kCrLf;
         dlg::MsgBox(gvPrompt, dlg::Icon::Error);

@@ -10,6 +10,8 @@
 #include "platform/program.h"
 #include "platform/report_dialogs.h"
 #include "platform/settings_store.h"
+#include "platform/tests/support/db_fixture.h"
+#include "platform/tests/support/modal.h"
 #include "platform/tests/support/recording_dialogs.h"
 #include "platform/tests/support/temp_install.h"
 #include "purchase_summary/fmMTL630.h"
@@ -23,15 +25,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
+using testing_support::ExecAll;
 using testing_support::ReadAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
+using testing_support::WhenModal;
 
 namespace {
 
@@ -55,29 +56,10 @@ INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/11/
 const QString kErrorDate = QStringLiteral("日期錯誤, 請重新輸入!");
 const QString kStopRun = QStringLiteral("程式停止執行!");
 
-void execAll(const QString& cnt, const QString& statements) {
-    auto c = std::make_shared<sql::Connection>();
-    c->open(cnt);
-    for (const QString& s : statements.split(';', Qt::SkipEmptyParts))
-        if (!s.trimmed().isEmpty()) c->execute(s);
-}
-
 QString scalar(const QString& cnt, const QString& statement) {
     auto c = std::make_shared<sql::Connection>();
     c->open(cnt);
     return c->execute(statement)->text(0);
-}
-
-// Runs f on the next modal window once it shows.
-void whenModal(std::function<void(QWidget*)> f) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [f, poll] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            f(w);
-        else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 struct Result {
@@ -99,10 +81,10 @@ protected:
 
         suiteCnt = "Provider=SQLite;Data Source=" + install.dat() + "/SUITE.DB";
         CreateDatabase(SchemaKind::Suite, suiteCnt);
-        execAll(suiteCnt, QString::fromUtf8(kSuiteData));
+        ExecAll(suiteCnt, QString::fromUtf8(kSuiteData));
         menuCnt = "Provider=SQLite;Data Source=" + install.dat() + "/MENU.DB";
         CreateDatabase(SchemaKind::Menu, menuCnt);
-        execAll(menuCnt,
+        ExecAll(menuCnt,
                 "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
                 "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group');"
                 "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
@@ -255,7 +237,7 @@ TEST_F(HeadlessReportTest, CsvIsWhatThePreviewWindowsSaveWrites) {
     }
     const QString saved = path("window.csv");
     report::SetSavePathAsker([&](QWidget*, const QString&, const QString&) { return saved; });
-    whenModal([](QWidget* dialog) {
+    WhenModal([](QWidget* dialog) {
         auto& preview = frmPrint::Instance();
         preview.cmdSaveDoc_Click();
         preview.cmdExit_Click();
@@ -323,10 +305,10 @@ TEST_F(HeadlessReportTest, RightsCheckRefusesTheRunOrThePrintedFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        execAll(menuCnt,
+        ExecAll(menuCnt,
                 "DELETE FROM KV_Right;"
                 "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
-        execAll(menuCnt, c.rights);
+        ExecAll(menuCnt, c.rights);
         signOn("U1", "G1");
         QStringList options = c.options;
         if (options.size() == 2) options[1] = path(options[1]);
@@ -389,7 +371,7 @@ TEST_F(HeadlessReportTest, SettingsFileAndConnectionFromTheCommandLine) {
     // another suite database
     const QString otherCnt = "Provider=SQLite;Data Source=" + path("OTHER.DB");
     CreateDatabase(SchemaKind::Suite, otherCnt);
-    execAll(otherCnt, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) "
+    ExecAll(otherCnt, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) "
                       "VALUES ('2000/12/03 00:00:00', 'A01', 'S009', 'A001', 1, 5)");
     signOn("U1", "G1");
     const QString grid = path("other.txt");
@@ -397,6 +379,18 @@ TEST_F(HeadlessReportTest, SettingsFileAndConnectionFromTheCommandLine) {
     EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith("\n進貨總金額：5.00\n")) << r.out.toStdString();
     EXPECT_TRUE(big5::Decode(ReadAll(grid)).contains("\r\nS009\t"));
+
+    // the password the settings store keeps joins a string without one, so
+    // that it need not stand on a command line
+    store::SaveSetting(kAppOrb, kSectionDbPwd, "T1", Encrypt("pw-9", ScrambleKey()));
+    signOn("U1", "G1");
+    r = runPeriod({"--connect", otherCnt});
+    EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_EQ(gvCntStr, otherCnt + ";Password=pw-9;");
+    signOn("U1", "G1");
+    r = runPeriod({"--connect", otherCnt + ";Password=own"});
+    EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_EQ(gvCntStr, otherCnt + ";Password=own");
 }
 
 TEST_F(HeadlessReportTest, DatabaseFailuresGiveTheErrorReport) {
@@ -417,7 +411,7 @@ TEST_F(HeadlessReportTest, DatabaseFailuresGiveTheErrorReport) {
     store::SaveSetting(kAppOrb, kSectionCntStr, "T1", suiteCnt);
 
     // the query fails: the report text of the error record, and the record
-    execAll(suiteCnt, "DROP TABLE Sin");
+    ExecAll(suiteCnt, "DROP TABLE Sin");
     signOn("U1", "G1");
     const QString grid = path("grid.txt");
     r = runPeriod({"--grid", grid});

@@ -12,7 +12,6 @@
 #include <memory>
 #include <ostream>
 
-
 namespace testing_support {
 
 enum class Backend { SQLite, PostgreSQL };
@@ -42,6 +41,10 @@ private:
     QStringList created_;
     QList<std::shared_ptr<sql::Connection>> opened_;
 };
+
+// Opens a connection of its own to the database and runs the statements,
+// separated by ";".
+void ExecAll(const QString& connectionString, const QString& statements);
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
 

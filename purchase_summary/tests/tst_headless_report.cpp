@@ -13,9 +13,9 @@
 #include "platform/tests/support/db_fixture.h"
 #include "platform/tests/support/modal.h"
 #include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
 #include "purchase_summary/fmMTL630.h"
 #include "purchase_summary/purchase_query.h"
+#include "purchase_summary/tests/suite_install.h"
 #include "report/frmPrint.h"
 #include "report/tests/report_test_support.h"
 
@@ -31,7 +31,7 @@
 using testing_support::ExecAll;
 using testing_support::ReadAll;
 using testing_support::RecordingDialogs;
-using testing_support::TempInstall;
+using testing_support::SuiteInstall;
 using testing_support::WhenModal;
 
 namespace {
@@ -73,41 +73,15 @@ QByteArray crlfBig5(const QStringList& lines) {
 
 class HeadlessReportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetGlobals();
-        program::SetId("MTL630");
-        program::SetNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MTL_KVMSG_FILE"), install.exe() + "/KVMSG.MDB"));
-
-        suiteCnt = "Provider=SQLite;Data Source=" + install.dat() + "/SUITE.DB";
-        CreateDatabase(SchemaKind::Suite, suiteCnt);
-        ExecAll(suiteCnt, QString::fromUtf8(kSuiteData));
-        menuCnt = "Provider=SQLite;Data Source=" + install.dat() + "/MENU.DB";
-        CreateDatabase(SchemaKind::Menu, menuCnt);
-        ExecAll(menuCnt,
-                "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
-                "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group');"
-                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
-        install.writeBytes(install.dat() + "/KVPARAM.INI", "[PARAM]\r\nAmtFmt=#,##0.00\r\n");
-
-        store::SaveSetting(kAppSys, kSectionKv, kKeyApId, "T1");
-        store::SaveSetting(kAppOrb, kSectionCntStr, "T1", suiteCnt);
-        store::SaveSetting(kAppOrb, kSectionDbPwd, "T1", "");
-        signOn("U1", "G1");
-    }
+    void SetUp() override { ResetGlobals(); }
 
     void TearDown() override {
         report::SetSavePathAsker({});
-        program::SetNowForTesting({});
         gCnn.reset();
         ResetGlobals();
     }
 
-    void signOn(const QString& user, const QString& group) {
-        store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, menuCnt);
-        store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, group);
-        store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
-    }
+    void signOn(const QString& user, const QString& group) { install.signOn(user, group); }
 
     Result run(const QStringList& args) {
         QBuffer out, err;
@@ -128,9 +102,10 @@ protected:
     QString path(const QString& name) const { return install.root() + "/" + name; }
     QString errorLog() const { return big5::Decode(ReadAll(install.log() + "/MTL630.ERR")); }
 
-    TempInstall install;
+    SuiteInstall install{kSuiteData};
     RecordingDialogs boxes;
-    QString suiteCnt, menuCnt;
+    const QString& suiteCnt = install.suiteCnt;
+    const QString& menuCnt = install.menuCnt;
 };
 
 TEST_F(HeadlessReportTest, WritesTheGridAsSaveFG2FileDoesAndReplacesAnOldFile) {

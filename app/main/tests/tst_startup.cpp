@@ -16,8 +16,8 @@
 #include "platform/tests/support/db_fixture.h"
 #include "platform/tests/support/modal.h"
 #include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
 #include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/tests/suite_install.h"
 #include "report/frmPrint.h"
 #include "ui/frmCode.h"
 
@@ -36,7 +36,7 @@
 
 using testing_support::ExecAll;
 using testing_support::RecordingDialogs;
-using testing_support::TempInstall;
+using testing_support::SuiteInstall;
 using testing_support::WhenModal;
 
 namespace {
@@ -57,26 +57,7 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetGlobals();
-        program::SetId("MTL630");
-        program::SetNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
         SetEndProgramHandler([this](int code) { ended = code; });
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MTL_KVMSG_FILE"), install.exe() + "/KVMSG.MDB"));
-
-        suiteCnt = "Provider=SQLite;Data Source=" + install.dat() + "/SUITE.DB";
-        CreateDatabase(SchemaKind::Suite, suiteCnt);
-        ExecAll(suiteCnt, QString::fromUtf8(kSuiteData));
-        menuCnt = "Provider=SQLite;Data Source=" + install.dat() + "/MENU.DB";
-        CreateDatabase(SchemaKind::Menu, menuCnt);
-        ExecAll(menuCnt,
-                "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
-                "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group');"
-                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
-        install.writeBytes(install.dat() + "/KVPARAM.INI", "[PARAM]\r\nAmtFmt=#,##0.00\r\n");
-
-        store::SaveSetting(kAppSys, kSectionKv, kKeyApId, "T1");
-        store::SaveSetting(kAppOrb, kSectionCntStr, "T1", suiteCnt);
-        store::SaveSetting(kAppOrb, kSectionDbPwd, "T1", "");
-        signOn("U1", "G1");
         report::SetSavePathAsker([this](QWidget*, const QString&, const QString& name) {
             proposedName = name;
             return savePath;
@@ -88,15 +69,10 @@ protected:
         ReleaseSingleInstance();
         SetEndProgramHandler({});
         report::SetSavePathAsker({});
-        program::SetNowForTesting({});
         gCnn.reset();
     }
 
-    void signOn(const QString& user, const QString& group) {
-        store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, menuCnt);
-        store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, group);
-        store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
-    }
+    void signOn(const QString& user, const QString& group) { install.signOn(user, group); }
 
     fmMTL630& start() {
         EXPECT_EQ(Main(), -1) << boxes.lastText().toStdString();
@@ -113,9 +89,9 @@ protected:
         QApplication::processEvents();
     }
 
-    TempInstall install;
+    SuiteInstall install{kSuiteData};
     RecordingDialogs boxes;
-    QString suiteCnt, menuCnt;
+    const QString& menuCnt = install.menuCnt;
     int ended = -1;
     QString savePath, proposedName;
 };

@@ -94,6 +94,14 @@ void SetEndProgramHandler(std::function<void(int)> handler) {
     endHandler() = std::move(handler);
 }
 
+QString AddDBPwd(const QString& connectionString, const QString& password) {
+    if (hasPassword(connectionString)) return connectionString;
+    if (containsAfterFirst(connectionString, QStringLiteral(".Jet.")))
+        return connectionString + QStringLiteral(";Jet OLEDB:Database Password=") + password +
+               QLatin1Char(';');
+    return connectionString + QStringLiteral(";Password=") + password + QLatin1Char(';');
+}
+
 QString DialectKey(const QString& providerName, const QString& connectionString) {
     if (containsAfterFirst(connectionString, QStringLiteral("PostgreSQL"))) return QStringLiteral("POSTGRE");
     return providerName.left(7).toUpper();
@@ -122,12 +130,7 @@ bool InitGCNT(const QString& appKey) {
             EndProgram(1);
             return false;
         }
-        if (!hasPassword(gvCntStr)) {
-            if (containsAfterFirst(gvCntStr, QStringLiteral(".Jet.")))
-                gvCntStr += QStringLiteral(";Jet OLEDB:Database Password=") + gvDBPwd + QLatin1Char(';');
-            else
-                gvCntStr += QStringLiteral(";Password=") + gvDBPwd + QLatin1Char(';');
-        }
+        gvCntStr = AddDBPwd(gvCntStr, gvDBPwd);
         if (!ConnectADO(gvCntStr, gCnn)) {
             gvPrompt = QStringLiteral("連線失敗!") + kCrLf + sql::MaskPasswords(gvCntStr) + kCrLf;
             dlg::MsgBox(gvPrompt, dlg::Icon::Error);

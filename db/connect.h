@@ -26,6 +26,11 @@ bool InitINIgCNT();
 QVariant GetDBServerDate();
 void ShowADOErrors(const std::shared_ptr<sql::Connection>& connection);
 
+// The connection string with the database password added the way the suite
+// keeps it apart (Jet's own key for Access files); unchanged when the string
+// carries a password of its own.
+QString AddDBPwd(const QString& connectionString, const QString& password);
+
 // The dialect key of a provider name and connection string, as SetDBType works it out.
 QString DialectKey(const QString& providerName, const QString& connectionString);
 

@@ -13,9 +13,11 @@
 #include "platform/report_dialogs.h"
 #include "platform/settings_store.h"
 #include "platform/tabs.h"
+#include "platform/tests/support/db_fixture.h"
+#include "platform/tests/support/modal.h"
 #include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
 #include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/tests/suite_install.h"
 #include "report/frmPrint.h"
 #include "ui/frmCode.h"
 
@@ -32,8 +34,10 @@
 
 #include <functional>
 
+using testing_support::ExecAll;
 using testing_support::RecordingDialogs;
-using testing_support::TempInstall;
+using testing_support::SuiteInstall;
+using testing_support::WhenModal;
 
 namespace {
 
@@ -49,49 +53,11 @@ INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/12 16:00:00', 'A01', 'S001', 'A002', 1, 10)
 )SQL";
 
-void execAll(const QString& cnt, const QString& statements) {
-    auto c = std::make_shared<sql::Connection>();
-    c->open(cnt);
-    for (const QString& s : statements.split(';', Qt::SkipEmptyParts))
-        if (!s.trimmed().isEmpty())
-            c->execute(s);
-}
-
-// Runs f on the next modal window once it shows.
-void whenModal(std::function<void(QWidget*)> f) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [f, poll] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            f(w);
-        else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetGlobals();
-        program::SetId("MTL630");
-        program::SetNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
         SetEndProgramHandler([this](int code) { ended = code; });
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MTL_KVMSG_FILE"), install.exe() + "/KVMSG.MDB"));
-
-        suiteCnt = "Provider=SQLite;Data Source=" + install.dat() + "/SUITE.DB";
-        CreateDatabase(SchemaKind::Suite, suiteCnt);
-        execAll(suiteCnt, QString::fromUtf8(kSuiteData));
-        menuCnt = "Provider=SQLite;Data Source=" + install.dat() + "/MENU.DB";
-        CreateDatabase(SchemaKind::Menu, menuCnt);
-        execAll(menuCnt, "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
-                         "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group');"
-                         "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
-        install.writeBytes(install.dat() + "/KVPARAM.INI", "[PARAM]\r\nAmtFmt=#,##0.00\r\n");
-
-        store::SaveSetting(kAppSys, kSectionKv, kKeyApId, "T1");
-        store::SaveSetting(kAppOrb, kSectionCntStr, "T1", suiteCnt);
-        store::SaveSetting(kAppOrb, kSectionDbPwd, "T1", "");
-        signOn("U1", "G1");
         report::SetSavePathAsker([this](QWidget*, const QString&, const QString& name) {
             proposedName = name;
             return savePath;
@@ -103,15 +69,10 @@ protected:
         ReleaseSingleInstance();
         SetEndProgramHandler({});
         report::SetSavePathAsker({});
-        program::SetNowForTesting({});
         gCnn.reset();
     }
 
-    void signOn(const QString& user, const QString& group) {
-        store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, menuCnt);
-        store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, group);
-        store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
-    }
+    void signOn(const QString& user, const QString& group) { install.signOn(user, group); }
 
     fmMTL630& start() {
         EXPECT_EQ(Main(), -1) << boxes.lastText().toStdString();
@@ -128,9 +89,9 @@ protected:
         QApplication::processEvents();
     }
 
-    TempInstall install;
+    SuiteInstall install{kSuiteData};
     RecordingDialogs boxes;
-    QString suiteCnt, menuCnt;
+    const QString& menuCnt = install.menuCnt;
     int ended = -1;
     QString savePath, proposedName;
 };
@@ -161,7 +122,7 @@ TEST_F(StartupTest, SecondCopyEndsWithoutAWord) {
 }
 
 TEST_F(StartupTest, RefusedRunRightShowsTheReasonAndStops) {
-    execAll(menuCnt, "UPDATE KV_Right SET RFlag = 'N'");
+    ExecAll(menuCnt, "UPDATE KV_Right SET RFlag = 'N'");
     EXPECT_EQ(Main(), 1);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
@@ -184,7 +145,7 @@ TEST_F(StartupTest, StartedAgainWithoutTheMenuIsRefused) {
 }
 
 TEST_F(StartupTest, PrintRightMissingHidesThePrintButton) {
-    execAll(menuCnt, "UPDATE KV_Right SET PFlag = 'N'");
+    ExecAll(menuCnt, "UPDATE KV_Right SET PFlag = 'N'");
     fmMTL630& w = start();
     EXPECT_FALSE(w.cmdPrint->isVisibleTo(&w));
 }
@@ -248,13 +209,12 @@ TEST_F(StartupTest, F8OpensTheSupplierListAndThePickFillsBothFields) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     QString title;
-    whenModal([&](QWidget* dialog) {
+    WhenModal([&](QWidget* dialog) {
         auto& picker = frmCode::Form();
         title = picker.fgCode->textMatrix(0, 1);
         picker.fgCode->setRow(2);
         picker.fgCode_Click();
-        if (dialog->isVisible())
-            dialog->hide();
+        if (dialog->isVisible()) dialog->hide();
     });
     w.txtSuppNo2->setFocus();
     QTest::keyClick(w.txtSuppNo2, Qt::Key_F8);
@@ -266,7 +226,7 @@ TEST_F(StartupTest, F8OpensTheSupplierListAndThePickFillsBothFields) {
 
 TEST_F(StartupTest, DoubleClickPicksADateFromTheCalendar) {
     fmMTL630& w = start();
-    whenModal([](QWidget*) {
+    WhenModal([](QWidget*) {
         auto& cal = frmFgDate::Form();
         cal.DoCalendar(QDate(2000, 12, 5));
         cal.fgCal_Click();
@@ -307,15 +267,14 @@ TEST_F(StartupTest, PrintShowsThePreviewAndItsSaveWritesTheLineStore) {
     savePath = install.root() + "/out.csv";
     int pages = 0;
     QStringList text;
-    whenModal([&](QWidget* dialog) {
+    WhenModal([&](QWidget* dialog) {
         auto& preview = frmPrint::Instance();
         pages = preview.vsp->PageCount();
         for (const auto& page : preview.vsp->Pages())
             text << page.AllText();
         preview.cmdSaveDoc_Click();
         preview.cmdExit_Click();
-        if (dialog->isVisible())
-            dialog->hide();
+        if (dialog->isVisible()) dialog->hide();
     });
     QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
     EXPECT_EQ(pages, 1);

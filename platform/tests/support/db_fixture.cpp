@@ -85,4 +85,11 @@ void DbTest::exec(const std::shared_ptr<sql::Connection>& c, const QString& stat
         if (!s.trimmed().isEmpty()) c->execute(s);
 }
 
+void ExecAll(const QString& connectionString, const QString& statements) {
+    auto c = std::make_shared<sql::Connection>();
+    c->open(connectionString);
+    for (const QString& s : statements.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!s.trimmed().isEmpty()) c->execute(s);
+}
+
 } // namespace testing_support

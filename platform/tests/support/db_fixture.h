@@ -41,6 +41,10 @@ private:
     QList<std::shared_ptr<sql::Connection>> opened_;
 };
 
+// Opens a connection of its own to the database and runs the statements,
+// separated by ";".
+void ExecAll(const QString& connectionString, const QString& statements);
+
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
 
 // The PostgreSQL server of the test run, or empty.

@@ -1,0 +1,14 @@
+#include "platform/program.h"
+#include "purchase_summary/headless_report.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    // Scheduled runs have no display; the report is drawn all the same.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
+    // Rights, logs, catalogue and options are those of MTL630.
+    program::SetId(QStringLiteral("MTL630"));
+    return RunHeadlessReport(app.arguments().mid(1));
+}

@@ -1,0 +1,407 @@
+#include "purchase_summary/headless_report.h"
+
+#include "app/globals.h"
+#include "app/logs.h"
+#include "app/settings.h"
+#include "app/signon.h"
+#include "db/catalogue.h"
+#include "db/connect.h"
+#include "db/rights.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/failure.h"
+#include "platform/fonts.h"
+#include "platform/grid.h"
+#include "platform/program.h"
+#include "platform/report_engine.h"
+#include "platform/settings_store.h"
+#include "platform/textfile.h"
+#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/purchase_query.h"
+#include "purchase_summary/purchase_report.h"
+#include "report/csv.h"
+#include "report/frmPrint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using namespace headless;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+// How every error report of the program begins.
+const QString kReportStart = QStringLiteral("處理程序: (");
+
+struct Options {
+    std::optional<QString> from, to, deptFrom, deptTo, suppFrom, suppTo;
+    std::optional<QString> ini, connect, user, group, menuConnect;
+    std::optional<QString> grid, csv, pdf;
+    bool help = false;
+};
+
+struct OptionName {
+    const char* name;
+    std::optional<QString> Options::*value;
+};
+
+const OptionName kOptions[] = {
+    {"--from", &Options::from},
+    {"--to", &Options::to},
+    {"--dept-from", &Options::deptFrom},
+    {"--dept-to", &Options::deptTo},
+    {"--supp-from", &Options::suppFrom},
+    {"--supp-to", &Options::suppTo},
+    {"--ini", &Options::ini},
+    {"--connect", &Options::connect},
+    {"--user", &Options::user},
+    {"--group", &Options::group},
+    {"--menu-connect", &Options::menuConnect},
+    {"--grid", &Options::grid},
+    {"--csv", &Options::csv},
+    {"--pdf", &Options::pdf},
+};
+
+// The reason the command line is refused, or the empty text. Values are never
+// repeated back: a connection string may hold a password.
+QString parseArguments(const QStringList& args, Options& o) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString name = args[i];
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            o.help = true;
+            continue;
+        }
+        std::optional<QString> value;
+        const qsizetype eq = name.indexOf(QLatin1Char('='));
+        if (name.startsWith(QLatin1String("--")) && eq > 2) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        const OptionName* option = nullptr;
+        for (const OptionName& candidate : kOptions)
+            if (name == QLatin1String(candidate.name)) option = &candidate;
+        if (!option)
+            return name.startsWith(QLatin1Char('-')) ? QStringLiteral("不明的參數: ") + name
+                                                     : QStringLiteral("多餘的參數");
+        if (!value) {
+            if (i + 1 >= args.size()) return QStringLiteral("參數缺少值: ") + name;
+            value = args[++i];
+        }
+        std::optional<QString>& slot = o.*(option->value);
+        if (slot) return QStringLiteral("參數重複: ") + name;
+        slot = *value;
+    }
+    const int signOn = int(bool(o.user)) + int(bool(o.group)) + int(bool(o.menuConnect));
+    if (signOn != 0 && signOn != 3) return QStringLiteral("--user、--group 與 --menu-connect 須一起給");
+    for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf})
+        if (*file && file->value().trimmed().isEmpty()) return QStringLiteral("檔名不可空白");
+    return {};
+}
+
+class Console {
+public:
+    Console(QIODevice& out, QIODevice& err) : out_(out), err_(err) {}
+    void out(const QString& text) { write(out_, text); }
+    void err(const QString& text) { write(err_, text); }
+
+private:
+    static void write(QIODevice& device, QString text) {
+        text.replace(kCrLf, QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+        device.write(text.toUtf8());
+    }
+    QIODevice& out_;
+    QIODevice& err_;
+};
+
+// Nobody is there to answer: every box goes to standard error and gets the
+// answer that changes nothing (OK, No, Cancel).
+class ConsoleDialogs : public dlg::Interceptor {
+public:
+    explicit ConsoleDialogs(Console& console) : console_(console), previous_(dlg::CurrentInterceptor()) {
+        dlg::SetInterceptor(this);
+    }
+    ~ConsoleDialogs() override { dlg::SetInterceptor(previous_); }
+    ConsoleDialogs(const ConsoleDialogs&) = delete;
+    ConsoleDialogs& operator=(const ConsoleDialogs&) = delete;
+
+    dlg::Answer message(const dlg::Box& box) override {
+        texts << box.text;
+        if (box.icon == dlg::Icon::Warning && box.text.startsWith(kReportStart)) ++reports;
+        console_.err(box.text);
+        switch (box.buttons) {
+        case dlg::Buttons::Ok:
+            return dlg::Answer::Ok;
+        case dlg::Buttons::OkCancel:
+            return dlg::Answer::Cancel;
+        default:
+            return dlg::Answer::No;
+        }
+    }
+    std::optional<QString> input(const dlg::Box& box) override {
+        texts << box.text;
+        console_.err(box.text);
+        return std::nullopt;
+    }
+
+    QStringList texts;
+    int reports = 0; // error reports (a record in the error log each)
+
+private:
+    Console& console_;
+    dlg::Interceptor* previous_;
+};
+
+// The suite connection from the command line. Without a password of its own
+// it takes the one the settings store keeps for the program, as InitGCNT
+// does, so that a scheduled command need not carry the password.
+bool connectGiven(const QString& cntStr) {
+    const QString key = store::GetSetting(kAppSys, kSectionKv, kKeyApId);
+    gvDBPwd = Encrypt(store::GetSetting(kAppOrb, kSectionDbPwd, key), ScrambleKey());
+    gvCntStr = gvDBPwd.isEmpty() ? cntStr : AddDBPwd(cntStr, gvDBPwd);
+    if (!ConnectADO(gvCntStr, gCnn)) {
+        gvPrompt = QStringLiteral("連線失敗!") + kCrLf + sql::MaskPasswords(gvCntStr) + kCrLf;
+        dlg::MsgBox(gvPrompt, dlg::Icon::Error);
+        return false;
+    }
+    SetDBType();
+    return true;
+}
+
+// The printed pages as a PDF that replaces an existing file only once it is
+// whole.
+void writePdf(const std::vector<report::Page>& pages, const QString& path) {
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) throw Failure(FailNo::PathAccess, scratch.errorString());
+    const QString temp = scratch.filePath(QStringLiteral("report.pdf"));
+    report::WritePdf(pages, temp);
+    const QByteArray bytes = textfile::ReadBytes(temp);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Failure(FailNo::PathNotFound, f.errorString() + QStringLiteral(": ") + path);
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        throw Failure(FailNo::FileIo, f.errorString() + QStringLiteral(": ") + path);
+}
+
+QString absolute(const std::optional<QString>& path) {
+    return path ? QFileInfo(*path).absoluteFilePath() : QString();
+}
+
+class Run {
+public:
+    Run(const Options& o, Console& console) : o_(o), console_(console), boxes_(console) {}
+
+    int exec() {
+        // Start-up changes the working folder; files named on the command
+        // line are the caller's.
+        iniPath_ = absolute(o_.ini);
+        gridPath_ = absolute(o_.grid);
+        csvPath_ = absolute(o_.csv);
+        pdfPath_ = absolute(o_.pdf);
+        SetEndProgramHandler([this](int) { ended_ = true; });
+        try {
+            return steps();
+        } catch (...) {
+            WriteErr(QStringLiteral("sub_Main"));
+            return OtherFailure;
+        }
+    }
+
+    ~Run() {
+        SetEndProgramHandler({});
+        QDir::setCurrent(workingFolder_);
+    }
+
+private:
+    int steps() {
+        ResetGlobals();
+        dlg::SetTitle(program::Id());
+        fonts::RegisterSubstitutions();
+        if (o_.ini) {
+            const QFileInfo ini(iniPath_);
+            if (!ini.isFile()) {
+                console_.err(QStringLiteral("找不到設定檔: ") + iniPath_);
+                return Refused;
+            }
+            InitGlobal(ini.fileName(), ini.absolutePath());
+        } else {
+            InitGlobal(kIniFileName);
+        }
+        InitMsgDB();
+
+        const bool connected = o_.connect ? connectGiven(*o_.connect) : InitGCNT();
+        if (ended_ || !connected || !gCnn || !gCnn->isOpen()) return DbFailure;
+
+        window_ = std::make_unique<fmMTL630>();
+        fmMTL630& w = *window_;
+        PrepareResultGrid(*w.fgList);
+
+        if (o_.user) {
+            store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, *o_.menuConnect);
+            store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, *o_.group);
+            store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, *o_.user);
+        }
+        if (!SetRight(program::Id(), gvPrompt, &w)) {
+            gvPrompt = gvPrompt + kCrLf + LocalMsg(QStringLiteral("ProgStopRun"));
+            console_.err(gvPrompt);
+            return NoRight;
+        }
+        // the rights check hides the print button of a user without the print right
+        if ((o_.csv || o_.pdf) && w.cmdPrint->isHidden()) {
+            console_.err(QStringLiteral("沒有列印權限: --csv 與 --pdf 需要列印權限"));
+            return NoRight;
+        }
+
+        if (const int status = takeCriteria(w); status != Done) return status;
+
+        int reports = boxes_.reports;
+        const qsizetype shown = boxes_.texts.size();
+        w.QryData();
+        if (boxes_.reports > reports) return DbFailure;
+        if (boxes_.texts.mid(shown).contains(kMsgNoPeriod)) return Refused;
+        if (w.fgList->rows() <= 1) {
+            console_.err(kMsgNoData);
+            return NoData;
+        }
+
+        QStringList written;
+        if (o_.grid) {
+            try {
+                textfile::Write(gridPath_, GridFileText(*w.fgList));
+            } catch (...) {
+                WriteErr(QStringLiteral("SaveFG2File"));
+                return OtherFailure;
+            }
+            written << gridPath_;
+        }
+        if (o_.csv || o_.pdf) {
+            frmPrint& preview = frmPrint::Instance();
+            reports = boxes_.reports;
+            try {
+                BuildPurchaseReport(preview, *w.fgList, w.Fields(), w.txtTotalAmt->text());
+            } catch (...) {
+                WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));
+                return DbFailure;
+            }
+            if (boxes_.reports > reports) return DbFailure;
+            if (o_.csv) {
+                try {
+                    const QString missing = WriteCsvFile(csvPath_, preview.LineStoreRows());
+                    if (!missing.isEmpty())
+                        console_.err(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：") +
+                                     missing);
+                } catch (...) {
+                    WriteErr(QStringLiteral("SaveCSV"));
+                    return OtherFailure;
+                }
+                written << csvPath_;
+            }
+            if (o_.pdf) {
+                try {
+                    writePdf(preview.vsp->Pages(), pdfPath_);
+                } catch (...) {
+                    WriteErr(QStringLiteral("SavePDF"));
+                    return OtherFailure;
+                }
+                written << pdfPath_;
+            }
+        }
+
+        int suppliers = 0;
+        for (int r = 1; r < w.fgList->rows(); ++r)
+            if (w.fgList->rowData(r).toString() == kStartMark) ++suppliers;
+        console_.out(QStringLiteral("列印期間：") + w.txtDateB->text() + QStringLiteral(" 至 ") +
+                     w.txtDateE->text());
+        console_.out(QStringLiteral("廠商數：") + QString::number(suppliers));
+        for (const QString& path : written)
+            console_.out(QStringLiteral("已寫入：") + path);
+        console_.out(QStringLiteral("進貨總金額：") + w.txtTotalAmt->text());
+        return Done;
+    }
+
+    // The fields in their order, each validated as leaving it would.
+    int takeCriteria(fmMTL630& w) {
+        const struct {
+            QLineEdit* field;
+            const char* option;
+            const std::optional<QString>& value;
+        } criteria[] = {
+            {w.txtDateB, "--from", o_.from},
+            {w.txtDateE, "--to", o_.to},
+            {w.txtGLCOM1, "--dept-from", o_.deptFrom},
+            {w.txtGLCOM2, "--dept-to", o_.deptTo},
+            {w.txtSuppNo1, "--supp-from", o_.suppFrom},
+            {w.txtSuppNo2, "--supp-to", o_.suppTo},
+        };
+        for (const auto& c : criteria) {
+            c.field->setText(c.value.value_or(QString()));
+            const int reports = boxes_.reports;
+            const bool accepted = w.ValidateField(c.field);
+            if (boxes_.reports > reports) return DbFailure;
+            if (!accepted) {
+                console_.err(QLatin1String(c.option) + QStringLiteral(": ") + gvPrompt);
+                return Refused;
+            }
+        }
+        return Done;
+    }
+
+    const Options& o_;
+    Console& console_;
+    ConsoleDialogs boxes_;
+    QString workingFolder_ = QDir::currentPath();
+    QString iniPath_, gridPath_, csvPath_, pdfPath_;
+    bool ended_ = false;
+    std::unique_ptr<fmMTL630> window_;
+};
+
+} // namespace
+
+QString GridFileText(const Grid& grid) {
+    QStringList lines;
+    lines.reserve(grid.rows());
+    for (int r = 0; r < grid.rows(); ++r) {
+        QStringList cells;
+        cells.reserve(grid.cols());
+        for (int c = 0; c < grid.cols(); ++c)
+            cells << grid.textMatrix(r, c);
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return textfile::JoinCrLf(lines);
+}
+
+int RunHeadlessReport(const QStringList& arguments, QIODevice& out, QIODevice& err) {
+    Console console(out, err);
+    Options o;
+    if (const QString wrong = parseArguments(arguments, o); !wrong.isEmpty()) {
+        console.err(wrong);
+        console.err(kUsage);
+        return Refused;
+    }
+    if (o.help) {
+        console.out(kUsage);
+        return Done;
+    }
+    Run run(o, console);
+    return run.exec();
+}
+
+int RunHeadlessReport(const QStringList& arguments) {
+    QFile out, err;
+    out.open(stdout, QIODevice::WriteOnly);
+    err.open(stderr, QIODevice::WriteOnly);
+    const int status = RunHeadlessReport(arguments, out, err);
+    out.flush();
+    err.flush();
+    return status;
+}

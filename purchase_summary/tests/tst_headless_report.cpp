@@ -1,0 +1,509 @@
+#include "purchase_summary/headless_report.h"
+
+#include "app/globals.h"
+#include "app/signon.h"
+#include "db/connect.h"
+#include "db/schema.h"
+#include "platform/big5.h"
+#include "platform/database.h"
+#include "platform/grid.h"
+#include "platform/program.h"
+#include "platform/report_dialogs.h"
+#include "platform/settings_store.h"
+#include "platform/tests/support/db_fixture.h"
+#include "platform/tests/support/modal.h"
+#include "platform/tests/support/recording_dialogs.h"
+#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/purchase_query.h"
+#include "purchase_summary/tests/suite_install.h"
+#include "report/frmPrint.h"
+#include "report/tests/report_test_support.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using testing_support::ExecAll;
+using testing_support::ReadAll;
+using testing_support::RecordingDialogs;
+using testing_support::SuiteInstall;
+using testing_support::WhenModal;
+
+namespace {
+
+// A return among the lines, a line on the last day with a time of day, one
+// before the period, and a supplier name holding "|", "," and an apostrophe.
+const char* const kSuiteData = R"SQL(
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S001', '甲供應商');
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S002', '乙商行');
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S003', 'O''Brien|五金,行');
+INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit) VALUES ('A001', 'SP-1', '螺絲', ' M6', '個');
+INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit) VALUES ('A002', 'SP-2', '螺帽', NULL, '包');
+INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A01', '總公司', '01');
+INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A02', '台北店', NULL);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/01 00:00:00', 'A01', 'S001', 'A001', 3, 100);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 00:00:00', 'A02', 'S002', 'A002', 2, 1234.25);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/12 16:00:00', 'A01', 'S001', 'A002', 1, 10);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/07 00:00:00', 'A01', 'S003', 'A001', 4, -40);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/11/15 00:00:00', 'A01', 'S001', 'A001', 1, 7)
+)SQL";
+
+const QString kErrorDate = QStringLiteral("日期錯誤, 請重新輸入!");
+const QString kStopRun = QStringLiteral("程式停止執行!");
+
+QString scalar(const QString& cnt, const QString& statement) {
+    auto c = std::make_shared<sql::Connection>();
+    c->open(cnt);
+    return c->execute(statement)->text(0);
+}
+
+struct Result {
+    int status = -1;
+    QString out, err;
+};
+
+QByteArray crlfBig5(const QStringList& lines) {
+    return big5::Encode(lines.join("\r\n") + "\r\n");
+}
+
+class HeadlessReportTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetGlobals(); }
+
+    void TearDown() override {
+        report::SetSavePathAsker({});
+        gCnn.reset();
+        ResetGlobals();
+    }
+
+    void signOn(const QString& user, const QString& group) { install.signOn(user, group); }
+
+    Result run(const QStringList& args) {
+        QBuffer out, err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        Result r;
+        r.status = RunHeadlessReport(args, out, err);
+        r.out = QString::fromUtf8(out.data());
+        r.err = QString::fromUtf8(err.data());
+        return r;
+    }
+
+    // The period of the test data, followed by further options.
+    Result runPeriod(const QStringList& more = {}) {
+        return run(QStringList{"--from", "2000/12/01", "--to", "2000/12/12"} + more);
+    }
+
+    QString path(const QString& name) const { return install.root() + "/" + name; }
+    QString errorLog() const { return big5::Decode(ReadAll(install.log() + "/MTL630.ERR")); }
+
+    SuiteInstall install{kSuiteData};
+    RecordingDialogs boxes;
+    const QString& suiteCnt = install.suiteCnt;
+    const QString& menuCnt = install.menuCnt;
+};
+
+TEST_F(HeadlessReportTest, WritesTheGridAsSaveFG2FileDoesAndReplacesAnOldFile) {
+    const QString grid = path("grid.txt");
+    install.writeBytes(grid, QByteArray(10000, 'x'));
+    const Result r = runPeriod({"--grid", grid});
+    ASSERT_EQ(r.status, headless::Done) << r.err.toStdString();
+    const QByteArray expected = crlfBig5({
+        QString(kResultHeader).replace('|', '\t'),
+        "S001\t甲供應商\t\t\t\t\t\t\t",
+        "\t\tSP-1\tA001\t螺絲 M6\t個\t33.33\t3\t100.00",
+        "\t\tSP-2\tA002\t螺帽\t包\t10.00\t1\t10.00",
+        "\t\t\t合計\t\t\t\t4\t110.00",
+        "S002\t乙商行\t\t\t\t\t\t\t",
+        "\t\tSP-2\tA002\t螺帽\t包\t617.12\t2\t1,234.25",
+        "\t\t\t合計\t\t\t\t2\t1,234.25",
+        "S003\tO'Brien|五金,行\t\t\t\t\t\t\t",
+        "\t\tSP-1\tA001\t螺絲 M6\t個\t-10.00\t4\t-40.00",
+        "\t\t\t合計\t\t\t\t4\t-40.00",
+    });
+    EXPECT_EQ(ReadAll(grid), expected);
+    EXPECT_TRUE(r.out.endsWith("\n進貨總金額：1,304.25\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    // the sign-on serves one run, as for the program
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyUserId), "");
+}
+
+TEST_F(HeadlessReportTest, ExitStatusesAndTheirMessages) {
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        QString err; // a line standard error must hold
+    } cases[] = {
+        {"done", {"--from", "2000/12/01", "--to", "2000/12/12"}, headless::Done, {}},
+        {"nothing in range",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--supp-from", "S999"},
+         headless::NoData,
+         kMsgNoData},
+        {"no start date", {"--from", "", "--to", "2000/12/12"}, headless::Refused, kMsgNoPeriod},
+        {"no end date at all", {"--from", "2000/12/01"}, headless::Refused, kMsgNoPeriod},
+        {"day that does not exist",
+         {"--from", "2000/12/01", "--to", "2026/02/30"},
+         headless::Refused,
+         "--to: " + kErrorDate},
+        {"unknown store",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--dept-to", "Z99"},
+         headless::Refused,
+         "--dept-to: 無此公司代號"},
+        {"unknown option",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--month", "12"},
+         headless::Refused,
+         "不明的參數: --month"},
+        {"option without value", {"--from", "2000/12/01", "--to"}, headless::Refused, "參數缺少值: --to"},
+        {"sign-on in part",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--user", "U1"},
+         headless::Refused,
+         "--user、--group 與 --menu-connect 須一起給"},
+        {"option given twice",
+         {"--from", "2000/12/01", "--from=2000/12/02", "--to", "2000/12/12"},
+         headless::Refused,
+         "參數重複: --from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signOn("U1", "G1");
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        if (!c.err.isEmpty()) {
+            EXPECT_TRUE(r.err.split('\n').contains(c.err)) << r.err.toStdString();
+        }
+        EXPECT_EQ(r.out.contains("進貨總金額："), c.status == headless::Done);
+    }
+}
+
+TEST_F(HeadlessReportTest, TheWindowsFieldRulesApplyToTypedCriteria) {
+    // dates completed with separators, store names looked up into the report's store line
+    const QString csv = path("r.csv");
+    const Result r = run(
+        {"--from", "20001201", "--to", "20001212", "--dept-from", "A01", "--dept-to", "A02", "--csv", csv});
+    ASSERT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("列印期間：2000/12/01 至 2000/12/12\n"));
+    const QString text = big5::Decode(ReadAll(csv));
+    EXPECT_TRUE(text.startsWith("列印期間：2000/12/01 至 2000/12/12,"));
+    EXPECT_TRUE(text.contains("\r\n店別部門 ：A01 總公司01 - A02 台北店,")) << text.toStdString();
+}
+
+TEST_F(HeadlessReportTest, CsvIsWhatThePreviewWindowsSaveWrites) {
+    const QStringList criteria{"--from",      "2000/12/01", "--to",      "2000/12/12",
+                               "--dept-from", "A01",        "--dept-to", "A02"};
+    const QString csv = path("twin.csv");
+    install.writeBytes(csv, QByteArray(20000, 'x'));
+    const Result r = run(criteria + QStringList{"--csv", csv});
+    ASSERT_EQ(r.status, headless::Done) << r.err.toStdString();
+
+    // The same criteria typed into the window, printed, and saved from the preview.
+    fmMTL630 w;
+    PrepareResultGrid(*w.fgList);
+    const QList<QPair<QLineEdit*, QString>> fields{
+        {w.txtDateB, "2000/12/01"}, {w.txtDateE, "2000/12/12"}, {w.txtGLCOM1, "A01"}, {w.txtGLCOM2, "A02"}};
+    for (const auto& [field, value] : fields) {
+        field->setText(value);
+        ASSERT_TRUE(w.ValidateField(field));
+    }
+    const QString saved = path("window.csv");
+    report::SetSavePathAsker([&](QWidget*, const QString&, const QString&) { return saved; });
+    WhenModal([](QWidget* dialog) {
+        auto& preview = frmPrint::Instance();
+        preview.cmdSaveDoc_Click();
+        preview.cmdExit_Click();
+        if (dialog->isVisible()) dialog->hide();
+    });
+    w.cmdPrint_Click();
+
+    const QByteArray window = ReadAll(saved);
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_EQ(ReadAll(csv), window);
+    // the supplier name with "|" and "," stays one cell
+    EXPECT_TRUE(window.contains(big5::Encode("\r\n\"進貨廠商：S003 - O'Brien｜五金,行\",,")));
+}
+
+TEST_F(HeadlessReportTest, PdfHoldsThePagesOfThePreview) {
+    const QString pdf = path("report.pdf");
+    install.writeBytes(pdf, "not a pdf");
+    const Result r = runPeriod({"--pdf", pdf, "--supp-from", "S001", "--supp-to", "S002"});
+    ASSERT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
+    const QStringList pages = report_test::PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    for (const char* expected :
+         {"廠商進貨總表", "頁次:1/1", "列印期間：2000/12/01 至 2000/12/12", "廠商 ：S001 - S002",
+          "進貨廠商：S001 - 甲供應商", "進貨廠商：S002 - 乙商行", "進貨總金額：1,344.25"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(expected))) << expected << "\n" << page.toStdString();
+    EXPECT_FALSE(page.contains("S003"));
+    EXPECT_TRUE(r.out.endsWith("\n進貨總金額：1,344.25\n"));
+}
+
+TEST_F(HeadlessReportTest, RightsCheckRefusesTheRunOrThePrintedFiles) {
+    const struct {
+        const char* name;
+        const char* rights; // statement on the menu database
+        QStringList options;
+        int status;
+        QString err;
+    } cases[] = {
+        {"run right refused",
+         "UPDATE KV_Right SET RFlag = 'N'",
+         {},
+         headless::NoRight,
+         "您沒有執行本程式的權限!"},
+        {"no rights row",
+         "DELETE FROM KV_Right",
+         {},
+         headless::NoRight,
+         "Select * from KV_Right  Where GrpID = 'G1' And ProgID = 'MTL630'"},
+        {"csv without print right",
+         "UPDATE KV_Right SET PFlag = 'N'",
+         {"--csv", "x.csv"},
+         headless::NoRight,
+         "沒有列印權限: --csv 與 --pdf 需要列印權限"},
+        {"pdf without print right",
+         "UPDATE KV_Right SET PFlag = 'y'",
+         {"--pdf", "x.pdf"},
+         headless::NoRight,
+         "沒有列印權限: --csv 與 --pdf 需要列印權限"},
+        {"grid without print right",
+         "UPDATE KV_Right SET PFlag = 'N'",
+         {"--grid", "x.txt"},
+         headless::Done,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecAll(menuCnt,
+                "DELETE FROM KV_Right;"
+                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
+        ExecAll(menuCnt, c.rights);
+        signOn("U1", "G1");
+        QStringList options = c.options;
+        if (options.size() == 2) options[1] = path(options[1]);
+        const Result r = runPeriod(options);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        if (!c.err.isEmpty()) {
+            const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+            EXPECT_TRUE(lines.contains(c.err)) << r.err.toStdString();
+        }
+        if (c.status == headless::NoRight) {
+            EXPECT_FALSE(QFile::exists(path(c.options.value(1, "none"))));
+            EXPECT_FALSE(r.out.contains("進貨總金額"));
+        }
+        if (c.status == headless::NoRight && c.options.isEmpty()) {
+            EXPECT_TRUE(r.err.trimmed().endsWith(kStopRun)) << r.err.toStdString();
+        }
+    }
+}
+
+TEST_F(HeadlessReportTest, SignOnFromTheCommandLineIsTakenOverAsTheMenusHandOver) {
+    store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, "");
+    store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, "");
+    store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, "");
+    Result r = runPeriod();
+    EXPECT_EQ(r.status, headless::NoRight);
+    EXPECT_TRUE(r.err.trimmed().endsWith(kStopRun)) << r.err.toStdString();
+
+    r = runPeriod({"--user", "U1", "--group", "G1", "--menu-connect", menuCnt});
+    EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_EQ(gvUserID, "U1");
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyMenuCntStr), "");
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyGrpId), "");
+
+    r = runPeriod({"--user", "U9", "--group", "G1", "--menu-connect", menuCnt});
+    EXPECT_EQ(r.status, headless::NoRight);
+}
+
+TEST_F(HeadlessReportTest, SettingsFileAndConnectionFromTheCommandLine) {
+    // Minguo dates and whole amounts from another settings file; its folder
+    // also takes the logs.
+    QDir().mkpath(path("alt"));
+    install.writeBytes(path("alt/OTHER.INI"), "[PARAM]\r\nCalendar=CC/MM/DD\r\nAmtFmt=#,##0\r\n");
+    Result r = run({"--from", "89/12/01", "--to", "891212", "--ini", path("alt/OTHER.INI")});
+    EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("列印期間：89/12/01 至 89/12/12\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("\n進貨總金額：1,304\n")) << r.out.toStdString();
+    EXPECT_EQ(gvErrFile, path("alt/MTL630.ERR"));
+
+    // the program's own settings file keeps the Gregorian style
+    signOn("U1", "G1");
+    r = run({"--from", "89/12/01", "--to", "89/12/12"});
+    EXPECT_EQ(r.status, headless::Refused);
+    EXPECT_TRUE(r.err.split('\n').contains("--from: " + kErrorDate)) << r.err.toStdString();
+
+    signOn("U1", "G1");
+    r = run({"--from", "89/12/01", "--to", "89/12/12", "--ini", path("alt/MISSING.INI")});
+    EXPECT_EQ(r.status, headless::Refused);
+    EXPECT_TRUE(r.err.startsWith("找不到設定檔")) << r.err.toStdString();
+
+    // another suite database
+    const QString otherCnt = "Provider=SQLite;Data Source=" + path("OTHER.DB");
+    CreateDatabase(SchemaKind::Suite, otherCnt);
+    ExecAll(otherCnt, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) "
+                      "VALUES ('2000/12/03 00:00:00', 'A01', 'S009', 'A001', 1, 5)");
+    signOn("U1", "G1");
+    const QString grid = path("other.txt");
+    r = runPeriod({"--connect", otherCnt, "--grid", grid});
+    EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("\n進貨總金額：5.00\n")) << r.out.toStdString();
+    EXPECT_TRUE(big5::Decode(ReadAll(grid)).contains("\r\nS009\t"));
+
+    // the password the settings store keeps joins a string without one, so
+    // that it need not stand on a command line
+    store::SaveSetting(kAppOrb, kSectionDbPwd, "T1", Encrypt("pw-9", ScrambleKey()));
+    signOn("U1", "G1");
+    r = runPeriod({"--connect", otherCnt});
+    EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_EQ(gvCntStr, otherCnt + ";Password=pw-9;");
+    signOn("U1", "G1");
+    r = runPeriod({"--connect", otherCnt + ";Password=own"});
+    EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_EQ(gvCntStr, otherCnt + ";Password=own");
+}
+
+TEST_F(HeadlessReportTest, DatabaseFailuresGiveTheErrorReport) {
+    // a connection that cannot be made: the password shows nowhere
+    Result r = runPeriod(
+        {"--connect", "Provider=SQLite;Data Source=" + path("no/such/dir/x.db") + ";Password=hunter2"});
+    EXPECT_EQ(r.status, headless::DbFailure);
+    EXPECT_TRUE(r.err.startsWith("連線失敗!\n")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("hunter2"));
+    EXPECT_TRUE(errorLog().contains("(ConnectADO)"));
+    EXPECT_FALSE(errorLog().contains("hunter2"));
+
+    // no connection string in the settings store: InitGCNT's own message
+    store::SaveSetting(kAppOrb, kSectionCntStr, "T1", "");
+    r = runPeriod();
+    EXPECT_EQ(r.status, headless::DbFailure);
+    EXPECT_TRUE(r.err.startsWith("未設定連線字串!")) << r.err.toStdString();
+    store::SaveSetting(kAppOrb, kSectionCntStr, "T1", suiteCnt);
+
+    // the query fails: the report text of the error record, and the record
+    ExecAll(suiteCnt, "DROP TABLE Sin");
+    signOn("U1", "G1");
+    const QString grid = path("grid.txt");
+    r = runPeriod({"--grid", grid});
+    EXPECT_EQ(r.status, headless::DbFailure);
+    EXPECT_TRUE(r.err.startsWith("處理程序: (fmMTL630_QryData)\n執行錯誤, 代碼:")) << r.err.toStdString();
+    EXPECT_TRUE(errorLog().contains("處理程序: (fmMTL630_QryData)"));
+    EXPECT_FALSE(QFile::exists(grid));
+    EXPECT_FALSE(r.out.contains("進貨總金額"));
+}
+
+TEST_F(HeadlessReportTest, HostileCriteriaGetTheWindowsMessagesAndResults) {
+    const QString longText(5000, 'x');
+    const struct {
+        const char* name;
+        int field; // 0 --from ... 5 --supp-to
+        QString value;
+        int status;
+        QString err;
+    } cases[] = {
+        {"apostrophes in a supplier", 4, "S001' OR '1'='1", headless::Done, {}},
+        {"statement after a semicolon", 5, "S002'; DROP TABLE Sin; --", headless::Done, {}},
+        {"comment marker in a store", 2, "A01' --", headless::Refused, "--dept-from: 無此公司代號"},
+        {"block comment in a store", 3, "/* */", headless::Refused, "--dept-to: 無此公司代號"},
+        {"percent sign", 4, "%", headless::Done, {}},
+        {"percent sign in a store", 2, "A%", headless::Refused, "--dept-from: 無此公司代號"},
+        {"blanks only in a supplier", 4, "   ", headless::Done, {}},
+        {"blanks only in the start date", 0, "   ", headless::Done, {}},
+        {"very long supplier", 4, longText, headless::NoData, kMsgNoData},
+        {"very long store", 2, longText, headless::Refused, "--dept-from: 無此公司代號"},
+        {"very long date", 1, longText, headless::Refused, "--to: " + kErrorDate},
+        {"30 February", 1, "2026/02/30", headless::Refused, "--to: " + kErrorDate},
+        {"zero date", 0, "00/00/00", headless::Refused, "--from: " + kErrorDate},
+        {"month 13", 0, "1151301", headless::Refused, "--from: " + kErrorDate},
+        {"statement in a date", 0, "2000/12/01'; DELETE FROM Sin; --", headless::Refused,
+         "--from: " + kErrorDate},
+    };
+    const char* const options[] = {"--from", "--to", "--dept-from", "--dept-to", "--supp-from", "--supp-to"};
+    const QString lines = scalar(suiteCnt, "SELECT COUNT(*) FROM Sin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PurchaseCriteria criteria{"2000/12/01", "2000/12/12", {}, {}, {}, {}};
+        QString* fields[] = {&criteria.dateB,  &criteria.dateE,   &criteria.glcom1,
+                             &criteria.glcom2, &criteria.suppNo1, &criteria.suppNo2};
+        *fields[c.field] = c.value;
+        QStringList args{"--from", criteria.dateB, "--to", criteria.dateE};
+        if (c.field < 2)
+            args[c.field * 2 + 1] = c.value;
+        else
+            args << options[c.field] << c.value;
+        const QString grid = path("hostile.txt");
+        QFile::remove(grid);
+        signOn("U1", "G1");
+        const Result r = run(args + QStringList{"--grid", grid});
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        if (!c.err.isEmpty()) {
+            EXPECT_TRUE(r.err.split('\n').contains(c.err)) << r.err.toStdString();
+        }
+        if (c.status == headless::Done) {
+            // the window's query over the same criteria gives the same grid
+            Grid expected;
+            PrepareResultGrid(expected);
+            QryData(criteria, expected);
+            EXPECT_EQ(ReadAll(grid), big5::Encode(GridFileText(expected)));
+            EXPECT_GT(expected.rows(), 1);
+        } else {
+            EXPECT_FALSE(QFile::exists(grid));
+        }
+        EXPECT_EQ(scalar(suiteCnt, "SELECT COUNT(*) FROM Sin"), lines);
+    }
+    EXPECT_FALSE(QFileInfo::exists(install.log() + "/MTL630.ERR")) << errorLog().toStdString();
+}
+
+TEST_F(HeadlessReportTest, RelativeFileNamesAreTheCallersNotTheProgramFolders) {
+    QDir().mkpath(path("work"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(path("work")));
+    const Result r = runPeriod({"--grid", "g.txt", "--csv", "c.csv"});
+    EXPECT_EQ(QDir::currentPath(), QDir(path("work")).canonicalPath());
+    QDir::setCurrent(before);
+    EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path("work/g.txt")));
+    EXPECT_TRUE(QFile::exists(path("work/c.csv")));
+    EXPECT_FALSE(QFile::exists(install.exe() + "/g.txt"));
+}
+
+TEST_F(HeadlessReportTest, TheInstalledExecutableRunsWithoutADisplay) {
+    // copied into the installation, it finds the settings file and the catalogue there
+    const QString exe = install.exe() + "/MTL630-report";
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MTL630_REPORT"), exe));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    const auto start = [&](const QStringList& args) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(install.root());
+        p->start(exe, args);
+        EXPECT_TRUE(p->waitForFinished(120000));
+        return p;
+    };
+
+    auto p = start({"--from", "2000/12/01", "--to", "2000/12/12", "--csv", "out.csv"});
+    const QString out = QString::fromUtf8(p->readAllStandardOutput());
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), headless::Done) << err.toStdString();
+    EXPECT_TRUE(out.endsWith("\n進貨總金額：1,304.25\n")) << out.toStdString();
+    EXPECT_TRUE(ReadAll(path("out.csv")).startsWith(big5::Encode("列印期間：2000/12/01 至 2000/12/12,")));
+
+    signOn("U1", "G1");
+    p = start({"--from", "2000/12/01", "--to", "2000/12/12", "--supp-from", "S999"});
+    EXPECT_EQ(p->exitCode(), headless::NoData);
+    EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).contains(kMsgNoData));
+    // the sign-on was taken over by the first run
+    p = start({"--from", "2000/12/01", "--to", "2000/12/12"});
+    EXPECT_EQ(p->exitCode(), headless::NoRight);
+    EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).trimmed().endsWith(kStopRun));
+}
+
+} // namespace

@@ -250,6 +250,21 @@ bool fmMTL630::isTyped(QObject* o) const {
            o == txtSuppNo2;
 }
 
+void fmMTL630::DblClick(QLineEdit* f) {
+    if (f == txtDateB)
+        txtDateB_DblClick();
+    else if (f == txtDateE)
+        txtDateE_DblClick();
+    else if (f == txtGLCOM1)
+        txtGLCOM1_DblClick();
+    else if (f == txtGLCOM2)
+        txtGLCOM2_DblClick();
+    else if (f == txtSuppNo1)
+        txtSuppNo1_DblClick();
+    else if (f == txtSuppNo2)
+        txtSuppNo2_DblClick();
+}
+
 bool fmMTL630::ValidateField(QLineEdit* f) {
     bool cancel = false;
     if (f == txtDateB)
@@ -296,18 +311,7 @@ bool fmMTL630::eventFilter(QObject* watched, QEvent* event) {
         const int code = KeyCodeOf(key);
         if (code == keycode::F8 && f != txtDateB && f != txtDateE) {
             QMetaObject::invokeMethod(
-                this,
-                [this, f] {
-                    if (f == txtGLCOM1)
-                        txtGLCOM1_DblClick();
-                    else if (f == txtGLCOM2)
-                        txtGLCOM2_DblClick();
-                    else if (f == txtSuppNo1)
-                        txtSuppNo1_DblClick();
-                    else
-                        txtSuppNo2_DblClick();
-                },
-                Qt::QueuedConnection);
+                this, [this, f] { DblClick(f); }, Qt::QueuedConnection);
             return true;
         }
         if (code == keycode::Enter || code == keycode::Down || code == keycode::Up) {
@@ -317,23 +321,9 @@ bool fmMTL630::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::MouseButtonDblClick:
+        // after the event, so that a modal picker does not run inside it
         QMetaObject::invokeMethod(
-            this,
-            [this, f] {
-                if (f == txtDateB)
-                    txtDateB_DblClick();
-                else if (f == txtDateE)
-                    txtDateE_DblClick();
-                else if (f == txtGLCOM1)
-                    txtGLCOM1_DblClick();
-                else if (f == txtGLCOM2)
-                    txtGLCOM2_DblClick();
-                else if (f == txtSuppNo1)
-                    txtSuppNo1_DblClick();
-                else
-                    txtSuppNo2_DblClick();
-            },
-            Qt::QueuedConnection);
+            this, [this, f] { DblClick(f); }, Qt::QueuedConnection);
         return true;
     default:
         break;

@@ -74,6 +74,8 @@ public:
     ReportFields Fields() const;
     // Runs a field's validation as leaving it would; false when refused.
     bool ValidateField(QLineEdit* field);
+    // The double click of a typed field (F8 in the number fields does the same).
+    void DblClick(QLineEdit* field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

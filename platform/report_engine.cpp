@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace report {
 namespace {
@@ -471,15 +472,39 @@ void ReportEngine::PrintDoc(int first, int last) {
 
 namespace {
 
-void DrawCell(QPainter& p, const TableCell& cell) {
+// The font of the cells drawn last: most cells of a page share one, and
+// resolving a font and its metrics costs more than drawing the text.
+struct CellFont {
+    FontSpec spec;
+    std::optional<QFont> font;
+    std::optional<QFontMetricsF> metrics;
+
+    void use(QPainter& p, const FontSpec& wanted) {
+        if (!font || !(spec == wanted)) {
+            spec = wanted;
+            font = FontFor(wanted);
+            metrics.emplace(*font);
+        }
+        p.setFont(*font);
+    }
+};
+
+void DrawCell(QPainter& p, const TableCell& cell, CellFont& cf) {
     if (cell.shade.isValid()) p.fillRect(cell.rect, cell.shade);
     if (!cell.lines.isEmpty()) {
-        const QFont font = FontFor(cell.font);
-        const QFontMetricsF fm(font);
-        p.setFont(font);
-        p.save();
-        p.setClipRect(cell.rect, Qt::IntersectClip);
+        cf.use(p, cell.font);
+        const QFontMetricsF& fm = *cf.metrics;
         const QRectF inner = cell.rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
+        double widest = 0;
+        for (const QString& line : cell.lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        // only a text that does not fit needs the clip
+        const bool clip = widest > inner.width() ||
+                          cell.lines.size() * fm.lineSpacing() > inner.height() + fm.descent();
+        if (clip) {
+            p.save();
+            p.setClipRect(cell.rect, Qt::IntersectClip);
+        }
         double baseline = inner.top() + fm.ascent();
         for (const QString& line : cell.lines) {
             const double w = fm.horizontalAdvance(line);
@@ -491,7 +516,7 @@ void DrawCell(QPainter& p, const TableCell& cell) {
             p.drawText(QPointF(x, baseline), line);
             baseline += fm.lineSpacing();
         }
-        p.restore();
+        if (clip) p.restore();
     }
     if (cell.ruled) {
         p.setPen(QPen(Qt::black, kRuleWidth));
@@ -514,9 +539,10 @@ void DrawPage(QPainter& painter, const Page& page, const QRectF& target) {
     for (const Picture& pic : page.pictures)
         painter.drawImage(pic.rect, pic.image);
     painter.setPen(Qt::black);
+    CellFont cellFont;
     for (const TableCell& cell : page.cells) {
         painter.setPen(Qt::black);
-        DrawCell(painter, cell);
+        DrawCell(painter, cell, cellFont);
     }
     painter.setPen(Qt::black);
     for (const TextRun& run : page.texts) {

@@ -24,6 +24,7 @@ protected:
         ResetGlobals();
         program::OverrideDeveloperBuildForTesting(0);
         DbTest::SetUp();
+        if (HasFatalFailure()) return; // no database to work on
         if (HasFatalFailure()) return;
         gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
         gvLogFile = install.log() + QStringLiteral("/MTL630.LOG");

@@ -70,6 +70,7 @@ class ConnectTest : public SuiteDbTest {
 protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
+        if (HasFatalFailure()) return; // no database to work on
         SetEndProgramHandler([this](int code) { endCodes.append(code); });
     }
     void TearDown() override {

@@ -67,6 +67,7 @@ class LiteralsDbTest : public SuiteDbTest {
 protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
+        if (HasFatalFailure()) return; // no database to work on
         if (HasFatalFailure()) return;
         exec(cn, "CREATE TABLE Probe (RNo integer primary key, V text)");
     }

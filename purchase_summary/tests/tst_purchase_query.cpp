@@ -45,6 +45,7 @@ class PurchaseQueryTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (HasFatalFailure()) return; // no database to work on
         ResetGlobals();
         CreateDatabase(SchemaKind::Suite, cntStr);
         exec(cn, QString::fromUtf8(kData));

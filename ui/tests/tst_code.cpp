@@ -28,6 +28,7 @@ class CodeTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (HasFatalFailure()) return; // no database to work on
         ResetGlobals();
         exec(cn, "CREATE TABLE Supp (SuppNo VARCHAR(10), SuppName VARCHAR(40), Tel VARCHAR(20))");
         exec(cn, "INSERT INTO Supp VALUES ('S001', '大同公司', '02-1')");

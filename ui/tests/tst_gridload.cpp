@@ -20,6 +20,7 @@ class GridLoadTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (HasFatalFailure()) return; // no database to work on
         ResetGlobals();
         gvCalendar = "YYYY/MM/DD";
         gvDateSep = "/";

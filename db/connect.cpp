@@ -87,6 +87,8 @@ void EndProgram(int code) {
         endHandler()(code);
         return;
     }
+    // the shared connections and results go before Qt SQL does
+    ResetGlobals();
     std::exit(code);
 }
 

@@ -1,3 +1,4 @@
+#include "app/globals.h"
 #include "platform/program.h"
 #include "purchase_summary/headless_report.h"
 
@@ -10,5 +11,8 @@ int main(int argc, char** argv) {
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
     // Rights, logs, catalogue and options are those of MTL630.
     program::SetId(QStringLiteral("MTL630"));
-    return RunHeadlessReport(app.arguments().mid(1));
+    const int status = RunHeadlessReport(app.arguments().mid(1));
+    // connections and results go while Qt SQL is still there
+    ResetGlobals();
+    return status;
 }

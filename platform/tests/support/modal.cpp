@@ -3,19 +3,21 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <memory>
-
 namespace testing_support {
 
 void WhenModal(std::function<void(QWidget*)> f) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [f, poll] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            f(w);
-        else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    // owned by the application, so a modal window that never comes leaks nothing
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, f] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        f(w);
+    });
+    poll->start();
 }
 
 } // namespace testing_support

@@ -36,6 +36,20 @@ QString signOn(const QString& key) {
     return store::GetSetting(kAppSys, kSectionKv, key);
 }
 
+// Takes the menu's sign-on into the globals; true on the development host,
+// which signs on as the developer identity.
+bool readSignOn() {
+    gvMenuCntStr = signOn(kKeyMenuCntStr);
+    if (ChkDevHost()) {
+        gvGrpID = kDeveloperId;
+        gvUserID = kDeveloperId;
+        return true;
+    }
+    gvGrpID = signOn(kKeyGrpId);
+    gvUserID = signOn(kKeyUserId);
+    return false;
+}
+
 // The connection string as it may be shown: no password in the clear.
 void showMenuConnectFailure() {
     gvPrompt = KVMSG(QStringLiteral("Connect_KVMENU_Fail")) + kCrLf + sql::MaskPasswords(gvMenuCntStr);
@@ -74,14 +88,7 @@ QString RightsQuery(const QString& grpId, const QString& progId) {
 bool SetRight(const QString& progId, QString& reason, QWidget* window) {
     try {
         reason.clear();
-        gvMenuCntStr = signOn(kKeyMenuCntStr);
-        if (ChkDevHost()) {
-            gvGrpID = kDeveloperId;
-            gvUserID = kDeveloperId;
-            return true;
-        }
-        gvGrpID = signOn(kKeyGrpId);
-        gvUserID = signOn(kKeyUserId);
+        if (readSignOn()) return true;
         store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, QString());
         store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, QString());
         store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, QString());
@@ -169,14 +176,7 @@ bool EXEChkFlag(const QString& grpId, const QString& progId, const QString& cntS
 bool getDeptRight() {
     try {
         gvDeptList.clear();
-        gvMenuCntStr = signOn(kKeyMenuCntStr);
-        if (ChkDevHost()) {
-            gvGrpID = kDeveloperId;
-            gvUserID = kDeveloperId;
-            return true;
-        }
-        gvGrpID = signOn(kKeyGrpId);
-        gvUserID = signOn(kKeyUserId);
+        if (readSignOn()) return true;
         std::shared_ptr<sql::Connection> menu;
         if (!ConnectADO(gvMenuCntStr, menu)) {
             showMenuConnectFailure();

@@ -7,7 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-namespace report {
+namespace engine {
 namespace {
 SavePathAsker g_save;
 PrintRangeAsker g_print;
@@ -50,4 +50,4 @@ bool AskPageSetup(QWidget* parent, QPrinter& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-} // namespace report
+} // namespace engine

@@ -12,7 +12,7 @@ class QWidget;
 // them. Each can be replaced (tests answer them; nobody can click a native
 // dialog there); without a replacement and without a screen they answer
 // "cancelled".
-namespace report {
+namespace engine {
 
 struct PageRange {
     int first = 1;
@@ -37,4 +37,4 @@ QString AskSavePath(QWidget* parent, const QString& filter, const QString& defau
 std::optional<PageRange> AskPrintRange(QWidget* parent, QPrinter& printer, int pageCount);
 bool AskPageSetup(QWidget* parent, QPrinter& printer);
 
-} // namespace report
+} // namespace engine

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace report {
+namespace engine {
 namespace {
 
 constexpr double kCellPadX = 60;
@@ -608,4 +608,4 @@ void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, in
         throw Failure(kPrinterError, QStringLiteral("印表機無法列印: %1").arg(printer.printerName()));
 }
 
-} // namespace report
+} // namespace engine

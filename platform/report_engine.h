@@ -20,7 +20,7 @@ class QPrinter;
 // The suite's report engine. A document is laid out in twips into pages of
 // positioned items; drawing those pages is a separate step, so the preview,
 // the printer and PDF all show exactly the same layout.
-namespace report {
+namespace engine {
 
 enum class Align { Left, Center, Right };
 enum class Orientation { Portrait, Landscape };
@@ -249,4 +249,4 @@ void WritePdf(const std::vector<Page>& pages, const QString& path, int first = 1
 // printer is missing or refuses the job.
 void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, int last);
 
-} // namespace report
+} // namespace engine

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace report {
+namespace engine {
 namespace {
 constexpr int kGap = 12; // pixels of desk around the page
 }
@@ -76,4 +76,4 @@ void ReportView::paintEvent(QPaintEvent*) {
     if (PageCount() > 0 && !page.isEmpty()) DrawPage(painter, Pages()[PreviewPage() - 1], page);
 }
 
-} // namespace report
+} // namespace engine

@@ -4,7 +4,7 @@
 
 #include <QAbstractScrollArea>
 
-namespace report {
+namespace engine {
 
 // The report engine as a control: it holds the document and shows its
 // preview page, fitted to the control or at the zoom percentage.
@@ -29,4 +29,4 @@ private:
     void UpdateScrollBars();
 };
 
-} // namespace report
+} // namespace engine

@@ -180,11 +180,11 @@ bool connectGiven(const QString& cntStr) {
 
 // The printed pages as a PDF that replaces an existing file only once it is
 // whole.
-void writePdf(const std::vector<report::Page>& pages, const QString& path) {
+void writePdf(const std::vector<engine::Page>& pages, const QString& path) {
     QTemporaryDir scratch;
     if (!scratch.isValid()) throw Failure(FailNo::PathAccess, scratch.errorString());
     const QString temp = scratch.filePath(QStringLiteral("report.pdf"));
-    report::WritePdf(pages, temp);
+    engine::WritePdf(pages, temp);
     const QByteArray bytes = textfile::ReadBytes(temp);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))

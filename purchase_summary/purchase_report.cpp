@@ -42,7 +42,7 @@ void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportField
 
     for (int r = 1; r < fgList.rows(); ++r) {
         if (fgList.rowData(r).toString() == kStartMark) {
-            vsp.SetTextAlign(report::Align::Left);
+            vsp.SetTextAlign(engine::Align::Left);
             vsp.SetCurrentY(vsp.CurrentY() + 300);
             if (storeRange) {
                 vsp.Paragraph(storeLine);
@@ -53,24 +53,24 @@ void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportField
                            QStringLiteral(" - ") + fgList.textMatrix(r, ColSuppName));
             vsp.Paragraph(heading);
             w.AddFGLine(heading);
-            vsp.SetTextAlign(report::Align::Center);
+            vsp.SetTextAlign(engine::Align::Center);
             vsp.AddTable(kReportFormat, QString(), kReportHeadings, QColor(),
-                         report::ColorFromNumber(report::kYellow));
+                         engine::ColorFromNumber(engine::kYellow));
             w.AddFGLine(kReportHeadings);
         } else {
             QStringList cells;
             for (int c = ColSuppStkNo; c <= ColAmt; ++c)
                 cells << ReportCell(fgList.textMatrix(r, c));
             const QString body = cells.join(QLatin1Char('|')) + QLatin1Char(';');
-            vsp.SetTextAlign(report::Align::Center);
-            vsp.AddTable(kReportFormat, kReportHeadings, body, report::ColorFromNumber(report::kYellow),
+            vsp.SetTextAlign(engine::Align::Center);
+            vsp.AddTable(kReportFormat, kReportHeadings, body, engine::ColorFromNumber(engine::kYellow),
                          QColor(), true);
             w.AddFGLine(body);
         }
     }
 
     vsp.SetCurrentY(vsp.CurrentY() + 500);
-    vsp.SetTextAlign(report::Align::Center);
+    vsp.SetTextAlign(engine::Align::Center);
     vsp.Paragraph(QStringLiteral("進貨總金額：") + totalAmt);
     vsp.EndDoc();
 }

@@ -32,7 +32,7 @@ void frmPrint::vsp_EndDoc() {
             vsp->SetFontSize(12);
             vsp->SetFontBold(false);
             vsp->SetCurrentY(400);
-            vsp->SetTextAlign(report::Align::Center);
+            vsp->SetTextAlign(engine::Align::Center);
             QString stored;
             const bool has = ReadParam(QStringLiteral("ReportHeader"), stored);
             QString company;
@@ -53,7 +53,7 @@ void frmPrint::vsp_EndDoc() {
             vsp->SetCurrentX(vsp->MarginLeft());
             vsp->SetCurrentY(vsp->PageHeight() - vsp->MarginBottom() + 150);
             vsp->SetFontSize(8);
-            vsp->SetTextAlign(report::Align::Right);
+            vsp->SetTextAlign(engine::Align::Right);
             vsp->Text(QStringLiteral("頁次:%1/%2").arg(p).arg(vsp->PageCount()));
 
             vsp->EndOverlay();

@@ -81,14 +81,14 @@ void frmPrintSign::vsp_EndDoc() {
                 vsp->SetCurrentY(vsp->PageHeight() - vsp->MarginBottom() + 300);
                 vsp->SetFontBold(true);
                 vsp->SetFontSize(10);
-                vsp->SetTextAlign(report::Align::Left);
+                vsp->SetTextAlign(engine::Align::Left);
                 vsp->Paragraph(fvSignLine1);
                 if (!fvSignLine2.isEmpty()) vsp->Paragraph(fvSignLine2);
             }
 
             vsp->SetFontSize(8);
             vsp->SetCurrentY(vsp->PageHeight() - vsp->MarginBottom() + 900);
-            vsp->SetTextAlign(report::Align::Right);
+            vsp->SetTextAlign(engine::Align::Right);
             vsp->Paragraph(QStringLiteral("頁次:%1/%2").arg(p).arg(vsp->PageCount()));
 
             vsp->EndOverlay();

@@ -101,7 +101,7 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     fgList->setRows(0);
     fgList->setGeometry(twips::ToPx(270, 120, 3945, 4545));
     fgList->hide();
-    vsp = new report::ReportView(elaMin);
+    vsp = new engine::ReportView(elaMin);
 
     connect(cmdSetupPrinter, &QPushButton::clicked, this, [this] { cmdSetupPrinter_Click(); });
     connect(cmdFirst, &QPushButton::clicked, this, [this] { cmdFirst_Click(); });
@@ -150,7 +150,7 @@ void PreviewWindow::SetEngineDefaults() {
     vsp->SetFontName(kKai);
     vsp->SetFontSize(10);
     vsp->SetZoom(80);
-    vsp->SetZoomMode(report::ZoomMode::Fit);
+    vsp->SetZoomMode(engine::ZoomMode::Fit);
 }
 
 bool PreviewWindow::ReadParam(const QString& name, QString& value) {
@@ -180,14 +180,14 @@ void PreviewWindow::PrintTitleAndTime() {
     vsp->SetFontName(kKai);
     vsp->SetFontSize(15);
     vsp->SetFontBold(true);
-    vsp->SetTextAlign(report::Align::Center);
+    vsp->SetTextAlign(engine::Align::Center);
     vsp->SetCurrentY(700);
     vsp->SetCurrentX(vsp->MarginLeft());
     vsp->Text(fvHeader);
 
     vsp->SetCurrentY(vsp->MarginTop() - 300);
     vsp->SetFontSize(8);
-    vsp->SetTextAlign(report::Align::Right);
+    vsp->SetTextAlign(engine::Align::Right);
     vsp->Text(PrintTimeText());
 }
 
@@ -203,7 +203,7 @@ void PreviewWindow::ResetPage(std::optional<int> pvFGCols) {
     try {
         SetEngineDefaults();
         vsp->SetFontBold(false);
-        vsp->SetTextAlign(report::Align::Left);
+        vsp->SetTextAlign(engine::Align::Left);
         const int cols = pvFGCols.value_or(100);
         if (cols < 0) throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
         fgList->setCols(cols);
@@ -233,8 +233,8 @@ void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType
     try {
         if (!pTxtCtrl) throw Failure(424, QStringLiteral("需要物件"));
         const QString text = TextOf(pTxtCtrl);
-        vsp->SetOrientation(pvPaperType == QLatin1String("Landscape") ? report::Orientation::Landscape
-                                                                      : report::Orientation::Portrait);
+        vsp->SetOrientation(pvPaperType == QLatin1String("Landscape") ? engine::Orientation::Landscape
+                                                                      : engine::Orientation::Portrait);
         vsp->SetZoom(45);
         vsp->SetMarginLeft(1200);
         vsp->SetMarginRight(1200);
@@ -339,8 +339,8 @@ void PreviewWindow::cmdPrintPage_Click() {
 void PreviewWindow::cmdSetupPrinter_Click() {
     try {
         if (vsp->PageCount() == 0) return;
-        const std::optional<report::PageRange> range =
-            report::AskPrintRange(this, vsp->Printer(), vsp->PageCount());
+        const std::optional<engine::PageRange> range =
+            engine::AskPrintRange(this, vsp->Printer(), vsp->PageCount());
         if (!range) return;
         vsp->PrintDoc(range->first, range->last);
     } catch (...) {
@@ -350,7 +350,7 @@ void PreviewWindow::cmdSetupPrinter_Click() {
 
 void PreviewWindow::cmdSetupPage_Click() {
     try {
-        if (report::AskPageSetup(this, vsp->Printer())) vsp->TakePrinterPage();
+        if (engine::AskPageSetup(this, vsp->Printer())) vsp->TakePrinterPage();
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdSetupPage_Click"));
     }
@@ -358,7 +358,7 @@ void PreviewWindow::cmdSetupPage_Click() {
 
 void PreviewWindow::cmdSaveDoc_Click() {
     try {
-        const QString path = report::AskSavePath(this, kCsvFilter, DefaultFileName());
+        const QString path = engine::AskSavePath(this, kCsvFilter, DefaultFileName());
         if (path.isEmpty()) return;
         WriteLineStore(path);
     } catch (...) {
@@ -370,9 +370,9 @@ void PreviewWindow::cmdSavePdf_Click() {
     try {
         if (vsp->PageCount() == 0) return;
         const QString path =
-            report::AskSavePath(this, kPdfFilter, DefaultFileName() + QStringLiteral(".pdf"));
+            engine::AskSavePath(this, kPdfFilter, DefaultFileName() + QStringLiteral(".pdf"));
         if (path.isEmpty()) return;
-        report::WritePdf(vsp->Pages(), path);
+        engine::WritePdf(vsp->Pages(), path);
     } catch (...) {
         WriteErr(Label(QStringLiteral("cmdSavePdf_Click")));
     }
@@ -389,8 +389,8 @@ void PreviewWindow::reject() {
 // A single click on the strip toggles; the fit mode shows the whole page.
 void PreviewWindow::vsFrame_Click() {
     try {
-        vsp->SetZoomMode(vsp->Mode() == report::ZoomMode::Percentage ? report::ZoomMode::Fit
-                                                                     : report::ZoomMode::Percentage);
+        vsp->SetZoomMode(vsp->Mode() == engine::ZoomMode::Percentage ? engine::ZoomMode::Fit
+                                                                     : engine::ZoomMode::Percentage);
     } catch (...) {
     }
 }

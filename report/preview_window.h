@@ -21,7 +21,7 @@ public:
     // labelPrefix names the window in its failure records.
     PreviewWindow(const QString& labelPrefix, QWidget* parent = nullptr);
 
-    report::ReportView* vsp = nullptr;
+    engine::ReportView* vsp = nullptr;
     // The report's lines for the comma-separated file, one cell per column,
     // kept out of sight under the preview.
     Grid* fgList = nullptr;

@@ -72,33 +72,33 @@ bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<
         PreviewWindow& frm = sign ? static_cast<PreviewWindow&>(frmPrintSign::Instance())
                                   : static_cast<PreviewWindow&>(frmPrint::Instance());
         frm.ResetPage(sign ? int(layout.cols.size()) + 2 : 40);
-        report::ReportView& vsp = *frm.vsp;
-        vsp.SetOrientation(report::Orientation::Portrait);
+        engine::ReportView& vsp = *frm.vsp;
+        vsp.SetOrientation(engine::Orientation::Portrait);
         auto printable = [&] { return vsp.PageWidth() - vsp.MarginLeft() - vsp.MarginRight(); };
         if (layout.width > printable()) {
-            vsp.SetOrientation(report::Orientation::Landscape);
+            vsp.SetOrientation(engine::Orientation::Landscape);
             if (layout.width > printable() && !sign)
                 dlg::MsgBox(QStringLiteral("超過紙張長度，請減少列印欄位或改變欄位寬度"),
                             dlg::Icon::Information);
         }
 
         vsp.StartDoc();
-        vsp.SetTextAlign(report::Align::Center);
+        vsp.SetTextAlign(engine::Align::Center);
         vsp.SetFontSize(sign ? 8 : 14);
         vsp.SetFontBold(true);
         vsp.Paragraph(heading);
         frm.AddFGLine(heading);
         if (subtitle) {
-            vsp.SetTextAlign(report::Align::Left);
+            vsp.SetTextAlign(engine::Align::Left);
             vsp.Paragraph(*subtitle);
             if (!sign) frm.AddFGLine(*subtitle);
         }
 
         vsp.SetFontSize(fontSize);
         vsp.SetFontBold(false);
-        vsp.SetTextAlign(report::Align::Center);
+        vsp.SetTextAlign(engine::Align::Center);
         vsp.SetTableSep(QStringLiteral("|;"));
-        const QColor yellow = report::ColorFromNumber(report::kYellow);
+        const QColor yellow = engine::ColorFromNumber(engine::kYellow);
         vsp.AddTable(layout.format, {}, layout.headings, {}, yellow);
         frm.AddFGLine(layout.headings);
         for (int r = 1; r < grid.rows(); ++r) {

@@ -45,8 +45,10 @@ build() {
 
 PG_DIR=""
 PG_USER=""
+# Runs a PostgreSQL tool as the server's user, from a folder that user can
+# enter (root's home folder would make the tools complain on every call).
 pg_run() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u "$PG_USER" -- "$@"; else "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then (cd "${PG_DIR:-/}" && runuser -u "$PG_USER" -- "$@"); else "$@"; fi
 }
 
 # Starts a PostgreSQL cluster in a temporary folder, on loopback only, and
@@ -75,7 +77,7 @@ pg_start() {
     start >/dev/null || { cat "$PG_DIR/server.log"; return 1; }
   pg_run "$bindir/createdb" -h "$PG_DIR" -p "$port" -U mtl mtltest
   export MTL_PG_CONNECT="Provider=PostgreSQL;Data Source=127.0.0.1;Port=$port;Initial Catalog=mtltest;User ID=mtl;Password=$pw"
-  export MTL_PG_BINDIR="$bindir" MTL_PG_SOCKET="$PG_DIR" MTL_PG_PORT="$port"
+  export MTL_PG_BINDIR="$bindir" MTL_PG_SOCKET="$PG_DIR" MTL_PG_PORT="$port" MTL_REQUIRE_PG=1
   trap pg_stop EXIT
 }
 

@@ -3,8 +3,8 @@
 #include "app/globals.h"
 #include "platform/program.h"
 #include "platform/big5.h"
-#include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 
 #include <gtest/gtest.h>
 

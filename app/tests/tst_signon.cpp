@@ -5,8 +5,8 @@
 #include "platform/program.h"
 #include "platform/twips.h"
 #include "platform/settings_store.h"
-#include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

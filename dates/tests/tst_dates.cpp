@@ -2,7 +2,7 @@
 
 #include "app/globals.h"
 #include "platform/program.h"
-#include "platform/tests/support/recording_dialogs.h"
+#include "testing/recording_dialogs.h"
 
 #include <gtest/gtest.h>
 

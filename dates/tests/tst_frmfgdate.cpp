@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "platform/grid.h"
 #include "platform/program.h"
-#include "platform/tests/support/recording_dialogs.h"
+#include "testing/recording_dialogs.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -10,9 +10,9 @@
 #include "platform/database.h"
 #include "platform/failure.h"
 #include "platform/program.h"
-#include "platform/tests/support/db_fixture.h"
-#include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
+#include "testing/db_fixture.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 
 #include <QRegularExpression>
 

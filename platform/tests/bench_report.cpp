@@ -18,15 +18,15 @@ void LayOutLongTable(benchmark::State& state) {
     for (int i = 0; i < rows; ++i)
         bodies << QStringLiteral("V%1|S%1|").arg(i) +
                       QString::fromUtf8("品名與規格說明%1|個|1,234.00|%1|5,678.00;").arg(i);
-    report::ReportEngine vsp;
+    engine::ReportEngine vsp;
     vsp.SetFontName(QString::fromUtf8("標楷體"));
     vsp.SetTableSep(QStringLiteral("|;"));
-    vsp.SetTextAlign(report::Align::Center);
+    vsp.SetTextAlign(engine::Align::Center);
     for (auto _ : state) {
         vsp.StartDoc();
-        vsp.AddTable(kFormat, {}, kHeadings, {}, report::ColorFromNumber(report::kYellow));
+        vsp.AddTable(kFormat, {}, kHeadings, {}, engine::ColorFromNumber(engine::kYellow));
         for (const QString& body : bodies)
-            vsp.AddTable(kFormat, kHeadings, body, report::ColorFromNumber(report::kYellow), {}, true);
+            vsp.AddTable(kFormat, kHeadings, body, engine::ColorFromNumber(engine::kYellow), {}, true);
         vsp.EndDoc();
         benchmark::DoNotOptimize(vsp.PageCount());
     }

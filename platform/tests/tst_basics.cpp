@@ -3,7 +3,7 @@
 #include "platform/failure.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
-#include "platform/tests/support/printers.h"
+#include "testing/printers.h"
 
 #include <QFileInfo>
 #include <QMap>

@@ -1,7 +1,7 @@
 #include "platform/database.h"
 
 #include "platform/failure.h"
-#include "platform/tests/support/db_fixture.h"
+#include "testing/db_fixture.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "platform/database.h"
 
-#include "platform/tests/support/db_fixture.h"
+#include "testing/db_fixture.h"
 
 namespace {
 

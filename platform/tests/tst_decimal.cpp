@@ -1,7 +1,7 @@
 #include "platform/decimal.h"
 
 #include "platform/failure.h"
-#include "platform/tests/support/printers.h"
+#include "testing/printers.h"
 
 #include <gtest/gtest.h>
 

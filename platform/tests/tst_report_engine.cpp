@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace report;
+using namespace engine;
 
 namespace {
 

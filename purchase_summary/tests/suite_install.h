@@ -7,8 +7,8 @@
 #include "db/schema.h"
 #include "platform/program.h"
 #include "platform/settings_store.h"
-#include "platform/tests/support/db_fixture.h"
-#include "platform/tests/support/temp_install.h"
+#include "testing/db_fixture.h"
+#include "testing/temp_install.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "db/schema.h"
 #include "platform/failure.h"
-#include "platform/tests/support/db_fixture.h"
-#include "platform/tests/support/printers.h"
+#include "testing/db_fixture.h"
+#include "testing/printers.h"
 
 namespace {
 

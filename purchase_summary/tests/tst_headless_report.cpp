@@ -10,9 +10,9 @@
 #include "platform/program.h"
 #include "platform/report_dialogs.h"
 #include "platform/settings_store.h"
-#include "platform/tests/support/db_fixture.h"
-#include "platform/tests/support/modal.h"
-#include "platform/tests/support/recording_dialogs.h"
+#include "testing/db_fixture.h"
+#include "testing/modal.h"
+#include "testing/recording_dialogs.h"
 #include "purchase_summary/fmMTL630.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/tests/suite_install.h"
@@ -76,7 +76,7 @@ protected:
     void SetUp() override { ResetGlobals(); }
 
     void TearDown() override {
-        report::SetSavePathAsker({});
+        engine::SetSavePathAsker({});
         gCnn.reset();
         ResetGlobals();
     }
@@ -211,7 +211,7 @@ TEST_F(HeadlessReportTest, CsvIsWhatThePreviewWindowsSaveWrites) {
         ASSERT_TRUE(w.ValidateField(field));
     }
     const QString saved = path("window.csv");
-    report::SetSavePathAsker([&](QWidget*, const QString&, const QString&) { return saved; });
+    engine::SetSavePathAsker([&](QWidget*, const QString&, const QString&) { return saved; });
     WhenModal([](QWidget* dialog) {
         auto& preview = frmPrint::Instance();
         preview.cmdSaveDoc_Click();

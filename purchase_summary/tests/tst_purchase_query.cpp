@@ -4,9 +4,9 @@
 #include "db/connect.h"
 #include "db/schema.h"
 #include "platform/grid.h"
-#include "platform/tests/support/db_fixture.h"
-#include "platform/tests/support/printers.h"
-#include "platform/tests/support/recording_dialogs.h"
+#include "testing/db_fixture.h"
+#include "testing/printers.h"
+#include "testing/recording_dialogs.h"
 
 #include <QTemporaryDir>
 

@@ -87,7 +87,7 @@ struct ReportFigures {
 
 // The least a PDF of the report takes: the same texts drawn at the same places
 // in the same fonts, with no layout, rules or shading.
-void drawTextsOnly(const std::vector<report::Page>& pages, const QString& path) {
+void drawTextsOnly(const std::vector<engine::Page>& pages, const QString& path) {
     QPdfWriter pdf(path);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setResolution(1440);
@@ -97,11 +97,11 @@ void drawTextsOnly(const std::vector<report::Page>& pages, const QString& path) 
         if (i > 0)
             pdf.newPage();
         for (const auto& run : pages[i].texts) {
-            p.setFont(report::FontFor(run.font));
+            p.setFont(engine::FontFor(run.font));
             p.drawText(QPointF(run.x, run.baseline), run.text);
         }
         for (const auto& cell : pages[i].cells) {
-            p.setFont(report::FontFor(cell.font));
+            p.setFont(engine::FontFor(cell.font));
             double y = cell.rect.top();
             for (const QString& line : cell.lines) {
                 y += p.fontMetrics().height();
@@ -118,7 +118,7 @@ ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const Q
     ReportFigures f;
     f.build = best(runs, [&] {
         BuildPurchaseReport(window, grid, fields, total);
-        report::WritePdf(window.vsp->Pages(), dir + QStringLiteral("/report.pdf"));
+        engine::WritePdf(window.vsp->Pages(), dir + QStringLiteral("/report.pdf"));
     });
     f.pages = window.vsp->PageCount();
     f.floor = best(runs, [&] { drawTextsOnly(window.vsp->Pages(), dir + QStringLiteral("/floor.pdf")); });

@@ -24,36 +24,36 @@ inline int PageCount(const PreviewWindow& w) {
 inline void BuildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock) {
     w.ResetPage(15);
     w.fvHeader = QString::fromUtf8("廠商進貨總表");
-    report::ReportView& vsp = *w.vsp;
+    engine::ReportView& vsp = *w.vsp;
     vsp.StartDoc();
     const QString period = QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12");
     vsp.Paragraph(period);
     w.AddFGLine(period);
     vsp.SetTableSep(QStringLiteral("|;"));
     for (int b = 1; b <= blocks; ++b) {
-        vsp.SetTextAlign(report::Align::Left);
+        vsp.SetTextAlign(engine::Align::Left);
         vsp.SetCurrentY(vsp.CurrentY() + 300);
         const QString supplier =
             QString::fromUtf8("進貨廠商：S%1 - 供應商%2").arg(b, 3, 10, QLatin1Char('0')).arg(b);
         vsp.Paragraph(supplier);
         w.AddFGLine(supplier);
-        vsp.SetTextAlign(report::Align::Center);
-        vsp.AddTable(kFormat, {}, kHeadings, {}, report::ColorFromNumber(report::kYellow));
+        vsp.SetTextAlign(engine::Align::Center);
+        vsp.AddTable(kFormat, {}, kHeadings, {}, engine::ColorFromNumber(engine::kYellow));
         w.AddFGLine(kHeadings);
         for (int r = 1; r <= rowsPerBlock; ++r) {
             const QString row = QString::fromUtf8("V%1-%2|S%2|品名%2|個|1,234.00|%2|5,678.00;").arg(b).arg(r);
-            vsp.AddTable(kFormat, kHeadings, row, report::ColorFromNumber(report::kYellow), {}, true);
+            vsp.AddTable(kFormat, kHeadings, row, engine::ColorFromNumber(engine::kYellow), {}, true);
             w.AddFGLine(row);
         }
     }
     vsp.SetCurrentY(vsp.CurrentY() + 500);
-    vsp.SetTextAlign(report::Align::Center);
+    vsp.SetTextAlign(engine::Align::Center);
     vsp.Paragraph(QString::fromUtf8("進貨總金額：123,456.00"));
     vsp.EndDoc();
 }
 
-inline const report::TextRun* FindRun(const std::vector<report::TextRun>& runs, const QString& text) {
-    for (const report::TextRun& r : runs)
+inline const engine::TextRun* FindRun(const std::vector<engine::TextRun>& runs, const QString& text) {
+    for (const engine::TextRun& r : runs)
         if (r.text == text) return &r;
     return nullptr;
 }

@@ -10,8 +10,8 @@
 #include "platform/big5.h"
 #include "platform/database.h"
 #include "platform/program.h"
-#include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 #include "report_test_support.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +46,9 @@ protected:
     // The company line of every page (the 12-point run at Y 400).
     QStringList CompanyLines(const PreviewWindow& w) const {
         QStringList out;
-        for (const report::Page& page : w.vsp->Pages()) {
+        for (const engine::Page& page : w.vsp->Pages()) {
             QString line; // an empty company line leaves no run
-            for (const report::TextRun& run : page.texts)
+            for (const engine::TextRun& run : page.texts)
                 if (run.baseline == 400 && run.font.size == 12) line = run.text;
             out << line;
         }
@@ -109,7 +109,7 @@ TEST_F(PageAssemblyTest, SignatureLinesOnlyOnTheLastPageForSongTao) {
     const int n = PageCount(w);
     ASSERT_EQ(n, 3);
     for (int p = 1; p <= n; ++p) {
-        const report::Page& page = w.vsp->Pages()[p - 1];
+        const engine::Page& page = w.vsp->Pages()[p - 1];
         EXPECT_EQ(FindRun(page.texts, w.fvSignLine1) != nullptr, p == n) << "page " << p;
         EXPECT_TRUE(FindRun(page.texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n))) << "page " << p;
         EXPECT_TRUE(FindRun(page.texts, QString::fromUtf8("廠商進貨總表"))) << "page " << p;

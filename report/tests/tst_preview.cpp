@@ -6,8 +6,8 @@
 #include "platform/grid.h"
 #include "platform/program.h"
 #include "platform/report_dialogs.h"
-#include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 #include "report/csv.h"
 #include "report_test_support.h"
 
@@ -36,7 +36,7 @@ protected:
         gvCustName = QStringLiteral("測試公司");
         program::SetId(QStringLiteral("MTL630"));
         program::SetNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
-        report::SetSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
+        engine::SetSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
             askedName = name;
             ++asked;
@@ -44,8 +44,8 @@ protected:
         });
     }
     void TearDown() override {
-        report::SetSavePathAsker({});
-        report::SetPrintRangeAsker({});
+        engine::SetSavePathAsker({});
+        engine::SetPrintRangeAsker({});
         program::SetNowForTesting({});
     }
     QString ErrLog() const { return big5::Decode(ReadAll(gvErrFile)); }
@@ -72,7 +72,7 @@ TEST_F(PreviewTest, LoadSetsCaptionAndEngineDefaults) {
     EXPECT_EQ(w.vsp->FontName(), QString::fromUtf8("標楷體"));
     EXPECT_EQ(w.vsp->FontSize(), 10);
     EXPECT_EQ(w.vsp->Zoom(), 80);
-    EXPECT_EQ(w.vsp->Mode(), report::ZoomMode::Fit);
+    EXPECT_EQ(w.vsp->Mode(), engine::ZoomMode::Fit);
     EXPECT_FALSE(w.cmdSaveDoc->isVisibleTo(&w));
     EXPECT_TRUE(w.cmdSavePdf->isVisibleTo(&w));
     EXPECT_EQ(w.cmdPrint->text(), QString::fromUtf8("&P 列印"));
@@ -87,9 +87,9 @@ TEST_F(PreviewTest, ResetPageSetsColumnsSaveButtonAndEmptiesTheStore) {
     w.AddFGLine(QStringLiteral("a"));
     w.vsp->SetFontSize(20);
     w.vsp->SetFontBold(true);
-    w.vsp->SetTextAlign(report::Align::Right);
+    w.vsp->SetTextAlign(engine::Align::Right);
     w.vsp->SetTableSep(QStringLiteral("|;"));
-    w.vsp->SetOrientation(report::Orientation::Landscape);
+    w.vsp->SetOrientation(engine::Orientation::Landscape);
     w.vsp->SetMarginLeft(333);
 
     w.ResetPage(15);
@@ -98,10 +98,10 @@ TEST_F(PreviewTest, ResetPageSetsColumnsSaveButtonAndEmptiesTheStore) {
     EXPECT_TRUE(w.cmdSaveDoc->isVisibleTo(&w));
     EXPECT_EQ(w.vsp->FontSize(), 10);
     EXPECT_FALSE(w.vsp->FontBold());
-    EXPECT_EQ(w.vsp->TextAlign(), report::Align::Left);
+    EXPECT_EQ(w.vsp->TextAlign(), engine::Align::Left);
     EXPECT_EQ(w.vsp->TableSep(), QStringLiteral("#;"));
     // Orientation and side margins stay as the previous document left them.
-    EXPECT_EQ(w.vsp->PageOrientation(), report::Orientation::Landscape);
+    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Landscape);
     EXPECT_EQ(w.vsp->MarginLeft(), 333);
 
     w.ResetPage();
@@ -257,12 +257,12 @@ TEST_F(PreviewTest, StripClickTogglesZoomAndEscapeHidesKeepingTheDocument) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QPoint outside(w.vsFrame->width() - 5, 5);
-    EXPECT_EQ(w.vsp->Mode(), report::ZoomMode::Fit);
+    EXPECT_EQ(w.vsp->Mode(), engine::ZoomMode::Fit);
     QTest::mouseClick(w.vsFrame, Qt::LeftButton, {}, outside);
-    EXPECT_EQ(w.vsp->Mode(), report::ZoomMode::Percentage);
+    EXPECT_EQ(w.vsp->Mode(), engine::ZoomMode::Percentage);
     EXPECT_EQ(w.vsp->Zoom(), 80);
     QTest::mouseClick(w.vsFrame, Qt::LeftButton, {}, outside);
-    EXPECT_EQ(w.vsp->Mode(), report::ZoomMode::Fit);
+    EXPECT_EQ(w.vsp->Mode(), engine::ZoomMode::Fit);
 
     const int pages = PageCount(w);
     QTest::keyClick(&w, Qt::Key_Escape);
@@ -327,9 +327,9 @@ TEST_F(PreviewTest, PrintWholeDocumentShownPageAndChosenRange) {
     EXPECT_TRUE(one[0].contains(QString::fromUtf8("頁次:2/%1").arg(n)));
 
     int offered = 0;
-    report::SetPrintRangeAsker([&](QWidget*, QPrinter&, int count) -> std::optional<report::PageRange> {
+    engine::SetPrintRangeAsker([&](QWidget*, QPrinter&, int count) -> std::optional<engine::PageRange> {
         offered = count;
-        return report::PageRange{2, 3};
+        return engine::PageRange{2, 3};
     });
     w.vsp->SetPrinter(PdfPrinter("range.pdf"));
     QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
@@ -338,7 +338,7 @@ TEST_F(PreviewTest, PrintWholeDocumentShownPageAndChosenRange) {
     ASSERT_EQ(range.size(), 2);
     EXPECT_TRUE(range[1].contains(QString::fromUtf8("頁次:3/%1").arg(n)));
 
-    report::SetPrintRangeAsker([&](QWidget*, QPrinter&, int) { return std::optional<report::PageRange>(); });
+    engine::SetPrintRangeAsker([&](QWidget*, QPrinter&, int) { return std::optional<engine::PageRange>(); });
     w.vsp->SetPrinter(PdfPrinter("cancel.pdf"));
     QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(install.root() + "/cancel.pdf"));
@@ -349,9 +349,9 @@ TEST_F(PreviewTest, SetupPrinterWithoutDocumentDoesNothing) {
     frmPrint w;
     w.ResetPage(15);
     int offered = 0;
-    report::SetPrintRangeAsker([&](QWidget*, QPrinter&, int) {
+    engine::SetPrintRangeAsker([&](QWidget*, QPrinter&, int) {
         ++offered;
-        return std::optional<report::PageRange>(report::PageRange{1, 1});
+        return std::optional<engine::PageRange>(engine::PageRange{1, 1});
     });
     w.cmdSetupPrinter_Click();
     w.vsp->StartDoc();
@@ -363,25 +363,25 @@ TEST_F(PreviewTest, SetupPrinterWithoutDocumentDoesNothing) {
 
 TEST_F(PreviewTest, PageSetupChoiceShapesTheNextDocument) {
     frmPrint w;
-    report::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
+    engine::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
         printer.setPageSize(QPageSize(QPageSize::A3));
         printer.setPageOrientation(QPageLayout::Landscape);
         return true;
     });
     w.cmdSetupPage_Click();
-    report::SetPageSetupAsker({});
-    EXPECT_EQ(w.vsp->PageOrientation(), report::Orientation::Landscape);
-    EXPECT_NEAR(w.vsp->PageWidth(), 420 * report::kTwipsPerMm, 1);
+    engine::SetPageSetupAsker({});
+    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Landscape);
+    EXPECT_NEAR(w.vsp->PageWidth(), 420 * engine::kTwipsPerMm, 1);
     BuildPurchaseReport(w, 1, 5);
-    EXPECT_NEAR(w.vsp->Pages()[0].size.height(), 297 * report::kTwipsPerMm, 1);
+    EXPECT_NEAR(w.vsp->Pages()[0].size.height(), 297 * engine::kTwipsPerMm, 1);
 
-    report::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
+    engine::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
         printer.setPageOrientation(QPageLayout::Portrait);
         return false;
     });
     w.cmdSetupPage_Click();
-    report::SetPageSetupAsker({});
-    EXPECT_EQ(w.vsp->PageOrientation(), report::Orientation::Landscape);
+    engine::SetPageSetupAsker({});
+    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Landscape);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
@@ -392,17 +392,17 @@ TEST_F(PreviewTest, PageHeaderAndFooterOnEveryPage) {
     ASSERT_GE(n, 3);
     for (int p = 1; p <= n; ++p) {
         const auto& texts = w.vsp->Pages()[p - 1].texts;
-        const report::TextRun* company = FindRun(texts, QString::fromUtf8("測試公司"));
-        const report::TextRun* title = FindRun(texts, QString::fromUtf8("廠商進貨總表"));
-        const report::TextRun* time = FindRun(texts, w.PrintTimeText());
-        const report::TextRun* page = FindRun(texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n));
+        const engine::TextRun* company = FindRun(texts, QString::fromUtf8("測試公司"));
+        const engine::TextRun* title = FindRun(texts, QString::fromUtf8("廠商進貨總表"));
+        const engine::TextRun* time = FindRun(texts, w.PrintTimeText());
+        const engine::TextRun* page = FindRun(texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n));
         ASSERT_TRUE(company && title && time && page) << "page " << p;
         EXPECT_EQ(company->baseline, 400);
-        EXPECT_EQ(company->font, (report::FontSpec{QString::fromUtf8("標楷體"), 12, false}));
+        EXPECT_EQ(company->font, (engine::FontSpec{QString::fromUtf8("標楷體"), 12, false}));
         EXPECT_EQ(title->baseline, 700);
-        EXPECT_EQ(title->font, (report::FontSpec{QString::fromUtf8("標楷體"), 15, true}));
+        EXPECT_EQ(title->font, (engine::FontSpec{QString::fromUtf8("標楷體"), 15, true}));
         EXPECT_EQ(time->baseline, 900);
-        EXPECT_EQ(time->font, (report::FontSpec{QString::fromUtf8("標楷體"), 8, true}));
+        EXPECT_EQ(time->font, (engine::FontSpec{QString::fromUtf8("標楷體"), 8, true}));
         EXPECT_NEAR(time->x + time->width, w.vsp->PageWidth() - w.vsp->MarginRight(), 0.5);
         EXPECT_EQ(page->baseline, w.vsp->PageHeight() - 1000 + 150);
         EXPECT_TRUE(page->font.bold);
@@ -443,7 +443,7 @@ TEST_F(PreviewTest, PrintTXTShowsTheTextWithoutWaiting) {
     box.setPlainText(text);
     w.PrintTXT(&box, QStringLiteral("Landscape"));
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.vsp->PageOrientation(), report::Orientation::Landscape);
+    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Landscape);
     EXPECT_EQ(w.vsp->Zoom(), 45);
     EXPECT_EQ(w.vsp->MarginLeft(), 1200);
     const int n = PageCount(w);
@@ -460,7 +460,7 @@ TEST_F(PreviewTest, PrintTXTShowsTheTextWithoutWaiting) {
     w.hide();
 
     w.PrintTXT(&box, QStringLiteral("Portrait"));
-    EXPECT_EQ(w.vsp->PageOrientation(), report::Orientation::Portrait);
+    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Portrait);
     w.PrintTXT(nullptr);
     EXPECT_TRUE(ErrLog().contains(QStringLiteral("PrintTXT")));
 }
@@ -475,18 +475,18 @@ TEST_F(PreviewTest, SignedWindowDrawsLogoSignatureAndPageNumber) {
     ASSERT_GE(n, 3);
     const double bottom = w.vsp->PageHeight() - 1000;
     for (int p = 1; p <= n; ++p) {
-        const report::Page& page = w.vsp->Pages()[p - 1];
+        const engine::Page& page = w.vsp->Pages()[p - 1];
         ASSERT_EQ(page.pictures.size(), 1u);
         EXPECT_EQ(page.pictures[0].rect, QRectF(800, 500, 480, 480));
         EXPECT_FALSE(FindRun(page.texts, QString::fromUtf8("測試公司"))); // no company line
-        const report::TextRun* sign = FindRun(page.texts, w.fvSignLine1);
+        const engine::TextRun* sign = FindRun(page.texts, w.fvSignLine1);
         ASSERT_TRUE(sign) << p;
         EXPECT_NEAR(sign->x, w.vsp->MarginLeft(), 0.5);
         EXPECT_EQ(sign->baseline, bottom + 300);
-        const report::TextRun* number = FindRun(page.texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n));
+        const engine::TextRun* number = FindRun(page.texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n));
         ASSERT_TRUE(number) << p;
         EXPECT_EQ(number->baseline, bottom + 900);
-        for (const report::TableCell& c : page.cells)
+        for (const engine::TableCell& c : page.cells)
             EXPECT_LE(c.rect.bottom(), bottom + 0.5);
     }
 }
@@ -502,11 +502,11 @@ TEST_F(PreviewTest, SignedWindowTakesTheLogoFileAndSecondSignatureLine) {
     EXPECT_EQ(w.imgLogo.size(), QSize(60, 30));
     w.fvSignLine2 = QString::fromUtf8("第二簽核行");
     BuildPurchaseReport(w, 1, 5);
-    const report::Page& page = w.vsp->Pages()[0];
+    const engine::Page& page = w.vsp->Pages()[0];
     ASSERT_EQ(page.pictures.size(), 1u);
     EXPECT_NEAR(page.pictures[0].rect.width(), 900, 1);
     EXPECT_NEAR(page.pictures[0].rect.height(), 450, 1);
-    const report::TextRun* second = FindRun(page.texts, w.fvSignLine2);
+    const engine::TextRun* second = FindRun(page.texts, w.fvSignLine2);
     ASSERT_TRUE(second);
     EXPECT_GT(second->baseline, FindRun(page.texts, w.fvSignLine1)->baseline);
 

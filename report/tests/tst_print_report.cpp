@@ -3,8 +3,8 @@
 #include "app/globals.h"
 #include "platform/big5.h"
 #include "platform/grid.h"
-#include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 #include "report/frmPrint.h"
 #include "report/frmPrintSign.h"
 #include "report_test_support.h"
@@ -109,30 +109,30 @@ TEST_F(PrintReportTest, MarkedVisibleColumnsBecomeTheTable) {
     EXPECT_EQ(Lines(), (QStringList{QString::fromUtf8("物料清單"), QString::fromUtf8("副標題"),
                                     QString::fromUtf8("代號|單價|單位"), "r1c0|r1c3|r1c4", "r2c0|r2c3|r2c4",
                                     "r3c0|r3c3|r3c4"}));
-    const report::Page& page = window->vsp->Pages()[0];
+    const engine::Page& page = window->vsp->Pages()[0];
     ASSERT_EQ(page.cells.size(), 12u);
     EXPECT_DOUBLE_EQ(page.cells[1].rect.width(), 1200);
-    EXPECT_EQ(page.cells[1].align, report::Align::Right);
-    EXPECT_EQ(page.cells[2].align, report::Align::Center);
+    EXPECT_EQ(page.cells[1].align, engine::Align::Right);
+    EXPECT_EQ(page.cells[2].align, engine::Align::Center);
     EXPECT_EQ(page.cells[0].shade, QColor(255, 255, 0));
     EXPECT_FALSE(page.cells[3].shade.isValid());
-    const report::TextRun* title = FindRun(page.texts, QString::fromUtf8("物料清單"));
+    const engine::TextRun* title = FindRun(page.texts, QString::fromUtf8("物料清單"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->font.size, 14);
     EXPECT_TRUE(title->font.bold);
-    EXPECT_EQ(window->vsp->PageOrientation(), report::Orientation::Portrait);
+    EXPECT_EQ(window->vsp->PageOrientation(), engine::Orientation::Portrait);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 TEST_F(PrintReportTest, WideColumnsTurnThePageAndTooWideOnesWarn) {
     struct Case {
         int widths;
-        report::Orientation expected;
+        engine::Orientation expected;
         int boxes;
     } cases[] = {
-        {5000, report::Orientation::Portrait, 0},
-        {7000, report::Orientation::Landscape, 0},
-        {9000, report::Orientation::Landscape, 1},
+        {5000, engine::Orientation::Portrait, 0},
+        {7000, engine::Orientation::Landscape, 0},
+        {9000, engine::Orientation::Landscape, 1},
     };
     for (const Case& c : cases) {
         boxes.clear();
@@ -169,8 +169,8 @@ TEST_F(PrintReportTest, SignedVariantPrintsEveryVisibleColumnAndRow) {
     EXPECT_EQ(window->fgList->cols(), 4);
     EXPECT_EQ(Lines(), (QStringList{QString::fromUtf8("簽核報表"), QString::fromUtf8("代號|金額"),
                                     "r1c0|r1c2", "r3c0|r3c2"}));
-    const report::Page& page = window->vsp->Pages()[0];
-    const report::TextRun* title = FindRun(page.texts, QString::fromUtf8("簽核報表"));
+    const engine::Page& page = window->vsp->Pages()[0];
+    const engine::TextRun* title = FindRun(page.texts, QString::fromUtf8("簽核報表"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->font.size, 8);
     EXPECT_TRUE(FindRun(page.texts, QString::fromUtf8("只印不存")));
@@ -181,7 +181,7 @@ TEST_F(PrintReportTest, SignedDataRowsRepeatAYellowHeaderAfterABreak) {
     Fill({{"代號", 3000, Grid::AlignLeft, false, false}, {"名稱", 3000, Grid::AlignLeft, false, false}}, 120);
     ASSERT_TRUE(Run(true, QStringLiteral("T")));
     ASSERT_GE(window->vsp->PageCount(), 2);
-    const report::Page& second = window->vsp->Pages()[1];
+    const engine::Page& second = window->vsp->Pages()[1];
     ASSERT_FALSE(second.cells.empty());
     EXPECT_TRUE(second.cells[0].heading);
     EXPECT_EQ(second.cells[0].shade, QColor(255, 255, 0));

@@ -2,8 +2,8 @@
 
 #include "app/globals.h"
 #include "platform/grid.h"
-#include "platform/tests/support/db_fixture.h"
-#include "platform/tests/support/recording_dialogs.h"
+#include "testing/db_fixture.h"
+#include "testing/recording_dialogs.h"
 #include "platform/twips.h"
 #include "ui/gridload.h"
 

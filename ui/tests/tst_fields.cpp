@@ -4,8 +4,8 @@
 #include "platform/big5.h"
 #include "platform/failure.h"
 #include "platform/panel.h"
-#include "platform/tests/support/recording_dialogs.h"
-#include "platform/tests/support/temp_install.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 #include "platform/twips.h"
 #include "platform/windows.h"
 

@@ -3,8 +3,8 @@
 #include "app/globals.h"
 #include "platform/database.h"
 #include "platform/grid.h"
-#include "platform/tests/support/db_fixture.h"
-#include "platform/tests/support/recording_dialogs.h"
+#include "testing/db_fixture.h"
+#include "testing/recording_dialogs.h"
 
 #include <gtest/gtest.h>
 

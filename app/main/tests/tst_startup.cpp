@@ -13,9 +13,9 @@
 #include "platform/report_dialogs.h"
 #include "platform/settings_store.h"
 #include "platform/tabs.h"
-#include "platform/tests/support/db_fixture.h"
-#include "platform/tests/support/modal.h"
-#include "platform/tests/support/recording_dialogs.h"
+#include "testing/db_fixture.h"
+#include "testing/modal.h"
+#include "testing/recording_dialogs.h"
 #include "purchase_summary/fmMTL630.h"
 #include "purchase_summary/tests/suite_install.h"
 #include "report/frmPrint.h"
@@ -58,7 +58,7 @@ protected:
     void SetUp() override {
         ResetGlobals();
         SetEndProgramHandler([this](int code) { ended = code; });
-        report::SetSavePathAsker([this](QWidget*, const QString&, const QString& name) {
+        engine::SetSavePathAsker([this](QWidget*, const QString&, const QString& name) {
             proposedName = name;
             return savePath;
         });
@@ -68,7 +68,7 @@ protected:
         DestroyMainWindow();
         ReleaseSingleInstance();
         SetEndProgramHandler({});
-        report::SetSavePathAsker({});
+        engine::SetSavePathAsker({});
         gCnn.reset();
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
-#include "platform/tests/support/printers.h"
+#include "testing/printers.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,8 @@ enum class Backend { SQLite, PostgreSQL };
 
 // Runs one test body on each database: SQLite in a temporary folder and the
 // PostgreSQL server named by MTL_PG_CONNECT, each test on databases of its own.
-// Without MTL_PG_CONNECT the PostgreSQL runs fail.
+// Without MTL_PG_CONNECT the PostgreSQL runs are skipped, or fail when
+// MTL_REQUIRE_PG=1 (as scripts/test sets it).
 class DbTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override;
@@ -49,6 +50,8 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
 
 // The PostgreSQL server of the test run, or empty.
 QString PgConnectString();
+// True when a missing server must fail the run instead of skipping.
+bool PgRequired();
 
 } // namespace testing_support
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/dialogs.h"
-#include "platform/tests/support/printers.h"
+#include "testing/printers.h"
 
 #include <QList>
 #include <QString>

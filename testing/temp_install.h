@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/tests/support/printers.h"
+#include "testing/printers.h"
 
 #include <QString>
 #include <QTemporaryDir>

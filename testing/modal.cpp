@@ -1,4 +1,4 @@
-#include "platform/tests/support/modal.h"
+#include "testing/modal.h"
 
 #include <QApplication>
 #include <QTimer>

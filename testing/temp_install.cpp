@@ -1,4 +1,4 @@
-#include "platform/tests/support/temp_install.h"
+#include "testing/temp_install.h"
 
 #include "platform/program.h"
 

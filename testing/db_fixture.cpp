@@ -1,4 +1,4 @@
-#include "platform/tests/support/db_fixture.h"
+#include "testing/db_fixture.h"
 
 #include "platform/failure.h"
 
@@ -11,6 +11,10 @@ QString PgConnectString() {
     return qEnvironmentVariable("MTL_PG_CONNECT");
 }
 
+bool PgRequired() {
+    return qEnvironmentVariable("MTL_REQUIRE_PG") == QLatin1String("1");
+}
+
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
 }
@@ -18,8 +22,15 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 void DbTest::SetUp() {
     if (isPostgres()) {
         const QString pg = PgConnectString();
-        ASSERT_FALSE(pg.isEmpty()) << "MTL_PG_CONNECT is not set: run the tests through scripts/test "
-                                      "or source scripts/lib.sh and call pg_start";
+        if (pg.isEmpty()) {
+            // A plain ctest in an IDE skips the server cases; scripts/test sets
+            // MTL_REQUIRE_PG so that CI can never pass without running them.
+            if (PgRequired())
+                FAIL() << "MTL_PG_CONNECT is not set but MTL_REQUIRE_PG=1: run the tests through scripts/test "
+                          "or source scripts/lib.sh and call pg_start";
+            GTEST_SKIP() << "no PostgreSQL server configured (MTL_PG_CONNECT is not set); "
+                            "scripts/test starts one";
+        }
         admin_ = std::make_shared<sql::Connection>();
         try {
             admin_->open(pg);

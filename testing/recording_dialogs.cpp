@@ -1,4 +1,4 @@
-#include "platform/tests/support/recording_dialogs.h"
+#include "testing/recording_dialogs.h"
 
 namespace testing_support {
 

@@ -3,9 +3,9 @@
 #include "platform/failure.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -28,7 +28,9 @@ namespace {
 // connection until the last row is read, so a lookup run while a result is
 // being read would lose that result. Reading the whole result at once keeps
 // several result sets open on one connection, as every caller expects.
-bool readsForwardOnly(const sql::Connection& cn) { return cn.driverName() != QLatin1String("QPSQL"); }
+bool readsForwardOnly(const sql::Connection& cn) {
+    return cn.driverName() != QLatin1String("QPSQL");
+}
 
 constexpr long kConnectFailed = -2147467259; // what the providers report for a failed open
 constexpr long kCommandFailed = -2147217900; // and for a rejected statement

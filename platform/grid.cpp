@@ -18,7 +18,7 @@ namespace {
 
 struct RowRec {
     QStringList cells; // may be shorter than the column count
-    QVariant data; // row state of loaded grids, or a marker such as "START"
+    QVariant data;     // row state of loaded grids, or a marker such as "START"
     int heightTw = -1;
     bool hidden = false;
     QMap<int, QColor> fore;

@@ -499,8 +499,8 @@ void DrawCell(QPainter& p, const TableCell& cell, CellFont& cf) {
         for (const QString& line : cell.lines)
             widest = std::max(widest, fm.horizontalAdvance(line));
         // only a text that does not fit needs the clip
-        const bool clip = widest > inner.width() ||
-                          cell.lines.size() * fm.lineSpacing() > inner.height() + fm.descent();
+        const bool clip =
+            widest > inner.width() || cell.lines.size() * fm.lineSpacing() > inner.height() + fm.descent();
         if (clip) {
             p.save();
             p.setClipRect(cell.rect, Qt::IntersectClip);

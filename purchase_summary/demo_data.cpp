@@ -37,9 +37,10 @@ const QStringList kItemNames = {
     QStringLiteral("資料夾"),     QStringLiteral("白米"),     QStringLiteral("沙拉油"),
 };
 const QStringList kItemSpecs = {
-    QStringLiteral(" M6x20"), QStringLiteral(" A4 80磅"), QStringLiteral(" 1/2吋"), QStringLiteral(" 3M"),
-    QStringLiteral(" 20W"),   QStringLiteral(" 2平方公釐"),  QStringLiteral(" 白色"),  QStringLiteral(" 大"),
-    QStringLiteral(" 中"),    QStringLiteral(" 小"),      QStringLiteral(" 5公斤"), QStringLiteral(" 1公升"),
+    QStringLiteral(" M6x20"), QStringLiteral(" A4 80磅"), QStringLiteral(" 1/2吋"),
+    QStringLiteral(" 3M"),    QStringLiteral(" 20W"),     QStringLiteral(" 2平方公釐"),
+    QStringLiteral(" 白色"),  QStringLiteral(" 大"),      QStringLiteral(" 中"),
+    QStringLiteral(" 小"),    QStringLiteral(" 5公斤"),   QStringLiteral(" 1公升"),
 };
 const QStringList kUnits = {QStringLiteral("個"),   QStringLiteral("支"),   QStringLiteral("包"),
                             QStringLiteral("箱"),   QStringLiteral("盒"),   QStringLiteral("捲"),

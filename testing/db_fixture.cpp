@@ -26,8 +26,9 @@ void DbTest::SetUp() {
             // A plain ctest in an IDE skips the server cases; scripts/test sets
             // MTL_REQUIRE_PG so that CI can never pass without running them.
             if (PgRequired())
-                FAIL() << "MTL_PG_CONNECT is not set but MTL_REQUIRE_PG=1: run the tests through scripts/test "
-                          "or source scripts/lib.sh and call pg_start";
+                FAIL()
+                    << "MTL_PG_CONNECT is not set but MTL_REQUIRE_PG=1: run the tests through scripts/test "
+                       "or source scripts/lib.sh and call pg_start";
             GTEST_SKIP() << "no PostgreSQL server configured (MTL_PG_CONNECT is not set); "
                             "scripts/test starts one";
         }

@@ -11,8 +11,7 @@ void WhenModal(std::function<void(QWidget*)> f) {
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, f] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w)
-            return;
+        if (!w) return;
         poll->stop();
         poll->deleteLater();
         f(w);

@@ -2,14 +2,17 @@
 
 namespace testing_support {
 
-RecordingDialogs::RecordingDialogs() : previous_(dlg::CurrentInterceptor()) { dlg::SetInterceptor(this); }
+RecordingDialogs::RecordingDialogs() : previous_(dlg::CurrentInterceptor()) {
+    dlg::SetInterceptor(this);
+}
 
-RecordingDialogs::~RecordingDialogs() { dlg::SetInterceptor(previous_); }
+RecordingDialogs::~RecordingDialogs() {
+    dlg::SetInterceptor(previous_);
+}
 
 dlg::Answer RecordingDialogs::message(const dlg::Box& box) {
     boxes.append(box);
-    if (answers_.empty())
-        return box.buttons == dlg::Buttons::Ok ? dlg::Answer::Ok : dlg::Answer::None;
+    if (answers_.empty()) return box.buttons == dlg::Buttons::Ok ? dlg::Answer::Ok : dlg::Answer::None;
     const dlg::Answer a = answers_.front();
     answers_.pop_front();
     return a;
@@ -17,8 +20,7 @@ dlg::Answer RecordingDialogs::message(const dlg::Box& box) {
 
 std::optional<QString> RecordingDialogs::input(const dlg::Box& box) {
     boxes.append(box);
-    if (inputs_.empty())
-        return std::nullopt;
+    if (inputs_.empty()) return std::nullopt;
     auto v = inputs_.front();
     inputs_.pop_front();
     return v;

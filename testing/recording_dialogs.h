@@ -31,7 +31,10 @@ public:
     int beeps = 0;
 
     QString lastText() const { return boxes.isEmpty() ? QString() : boxes.last().text; }
-    void clear() { boxes.clear(); beeps = 0; }
+    void clear() {
+        boxes.clear();
+        beeps = 0;
+    }
 
 private:
     dlg::Interceptor* previous_;

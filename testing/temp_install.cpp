@@ -11,8 +11,7 @@ TempInstall::TempInstall(bool withLog) {
     QDir root(dir_.path());
     root.mkdir(QStringLiteral("EXE"));
     root.mkdir(QStringLiteral("DAT"));
-    if (withLog)
-        root.mkdir(QStringLiteral("LOG"));
+    if (withLog) root.mkdir(QStringLiteral("LOG"));
     program::SetFolder(exe());
 }
 
@@ -23,14 +22,12 @@ TempInstall::~TempInstall() {
 
 void TempInstall::writeBytes(const QString& path, const QByteArray& bytes) const {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 

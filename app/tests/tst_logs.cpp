@@ -1,8 +1,8 @@
 #include "app/logs.h"
 
 #include "app/globals.h"
-#include "platform/program.h"
 #include "platform/big5.h"
+#include "platform/program.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
@@ -30,7 +30,9 @@ protected:
     RecordingDialogs boxes;
 };
 
-QByteArray b5(const char* utf8) { return big5::Encode(QString::fromUtf8(utf8)); }
+QByteArray b5(const char* utf8) {
+    return big5::Encode(QString::fromUtf8(utf8));
+}
 
 TEST_F(LogsTest, ErrorRecordIsSixBig5LinesAppendedNeverOverwritten) {
     WriteErr("SetRight", Failure(13, "Type mismatch"));
@@ -61,8 +63,9 @@ TEST_F(LogsTest, WriteErrShowsReportTextBeepsAndRestoresPointer) {
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.beeps, 1);
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
-    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("處理程序: (TxtLoadFile)\r\n執行錯誤, 代碼:  53\r\n訊息: "
-                                                     "\r\n     File not found\r\n\r\n"));
+    EXPECT_EQ(boxes.boxes[0].text,
+              QString::fromUtf8("處理程序: (TxtLoadFile)\r\n執行錯誤, 代碼:  53\r\n訊息: "
+                                "\r\n     File not found\r\n\r\n"));
     EXPECT_FALSE(dlg::IsBusyPointer());
 }
 
@@ -99,7 +102,8 @@ TEST_F(LogsTest, ErrorReportOutsideAnyHandlerHasNumberZero) {
 TEST_F(LogsTest, TraceRecordFormat) {
     WriteLog("更新 MTL630");
     WriteLog("second");
-    EXPECT_EQ(ReadAll(gvLogFile), b5("2024-05-17 14:03:09 => 更新 MTL630\r\n2024-05-17 14:03:09 => second\r\n"));
+    EXPECT_EQ(ReadAll(gvLogFile),
+              b5("2024-05-17 14:03:09 => 更新 MTL630\r\n2024-05-17 14:03:09 => second\r\n"));
 }
 
 TEST_F(LogsTest, WriteLogToUnwritableFileRecordsQuietly) {

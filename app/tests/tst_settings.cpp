@@ -82,7 +82,8 @@ TEST_F(SettingsTest, ValuesAreCutAt127Big5Bytes) {
 }
 
 TEST_F(SettingsTest, InvalidBig5BytesDoNotStopStartUp) {
-    install.writeBytes(install.dat() + "/KVPARAM.INI", QByteArray("[PARAM]\r\nCustName=\xFF\xFF\x81\r\nDateSep=-\r\n"));
+    install.writeBytes(install.dat() + "/KVPARAM.INI",
+                       QByteArray("[PARAM]\r\nCustName=\xFF\xFF\x81\r\nDateSep=-\r\n"));
     InitGlobal();
     EXPECT_EQ(gvDateSep, "-");
     EXPECT_EQ(gvCalendar, "YYYY/MM/DD");

@@ -3,8 +3,8 @@
 #include "app/globals.h"
 #include "platform/failure.h"
 #include "platform/program.h"
-#include "platform/twips.h"
 #include "platform/settings_store.h"
+#include "platform/twips.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
@@ -22,7 +22,8 @@ namespace {
 TEST(Scramble, EncryptIsItsOwnInverse) {
     RecordingDialogs boxes;
     for (const QString key : {QString("KVSUIT"), QString("k"), QString("a longer key text")})
-        for (const QString text : {QString("secret"), QString("P@ss;word='1'"), QString("x"), QString(300, 'z')}) {
+        for (const QString text :
+             {QString("secret"), QString("P@ss;word='1'"), QString("x"), QString(300, 'z')}) {
             const QString once = Encrypt(text, key);
             EXPECT_NE(once, text);
             EXPECT_EQ(once.size(), text.size());

@@ -10,14 +10,14 @@
 #include "platform/program.h"
 #include "platform/report_dialogs.h"
 #include "platform/settings_store.h"
-#include "testing/db_fixture.h"
-#include "testing/modal.h"
-#include "testing/recording_dialogs.h"
 #include "purchase_summary/fmMTL630.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/tests/suite_install.h"
 #include "report/frmPrint.h"
 #include "report/tests/report_test_support.h"
+#include "testing/db_fixture.h"
+#include "testing/modal.h"
+#include "testing/recording_dialogs.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -47,8 +47,9 @@ double best(int runs, const std::function<void()>& work) {
 // supplier and item under the same condition, joined to the names, read to the end.
 long floorQuery(const QString& w) {
     const QString sqlText =
-        QStringLiteral("Select a.SuppNo, a.STKNo, a.Q, a.A, p.SuppName, k.STKNo_S, k.STKName, k.STKDscp, k.Unit "
-                       "From (Select SuppNo, STKNo, Sum(InQty) as Q, Sum(InAmt) as A From Sin ") +
+        QStringLiteral(
+            "Select a.SuppNo, a.STKNo, a.Q, a.A, p.SuppName, k.STKNo_S, k.STKName, k.STKDscp, k.Unit "
+            "From (Select SuppNo, STKNo, Sum(InQty) as Q, Sum(InAmt) as A From Sin ") +
         w +
         QStringLiteral(" Group by SuppNo, STKNo) a Left Join Supp p On p.SuppNo = a.SuppNo "
                        "Left Join STK k On k.STKNo = a.STKNo Order by a.SuppNo, a.STKNo");
@@ -94,8 +95,7 @@ void drawTextsOnly(const std::vector<engine::Page>& pages, const QString& path) 
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter p(&pdf);
     for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            pdf.newPage();
+        if (i > 0) pdf.newPage();
         for (const auto& run : pages[i].texts) {
             p.setFont(engine::FontFor(run.font));
             p.drawText(QPointF(run.x, run.baseline), run.text);
@@ -111,8 +111,8 @@ void drawTextsOnly(const std::vector<engine::Page>& pages, const QString& path) 
     }
 }
 
-ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const QString& total, const QString& dir,
-                            int runs) {
+ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const QString& total,
+                            const QString& dir, int runs) {
     frmPrint& window = frmPrint::Instance();
     const ReportFields fields{c.dateB, c.dateE, c.glcom1, {}, c.glcom2, {}, c.suppNo1, c.suppNo2};
     ReportFigures f;
@@ -149,9 +149,10 @@ int main(int argc, char** argv) {
     PrepareResultGrid(grid);
 
     try {
-        const QueryFigures sqlite = measureQuery(option(args, QStringLiteral("--connect")), criteria, grid, runs);
-        std::printf("(a) QryData, SQLite:          %10.1f ms  (%d grid rows, total %s)\n", sqlite.query, sqlite.rows,
-                    qUtf8Printable(sqlite.total));
+        const QueryFigures sqlite =
+            measureQuery(option(args, QStringLiteral("--connect")), criteria, grid, runs);
+        std::printf("(a) QryData, SQLite:          %10.1f ms  (%d grid rows, total %s)\n", sqlite.query,
+                    sqlite.rows, qUtf8Printable(sqlite.total));
         std::printf("(b) aggregate floor, SQLite:  %10.1f ms\n", sqlite.floor);
 
         QTemporaryDir dir;
@@ -163,16 +164,15 @@ int main(int argc, char** argv) {
         const QString pgConnect = option(args, QStringLiteral("--pg-connect"));
         if (!pgConnect.isEmpty()) {
             const QueryFigures p = measureQuery(pgConnect, criteria, grid, runs);
-            std::printf("(a) QryData, PostgreSQL:      %10.1f ms  (%d grid rows, total %s)\n", p.query, p.rows,
-                        qUtf8Printable(p.total));
+            std::printf("(a) QryData, PostgreSQL:      %10.1f ms  (%d grid rows, total %s)\n", p.query,
+                        p.rows, qUtf8Printable(p.total));
             std::printf("(b) aggregate floor, PostgreSQL: %7.1f ms\n", p.floor);
-            if (p.total != sqlite.total)
-                std::printf("warning: the totals differ between the databases\n");
+            if (p.total != sqlite.total) std::printf("warning: the totals differ between the databases\n");
             pg = QStringLiteral(" pg_query_ratio=%1").arg(p.query / p.floor, 0, 'f', 2);
         }
         std::printf("peak memory: %ld MB\n", peakMemoryKB() / 1024);
-        std::printf("query_ratio=%.2f report_ratio=%.2f%s\n", sqlite.query / sqlite.floor, report.build / report.floor,
-                    qUtf8Printable(pg));
+        std::printf("query_ratio=%.2f report_ratio=%.2f%s\n", sqlite.query / sqlite.floor,
+                    report.build / report.floor, qUtf8Printable(pg));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mtl630-bench: %s\n", e.what());

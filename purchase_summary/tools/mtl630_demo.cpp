@@ -37,7 +37,9 @@ QString option(const QStringList& args, const QString& name, const QString& fall
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
 }
 
-void say(const QString& text) { std::printf("%s\n", qUtf8Printable(text)); }
+void say(const QString& text) {
+    std::printf("%s\n", qUtf8Printable(text));
+}
 
 void writeSignOn(const QString& menuConnect, const QString& user, const QString& group) {
     store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, menuConnect);
@@ -51,9 +53,11 @@ void createMenuDatabase(const QString& path) {
     auto c = std::make_shared<sql::Connection>();
     c->open(cnt);
     c->execute(QStringLiteral("INSERT INTO KV_grp (GrpID, GrpName) VALUES ('DEMO', '示範群組')"));
-    c->execute(QStringLiteral("INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('DEMO', '示範使用者', 'DEMO')"));
-    c->execute(QStringLiteral("INSERT INTO KV_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) "
-                              "VALUES ('DEMO', 'MTL630', 'Y', 'N', 'N', 'N', 'Y', 'Y')"));
+    c->execute(QStringLiteral(
+        "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('DEMO', '示範使用者', 'DEMO')"));
+    c->execute(
+        QStringLiteral("INSERT INTO KV_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) "
+                       "VALUES ('DEMO', 'MTL630', 'Y', 'N', 'N', 'N', 'Y', 'Y')"));
 }
 
 int install(const QStringList& args) {
@@ -79,13 +83,13 @@ int install(const QStringList& args) {
             GenerateDemoData(c, size);
         }
         if (!QFile::rename(partial, suite))
-            throw Failure(FailNo::FileIo, QStringLiteral("Cannot move the demo database into place: ") + suite);
+            throw Failure(FailNo::FileIo,
+                          QStringLiteral("Cannot move the demo database into place: ") + suite);
         say(QStringLiteral("demo suite database: ") + suite);
     }
 
     const QString menu = root + QStringLiteral("/DAT/KVMENU.DB");
-    if (!QFileInfo::exists(menu))
-        createMenuDatabase(menu);
+    if (!QFileInfo::exists(menu)) createMenuDatabase(menu);
 
     const QString catalogue = option(args, QStringLiteral("--catalogue"));
     if (!catalogue.isEmpty()) {
@@ -98,7 +102,8 @@ int install(const QStringList& args) {
     const QString ini = root + QStringLiteral("/DAT/KVPARAM.INI");
     if (!QFileInfo::exists(ini)) {
         WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("CustName"), QStringLiteral("示範商行"));
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("CorpName"), QStringLiteral("示範商行股份有限公司"));
+        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("CorpName"),
+                 QStringLiteral("示範商行股份有限公司"));
         WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("Calendar"), QStringLiteral("YYYY/MM/DD"));
         WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("DateSep"), QStringLiteral("/"));
         WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("AmtFmt"), QStringLiteral("#,##0.00"));
@@ -120,8 +125,7 @@ int signon(const QStringList& args) {
 
 int generate(const QStringList& args) {
     const QString cnt = option(args, QStringLiteral("--connect"));
-    if (cnt.isEmpty())
-        throw Failure(FailNo::Generic, QStringLiteral("generate needs --connect"));
+    if (cnt.isEmpty()) throw Failure(FailNo::Generic, QStringLiteral("generate needs --connect"));
     DemoDataSize size;
     size.suppliers = option(args, QStringLiteral("--suppliers"), QStringLiteral("40")).toInt();
     size.items = option(args, QStringLiteral("--items"), QStringLiteral("400")).toInt();
@@ -129,7 +133,8 @@ int generate(const QStringList& args) {
     size.lines = option(args, QStringLiteral("--lines"), QStringLiteral("6000")).toLong();
     size.days = option(args, QStringLiteral("--days"), QStringLiteral("730")).toInt();
     size.seed = option(args, QStringLiteral("--seed"), QStringLiteral("630")).toUInt();
-    size.lastDay = QDate::fromString(option(args, QStringLiteral("--last-day")), QStringLiteral("yyyy/MM/dd"));
+    size.lastDay =
+        QDate::fromString(option(args, QStringLiteral("--last-day")), QStringLiteral("yyyy/MM/dd"));
     CreateDatabase(SchemaKind::Suite, cnt);
     auto c = std::make_shared<sql::Connection>();
     c->open(cnt);
@@ -145,13 +150,11 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     try {
         const QString verb = args.value(1);
-        if (verb == QLatin1String("install"))
-            return install(args);
-        if (verb == QLatin1String("signon"))
-            return signon(args);
-        if (verb == QLatin1String("generate"))
-            return generate(args);
-        std::fprintf(stderr, "usage: mtl630-demo install ROOT | signon ... | generate --connect STRING ...\n");
+        if (verb == QLatin1String("install")) return install(args);
+        if (verb == QLatin1String("signon")) return signon(args);
+        if (verb == QLatin1String("generate")) return generate(args);
+        std::fprintf(stderr,
+                     "usage: mtl630-demo install ROOT | signon ... | generate --connect STRING ...\n");
         return 2;
     } catch (const Failure& f) {
         std::fprintf(stderr, "mtl630-demo: %s\n", qUtf8Printable(sql::MaskPasswords(f.description())));

@@ -10,9 +10,9 @@
 #include "platform/big5.h"
 #include "platform/database.h"
 #include "platform/program.h"
+#include "report_test_support.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
-#include "report_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "platform/grid.h"
 #include "platform/program.h"
 #include "platform/report_dialogs.h"
-#include "testing/recording_dialogs.h"
-#include "testing/temp_install.h"
 #include "report/csv.h"
 #include "report_test_support.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

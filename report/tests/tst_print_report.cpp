@@ -3,11 +3,11 @@
 #include "app/globals.h"
 #include "platform/big5.h"
 #include "platform/grid.h"
-#include "testing/recording_dialogs.h"
-#include "testing/temp_install.h"
 #include "report/frmPrint.h"
 #include "report/frmPrintSign.h"
 #include "report_test_support.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 
 #include <QApplication>
 #include <QTimer>

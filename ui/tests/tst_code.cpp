@@ -2,9 +2,9 @@
 
 #include "app/globals.h"
 #include "platform/grid.h"
+#include "platform/twips.h"
 #include "testing/db_fixture.h"
 #include "testing/recording_dialogs.h"
-#include "platform/twips.h"
 #include "ui/gridload.h"
 
 #include <QFontInfo>

@@ -4,10 +4,10 @@
 #include "platform/big5.h"
 #include "platform/failure.h"
 #include "platform/panel.h"
-#include "testing/recording_dialogs.h"
-#include "testing/temp_install.h"
 #include "platform/twips.h"
 #include "platform/windows.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
 
 #include <QApplication>
 #include <QCheckBox>

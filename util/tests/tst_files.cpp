@@ -60,8 +60,8 @@ TEST(PathSplitting, ExtensionsAndSeparators) {
         const char* noExt;
         const char* ext;
     } cases[] = {
-        {"A.B.CSV", "A.B", "CSV"}, {"REPORT.", "REPORT", ""}, {"REPORT", "REPORT", ""},
-        {"", "", ""},              {"dir.v2/file", "dir", "v2/file"},
+        {"A.B.CSV", "A.B", "CSV"},         {"REPORT.", "REPORT", ""}, {"REPORT", "REPORT", ""}, {"", "", ""},
+        {"dir.v2/file", "dir", "v2/file"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetFileNameNoExt(c.name), QString(c.noExt)) << c.name;

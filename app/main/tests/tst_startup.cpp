@@ -13,12 +13,12 @@
 #include "platform/report_dialogs.h"
 #include "platform/settings_store.h"
 #include "platform/tabs.h"
-#include "testing/db_fixture.h"
-#include "testing/modal.h"
-#include "testing/recording_dialogs.h"
 #include "purchase_summary/fmMTL630.h"
 #include "purchase_summary/tests/suite_install.h"
 #include "report/frmPrint.h"
+#include "testing/db_fixture.h"
+#include "testing/modal.h"
+#include "testing/recording_dialogs.h"
 #include "ui/frmCode.h"
 
 #include <QApplication>

@@ -210,6 +210,8 @@ void Writer::begin() {
         throw Failure(FailNo::PathAccess, what(QStringLiteral("無法寫入"), path_) +
                                               QStringLiteral("不是一般檔案，不會寫入或取代"));
     } else {
+        // A file the user may not write is not replaced behind its back.
+        if (exists && ::access(name.constData(), W_OK) != 0) fail(errno, QStringLiteral("無法寫入"));
         // A link to a file is followed: the file it names is the one replaced.
         target_ = name;
         if (exists) {

@@ -72,6 +72,28 @@ TEST(SafeFile, ReplacesTheFileWholeKeepingItsModeAndLeavesNothingBeside) {
     EXPECT_EQ(modeOf(QFile::encodeName(fresh).constData()) & 0777, 0644u);
 }
 
+TEST(SafeFile, AFileTheUserMayNotWriteIsNotReplaced) {
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath(QStringLiteral("locked.csv"));
+    put(path, "kept");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    // root may write anything: the check runs as an ordinary user
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+        const Failure f = writeFailure(path, "replaced");
+        _exit(f.description().contains(QString::fromUtf8("沒有權限")) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readAll(path), QByteArray("kept"));
+    EXPECT_EQ(FilesBesides(dir.path(), {QStringLiteral("locked.csv")}), QStringList());
+}
+
 TEST(SafeFile, ALinkedFileIsReplacedAndTheLinkStays) {
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("real.csv"));

@@ -50,8 +50,8 @@ QString PortDevice(const QString& name) {
     if (!mapped.isEmpty()) return mapped;
     const int number = match.captured(2).toInt();
     if (number < 1) return {};
-    const QString base = match.captured(1) == QStringLiteral("COM") ? QStringLiteral("/dev/ttyS")
-                                                                    : QStringLiteral("/dev/lp");
+    const QString base =
+        match.captured(1) == QStringLiteral("COM") ? QStringLiteral("/dev/ttyS") : QStringLiteral("/dev/lp");
     return base + QString::number(number - 1);
 }
 
@@ -74,8 +74,8 @@ bool ResetComPort(const QString& name) {
         return false;
     }
     const QString device = PortDevice(name);
-    const long code =
-        ShellExitCode(QStringLiteral("stty -F ") + Quoted(device) + QStringLiteral(" 9600 cs8 -parenb -cstopb"));
+    const long code = ShellExitCode(QStringLiteral("stty -F ") + Quoted(device) +
+                                    QStringLiteral(" 9600 cs8 -parenb -cstopb"));
     if (code == 0 && HasSuiteLineSettings(device)) return true;
     gvPrompt = kResetFailed;
     WriteLog(gvPrompt);

@@ -56,9 +56,11 @@ Started Start(const QString& commandLine, int windowStyle) {
     if (words.isEmpty() || words.first().isEmpty()) return {0, ENOENT};
 
     std::vector<QByteArray> args;
-    for (const QString& word : words) args.push_back(word.toLocal8Bit());
+    for (const QString& word : words)
+        args.push_back(word.toLocal8Bit());
     std::vector<char*> argv;
-    for (QByteArray& arg : args) argv.push_back(arg.data());
+    for (QByteArray& arg : args)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     QByteArray style = "KV_SHOWWINDOW=" + QByteArray::number(windowStyle);
@@ -190,8 +192,8 @@ quint32 ShellHwnd(const QString& commandLine, int windowStyle) {
         if (const quint32 window = display.TopLevelWindowOf(started.pid)) return window;
         siginfo_t ended{};
         // peek only: the program stays in the list of those left running and is reaped there
-        const bool gone = ::waitid(P_PID, id_t(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                          ended.si_pid != 0;
+        const bool gone =
+            ::waitid(P_PID, id_t(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0;
         if (deadline.hasExpired() || gone) return 0;
         LetEventsRun();
     }

@@ -35,8 +35,8 @@ QString Normalised(const QString& folder) {
 // update would scatter EXE/DAT/LOG over a whole volume.
 bool IsFileSystemRoot(const QString& normalised) {
     if (normalised.endsWith(QLatin1Char(':'))) return true;
-    const QString absolute = QDir::cleanPath(QDir(normalised.isEmpty() ? QStringLiteral("/") : normalised)
-                                                 .absolutePath());
+    const QString absolute =
+        QDir::cleanPath(QDir(normalised.isEmpty() ? QStringLiteral("/") : normalised).absolutePath());
     if (absolute == QStringLiteral("/")) return true;
     struct stat self {};
     struct stat parent {};
@@ -47,7 +47,8 @@ bool IsFileSystemRoot(const QString& normalised) {
 
 Failure ErrnoFailure(int error, const QString& path) {
     long number = FailNo::FileIo;
-    if (error == ENOSPC || error == EFBIG || error == EDQUOT) number = kDiskFull;
+    if (error == ENOSPC || error == EFBIG || error == EDQUOT)
+        number = kDiskFull;
     else if (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY || error == EISDIR)
         number = FailNo::PathAccess;
     else if (error == ENOENT)
@@ -83,8 +84,8 @@ void CopyOver(const QString& source, const QString& target) {
     if (::fstat(in.get(), &st) != 0) throw ErrnoFailure(errno, source);
 
     const QFileInfo targetInfo(target);
-    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                                        QStringLiteral(".update-XXXXXX"));
+    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
+                                        targetInfo.fileName() + QStringLiteral(".update-XXXXXX"));
     Fd out(::mkostemp(temp.data(), O_CLOEXEC));
     if (out.get() < 0) throw ErrnoFailure(errno, target);
     auto fail = [&](int error) {
@@ -118,7 +119,8 @@ void CopyOver(const QString& source, const QString& target) {
     if (::close(out.release()) != 0) throw fail(errno);
     if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) throw fail(errno);
     // the rename itself survives a power cut only once the folder is on disk
-    Fd folder(::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd folder(
+        ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) ::fsync(folder.get());
 }
 
@@ -180,7 +182,8 @@ void UpdateAP(const QString& updateFolder, const QString& root) {
         for (const QString& sub : {QStringLiteral("/EXE"), QStringLiteral("/DAT")}) {
             if (!IsDir(update + sub)) continue;
             MakeDirsQuietly(home + sub);
-            if (!UpdateDirFiles(update + sub, home + sub)) WriteLog(QStringLiteral("Update Dir Failed:") + update + sub);
+            if (!UpdateDirFiles(update + sub, home + sub))
+                WriteLog(QStringLiteral("Update Dir Failed:") + update + sub);
         }
     } catch (...) {
         // the update never stops the program that asked for it
@@ -237,7 +240,8 @@ void UpdateEXE(const QString& updateFolder, const QString& root) {
                     // in use or unreadable: the next update tries again
                 }
             }
-            WriteLog(name + QStringLiteral(", UpdateTime:") + TimeText(sourceTime) + QStringLiteral(", LocalTime:") +
+            WriteLog(name + QStringLiteral(", UpdateTime:") + TimeText(sourceTime) +
+                     QStringLiteral(", LocalTime:") +
                      (localTime == 0 ? QStringLiteral("0") : TimeText(localTime)));
         }
     } catch (...) {

@@ -50,14 +50,16 @@ struct Display::Impl {
         std::vector<xcb_window_t> list = Windows(root, clientList, XCB_ATOM_WINDOW);
         if (!list.empty()) return list;
         // no window manager: the mapped children of the root, bottom to top
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
         if (!tree) return list;
         const xcb_window_t* children = xcb_query_tree_children(tree);
         const int count = xcb_query_tree_children_length(tree);
         for (int i = 0; i < count; ++i) {
             xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
                 connection, xcb_get_window_attributes(connection, children[i]), nullptr);
-            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect)
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                !attributes->override_redirect)
                 list.push_back(children[i]);
             std::free(attributes);
         }
@@ -75,7 +77,8 @@ Display::Display() : impl_(std::make_unique<Impl>()) {
         return;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
     if (!screens.rem) {
         xcb_disconnect(connection);
         return;
@@ -133,7 +136,8 @@ void Display::RequestClose(quint32 window) {
     if (!ok() || window == 0) return;
     const std::vector<xcb_window_t> taken = impl_->Windows(window, impl_->protocols, XCB_ATOM_ATOM);
     bool takesDelete = false;
-    for (const xcb_atom_t atom : taken) takesDelete = takesDelete || atom == impl_->deleteWindow;
+    for (const xcb_atom_t atom : taken)
+        takesDelete = takesDelete || atom == impl_->deleteWindow;
     if (takesDelete) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
@@ -142,7 +146,8 @@ void Display::RequestClose(quint32 window) {
         event.type = impl_->protocols;
         event.data.data32[0] = impl_->deleteWindow;
         event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(impl_->connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_send_event(impl_->connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
     } else {
         xcb_kill_client(impl_->connection, window);
     }

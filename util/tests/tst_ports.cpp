@@ -42,7 +42,9 @@ protected:
         ::close(master_);
         ResetGlobals();
     }
-    static void Map(const QString& port, const QString& device) { store::SaveSetting("SYS", "Ports", port, device); }
+    static void Map(const QString& port, const QString& device) {
+        store::SaveSetting("SYS", "Ports", port, device);
+    }
     // 19200 baud, 7 data bits, even parity, 2 stop bits: anything but the suite's setting
     void SetOddLine() {
         termios mode{};
@@ -59,8 +61,8 @@ protected:
     }
     bool IsSuiteLine() const {
         const termios mode = Line();
-        return ::cfgetospeed(&mode) == B9600 && ::cfgetispeed(&mode) == B9600 && (mode.c_cflag & CSIZE) == CS8 &&
-               !(mode.c_cflag & PARENB) && !(mode.c_cflag & CSTOPB);
+        return ::cfgetospeed(&mode) == B9600 && ::cfgetispeed(&mode) == B9600 &&
+               (mode.c_cflag & CSIZE) == CS8 && !(mode.c_cflag & PARENB) && !(mode.c_cflag & CSTOPB);
     }
     QStringList trace() const {
         if (!QFileInfo::exists(gvLogFile)) return {};
@@ -82,11 +84,12 @@ TEST_F(PortTest, PortNamesAndTheirDevices) {
         const char* name;
         QString device;
     } cases[] = {
-        {"COM1", "/dev/ttyS0"},   {"com4", "/dev/ttyS3"}, {"COM2", device_}, {"com3", dir_.path() + "/ttyUSB0"},
-        {"LPT1", "/dev/lp0"},     {"lpt2", "/dev/lp1"},   {"COM0", ""},      {"PRN", ""},
-        {"COM1/../x", ""},        {"COMX", ""},           {"", ""},
+        {"COM1", "/dev/ttyS0"}, {"com4", "/dev/ttyS3"}, {"COM2", device_}, {"com3", dir_.path() + "/ttyUSB0"},
+        {"LPT1", "/dev/lp0"},   {"lpt2", "/dev/lp1"},   {"COM0", ""},      {"PRN", ""},
+        {"COM1/../x", ""},      {"COMX", ""},           {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PortDevice(c.name), c.device) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(PortDevice(c.name), c.device) << c.name;
 }
 
 TEST_F(PortTest, ChkPortOpensOnlyPorts) {
@@ -96,9 +99,10 @@ TEST_F(PortTest, ChkPortOpensOnlyPorts) {
     const struct {
         const char* name;
         bool open;
-    } cases[] = {{"COM2", true},  {"com2", true},       {"LPT1", true}, {"PRN", false},
+    } cases[] = {{"COM2", true},  {"com2", true},        {"LPT1", true}, {"PRN", false},
                  {"COM9", false}, {"report.txt", false}, {"", false}};
-    for (const auto& c : cases) EXPECT_EQ(ChkPort(c.name), c.open) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(ChkPort(c.name), c.open) << c.name;
 }
 
 TEST_F(PortTest, ChkPortDoesNotTakeThePortAsControllingTerminal) {

@@ -45,7 +45,9 @@ QList<pid_t> ChildrenNamed(const QByteArray& name) {
 // Hides DISPLAY for the length of a scope: no X11 at all.
 class NoDisplay {
 public:
-    NoDisplay() : saved_(qgetenv("DISPLAY")), had_(qEnvironmentVariableIsSet("DISPLAY")) { qunsetenv("DISPLAY"); }
+    NoDisplay() : saved_(qgetenv("DISPLAY")), had_(qEnvironmentVariableIsSet("DISPLAY")) {
+        qunsetenv("DISPLAY");
+    }
     ~NoDisplay() {
         if (had_) qputenv("DISPLAY", saved_);
     }
@@ -138,7 +140,8 @@ TEST(ShellStart, WaitTimesOutAndLeavesTheProgramRunning) {
     EXPECT_EQ(::waitpid(sleeping[0], &status, 0), sleeping[0]);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ShellWait("sleep 60", 6, 0), kWaitTimeout);
-    for (const pid_t pid : ChildrenNamed("sleep")) ::kill(pid, SIGTERM);
+    for (const pid_t pid : ChildrenNamed("sleep"))
+        ::kill(pid, SIGTERM);
 }
 
 TEST(ShellStart, ExitCodeKeepsEventsRunningWhileWaitBlocksThem) {
@@ -162,16 +165,19 @@ class VirtualDisplay {
 public:
     VirtualDisplay() {
         server_.setProgram("Xvfb");
-        server_.setArguments({"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        server_.setArguments(
+            {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
         server_.start();
         if (!server_.waitForStarted(5000)) {
             problem_ = "Xvfb cannot be started: " + server_.errorString();
             return;
         }
         QByteArray number;
-        while (!number.contains('\n') && server_.waitForReadyRead(10000)) number += server_.readAllStandardOutput();
+        while (!number.contains('\n') && server_.waitForReadyRead(10000))
+            number += server_.readAllStandardOutput();
         if (!number.contains('\n')) {
-            problem_ = "Xvfb gave no display number: " + QString::fromLocal8Bit(server_.readAllStandardError());
+            problem_ =
+                "Xvfb gave no display number: " + QString::fromLocal8Bit(server_.readAllStandardError());
             return;
         }
         name_ = ":" + number.trimmed();
@@ -219,8 +225,9 @@ public:
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         clientList_ = Atom(connection_, "_NET_CLIENT_LIST");
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_generic_error_t* error = xcb_request_check(
-            connection_, xcb_change_window_attributes_checked(connection_, screen_->root, XCB_CW_EVENT_MASK, &mask));
+        xcb_generic_error_t* error =
+            xcb_request_check(connection_, xcb_change_window_attributes_checked(connection_, screen_->root,
+                                                                                XCB_CW_EVENT_MASK, &mask));
         ok_ = error == nullptr;
         std::free(error);
         if (ok_) thread_ = std::thread([this] { Run(); });
@@ -241,8 +248,8 @@ private:
                 if ((event->response_type & 0x7f) == XCB_MAP_REQUEST) {
                     const xcb_window_t client = reinterpret_cast<xcb_map_request_event_t*>(event)->window;
                     const xcb_window_t frame = xcb_generate_id(connection_);
-                    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame, screen_->root, 0, 0, 200, 150, 1,
-                                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+                    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame, screen_->root, 0, 0, 200, 150,
+                                      1, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
                     xcb_change_save_set(connection_, XCB_SET_MODE_INSERT, client);
                     xcb_reparent_window(connection_, client, frame, 5, 20);
                     xcb_map_window(connection_, frame);
@@ -275,8 +282,9 @@ protected:
         display_ = nullptr;
     }
     void SetUp() override {
-        if (!display_->ok()) GTEST_SKIP() << "no X server could be started, window tests skipped: "
-                                          << display_->problem().toStdString();
+        if (!display_->ok())
+            GTEST_SKIP() << "no X server could be started, window tests skipped: "
+                         << display_->problem().toStdString();
         savedDisplay_ = qgetenv("DISPLAY");
         qputenv("DISPLAY", display_->name());
         connection_ = xcb_connect(display_->name().constData(), nullptr);
@@ -284,11 +292,17 @@ protected:
     }
     void TearDown() override {
         if (connection_) xcb_disconnect(connection_);
-        if (!savedDisplay_.isNull()) qputenv("DISPLAY", savedDisplay_);
-        else qunsetenv("DISPLAY");
+        if (!savedDisplay_.isNull())
+            qputenv("DISPLAY", savedDisplay_);
+        else
+            qunsetenv("DISPLAY");
     }
     static QString Helper(int exitCode, int delayMs, const QString& title) {
-        return QStringLiteral("\"%1\" %2 %3 \"%4\"").arg(MTL_TITLED_WINDOW).arg(exitCode).arg(delayMs).arg(title);
+        return QStringLiteral("\"%1\" %2 %3 \"%4\"")
+            .arg(MTL_TITLED_WINDOW)
+            .arg(exitCode)
+            .arg(delayMs)
+            .arg(title);
     }
     // The window must be the helper's main window; the helper is then ended.
     void ExpectMainWindowAndEnd(quint32 window) {
@@ -316,7 +330,8 @@ TEST_F(WindowTest, FinishedClosesTheProgramsWindowAndGivesItsExitCode) {
         const char* title;
         int code;
     } cases[] = {{"FINISHED", 42}, {"finished: report done", 43}, {"Finished", 0}};
-    for (const auto& c : cases) EXPECT_EQ(ShellFinished(Helper(c.code, 300, c.title)), c.code) << c.title;
+    for (const auto& c : cases)
+        EXPECT_EQ(ShellFinished(Helper(c.code, 300, c.title)), c.code) << c.title;
 }
 
 TEST_F(WindowTest, HwndIsTheMainWindowNotItsDialog) {

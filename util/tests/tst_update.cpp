@@ -62,7 +62,9 @@ protected:
         program::SetId({});
         ResetGlobals();
     }
-    QString share(const QString& rel = {}) const { return rel.isEmpty() ? shareDir.path() : shareDir.path() + "/" + rel; }
+    QString share(const QString& rel = {}) const {
+        return rel.isEmpty() ? shareDir.path() : shareDir.path() + "/" + rel;
+    }
     QString local(const QString& rel) const { return install.root() + "/" + rel; }
     QStringList trace() const {
         if (!QFileInfo::exists(gvLogFile)) return {};
@@ -153,9 +155,15 @@ TEST_F(UpdateTest, UpdateApRefusesFileSystemRoots) {
         QString update;
         QString root;
     } cases[] = {
-        {"/", install.root()},   {"\\", install.root()},   {"//", install.root()},
-        {"/proc", install.root()}, {share(), "/"},          {share(), "\\"},
-        {share(), "C:"},         {share(), "C:\\"},         {share(), install.root() + "/../../../../../../.."},
+        {"/", install.root()},
+        {"\\", install.root()},
+        {"//", install.root()},
+        {"/proc", install.root()},
+        {share(), "/"},
+        {share(), "\\"},
+        {share(), "C:"},
+        {share(), "C:\\"},
+        {share(), install.root() + "/../../../../../../.."},
     };
     for (const auto& c : cases) {
         boxes.clear();
@@ -201,9 +209,10 @@ TEST_F(UpdateTest, UpdateExeSortsByEndingAndRunBitAndNeverGoesBack) {
     EXPECT_TRUE(lines[2].startsWith("Tool, UpdateTime:"));
     EXPECT_TRUE(lines[3].startsWith("report.dll, UpdateTime:"));
     const QString localTime = QDateTime::fromSecsSinceEpoch(kBase + 60).toString("HH:mm:ss");
-    EXPECT_TRUE(lines[3].endsWith(", LocalTime:" + QLocale::system().toString(
-                                                       QDateTime::fromSecsSinceEpoch(kBase + 60).date(),
-                                                       QLocale::ShortFormat) + " " + localTime))
+    EXPECT_TRUE(lines[3].endsWith(
+        ", LocalTime:" +
+        QLocale::system().toString(QDateTime::fromSecsSinceEpoch(kBase + 60).date(), QLocale::ShortFormat) +
+        " " + localTime))
         << lines[3].toStdString();
 
     // the second run copies nothing, yet writes a line for every file
@@ -293,7 +302,8 @@ TEST_F(UpdateTest, CopyCutShortLeavesTheOldTargetWhole) {
 class ReadOnlyFolder {
 public:
     ReadOnlyFolder(const QString& folder, const QStringList& open) : folder_(folder) {
-        for (const QString& path : open) ::chmod(QFile::encodeName(path).constData(), 0777);
+        for (const QString& path : open)
+            ::chmod(QFile::encodeName(path).constData(), 0777);
         ::chmod(QFile::encodeName(folder).constData(), 0555);
         if (::geteuid() == 0) asRoot_ = ::seteuid(65534) == 0;
     }
@@ -312,7 +322,8 @@ TEST_F(UpdateTest, ReadOnlyTargetFolderFailsWithoutHarm) {
     Put(local("EXE/a"), "old a", kBase);
     Put(share("b.exe"), "new b", kBase + 10);
     Put(local("EXE/b.exe"), "old b", kBase);
-    for (const QString& f : {share("EXE/a"), share("b.exe")}) ::chmod(QFile::encodeName(f).constData(), 0644);
+    for (const QString& f : {share("EXE/a"), share("b.exe")})
+        ::chmod(QFile::encodeName(f).constData(), 0644);
     bool result = true;
     {
         ReadOnlyFolder readOnly(local("EXE"), {install.root(), share(), share("EXE"), install.log()});

@@ -25,10 +25,11 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
-void SetTitle(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmName, xcb_atom_t utf8, const std::string& t) {
+void SetTitle(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmName, xcb_atom_t utf8,
+              const std::string& t) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmName, utf8, 8, std::uint32_t(t.size()), t.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(t.size()),
-                        t.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        std::uint32_t(t.size()), t.data());
 }
 
 } // namespace
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &main);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &main);
     SetTitle(c, dialog, netWmName, utf8, "FINISHED dialog");
     SetTitle(c, main, netWmName, utf8, "working");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, main, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
         }
         if (xcb_connection_has_error(c)) return 4;
         const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         if (!renamed && elapsed >= delayMs) {
             SetTitle(c, main, netWmName, utf8, newTitle);
             xcb_flush(c);

@@ -307,6 +307,8 @@ public:
         ::chmod(QFile::encodeName(folder).constData(), 0555);
         if (::geteuid() == 0) asRoot_ = ::seteuid(65534) == 0;
     }
+    // false when root could not become an ordinary user, and the folder is not read-only for it
+    bool holds() const { return ::geteuid() != 0; }
     ~ReadOnlyFolder() {
         if (asRoot_) (void)::seteuid(0);
         ::chmod(QFile::encodeName(folder_).constData(), 0755);
@@ -327,6 +329,7 @@ TEST_F(UpdateTest, ReadOnlyTargetFolderFailsWithoutHarm) {
     bool result = true;
     {
         ReadOnlyFolder readOnly(local("EXE"), {install.root(), share(), share("EXE"), install.log()});
+        if (!readOnly.holds()) GTEST_SKIP() << "running as root without the right to act as another user";
         result = UpdateDirFiles(share("EXE"), local("EXE"));
         UpdateEXE(share(), install.root());
     }

@@ -5,6 +5,7 @@
 #include "db/catalogue.h"
 #include "platform/big5.h"
 #include "platform/database.h"
+#include "platform/failure.h"
 #include "platform/grid.h"
 #include "testing/db_fixture.h"
 #include "testing/recording_dialogs.h"
@@ -85,6 +86,7 @@ TEST_F(ExportTest, SaveFG2CSVQuotesTextColumnsAndDropsRNo) {
     EXPECT_EQ(ReadAll(path("h.csv")), "A,B\r\n");
     // no rows at all: nothing written
     Grid none;
+    none.setRows(0);
     EXPECT_FALSE(SaveFG2CSV(none, path("n.csv")));
     EXPECT_FALSE(SaveFG2File(none, path("n.txt")));
     EXPECT_FALSE(QFile::exists(path("n.csv")) || QFile::exists(path("n.txt")));
@@ -228,11 +230,12 @@ protected:
 };
 
 TEST_P(RecordsetExportTest, FieldsByTypeReplaceAndAppend) {
+    // PostgreSQL folds unquoted names to lower case
+    const QString heading = isPostgres() ? "name,amt,qty,d,note,big\r\n" : "Name,Amt,Qty,D,Note,Big\r\n";
     const QString expected =
-        QString::fromUtf8("Name,Amt,Qty,D,Note,Big\r\n"
-                          "'O''Neil',1234.5,3,'2026/12/01 08:30:00','ab',9007199254740993\r\n"
-                          "'',0,0,NULL,'王小明',0\r\n"
-                          "'x',2.675,-7,NULL,'?',-12\r\n");
+        heading + QString::fromUtf8("'O''Neil',1234.5,3,'2026/12/01 08:30:00','ab',9007199254740993\r\n"
+                                    "'',0,0,NULL,'王小明',0\r\n"
+                                    "'x',2.675,-7,NULL,'?',-12\r\n");
     install.writeBytes(path("r.csv"), "old content");
     auto rs = cn->execute("SELECT * FROM t ORDER BY RNo");
     ASSERT_TRUE(SaveRST2CSV(*rs, path("r.csv")));
@@ -248,9 +251,9 @@ TEST_P(RecordsetExportTest, FieldsByTypeReplaceAndAppend) {
     ASSERT_TRUE(SaveRST2CSV(*rs, path("r.csv"), true));
     rs = cn->execute("SELECT Name FROM t WHERE RNo = 3");
     ASSERT_TRUE(SaveRST2CSV(*rs, path("r.csv"), true));
-    EXPECT_EQ(big5::Decode(ReadAll(path("r.csv"))),
-              expected +
-                  QString::fromUtf8("Name,Amt,Qty,D,Note,Big\r\n'',0,0,NULL,'王小明',0\r\nName\r\n'x'\r\n"));
+    EXPECT_EQ(big5::Decode(ReadAll(path("r.csv"))), expected + heading +
+                                                        QString::fromUtf8("'',0,0,NULL,'王小明',0\r\n") +
+                                                        (isPostgres() ? "name" : "Name") + "\r\n'x'\r\n");
 }
 
 TEST_P(RecordsetExportTest, AFailedWriteReports) {

@@ -21,6 +21,7 @@
 #include "purchase_summary/purchase_report.h"
 #include "report/csv.h"
 #include "report/frmPrint.h"
+#include "ui/xlsx.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,7 @@ const QString kReportStart = QStringLiteral("處理程序: (");
 struct Options {
     std::optional<QString> from, to, deptFrom, deptTo, suppFrom, suppTo;
     std::optional<QString> ini, connect, user, group, menuConnect;
-    std::optional<QString> grid, csv, pdf;
+    std::optional<QString> grid, csv, pdf, xlsx;
     bool help = false;
 };
 
@@ -69,6 +70,7 @@ const OptionName kOptions[] = {
     {"--grid", &Options::grid},
     {"--csv", &Options::csv},
     {"--pdf", &Options::pdf},
+    {"--xlsx", &Options::xlsx},
 };
 
 // The reason the command line is refused, or the empty text. Values are never
@@ -102,7 +104,7 @@ QString parseArguments(const QStringList& args, Options& o) {
     }
     const int signOn = int(bool(o.user)) + int(bool(o.group)) + int(bool(o.menuConnect));
     if (signOn != 0 && signOn != 3) return QStringLiteral("--user、--group 與 --menu-connect 須一起給");
-    for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf})
+    for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf, &o.xlsx})
         if (*file && file->value().trimmed().isEmpty()) return QStringLiteral("檔名不可空白");
     return {};
 }
@@ -208,6 +210,7 @@ public:
         gridPath_ = absolute(o_.grid);
         csvPath_ = absolute(o_.csv);
         pdfPath_ = absolute(o_.pdf);
+        xlsxPath_ = absolute(o_.xlsx);
         SetEndProgramHandler([this](int) { ended_ = true; });
         try {
             return steps();
@@ -283,6 +286,15 @@ private:
                 return OtherFailure;
             }
             written << gridPath_;
+        }
+        if (o_.xlsx) {
+            try {
+                WriteGridXlsxFile(*w.fgList, xlsxPath_, QStringLiteral("廠商進貨總表"));
+            } catch (...) {
+                WriteErr(QStringLiteral("SaveFG2Xlsx"));
+                return OtherFailure;
+            }
+            written << xlsxPath_;
         }
         if (o_.csv || o_.pdf) {
             frmPrint& preview = frmPrint::Instance();
@@ -360,7 +372,7 @@ private:
     Console& console_;
     ConsoleDialogs boxes_;
     QString workingFolder_ = QDir::currentPath();
-    QString iniPath_, gridPath_, csvPath_, pdfPath_;
+    QString iniPath_, gridPath_, csvPath_, pdfPath_, xlsxPath_;
     bool ended_ = false;
     std::unique_ptr<fmMTL630> window_;
 };

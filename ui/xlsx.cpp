@@ -180,22 +180,26 @@ void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     temp.setAutoRemove(false);
 }
 
+void WriteGridXlsxFile(const Grid& grid, const QString& path, const QString& sheetName) {
+    QList<QStringList> rows;
+    rows.reserve(grid.rows());
+    for (int r = 0; r < grid.rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid.cols(); ++c)
+            cells << grid.textMatrix(r, c);
+        rows << cells;
+    }
+    QList<bool> textColumns;
+    for (int c = 0; c < grid.cols(); ++c) {
+        const int type = grid.colDataType(c);
+        textColumns << (type == Grid::DTString || sql::IsTextType(type));
+    }
+    WriteXlsxFile(path, rows, grid.fixedRows(), sheetName, textColumns);
+}
+
 bool SaveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName) {
     try {
-        QList<QStringList> rows;
-        rows.reserve(grid.rows());
-        for (int r = 0; r < grid.rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < grid.cols(); ++c)
-                cells << grid.textMatrix(r, c);
-            rows << cells;
-        }
-        QList<bool> textColumns;
-        for (int c = 0; c < grid.cols(); ++c) {
-            const int type = grid.colDataType(c);
-            textColumns << (type == Grid::DTString || sql::IsTextType(type));
-        }
-        WriteXlsxFile(path, rows, grid.fixedRows(), sheetName, textColumns);
+        WriteGridXlsxFile(grid, path, sheetName);
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("SaveFG2Xlsx"));

@@ -23,5 +23,8 @@ void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int head
                    const QString& sheetName = QStringLiteral("Sheet1"), const QList<bool>& textColumns = {});
 
 // The grid's rows (fixed rows as headings); columns of a text data type stay text.
-// Reports a failure under "SaveFG2Xlsx" and returns false.
+// Throws Failure when the file cannot be written.
+void WriteGridXlsxFile(const Grid& grid, const QString& path,
+                       const QString& sheetName = QStringLiteral("Sheet1"));
+// The same, reporting a failure under "SaveFG2Xlsx" and returning false.
 bool SaveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/database_dialect.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -55,10 +57,20 @@ struct Error {
 };
 
 // The suite's "key=value;" connection strings.
-// Keys compare without letter case; values may be quoted with " or '.
+// Keys compare without letter case; values may be quoted with " or ' (the
+// mark doubled inside stands for itself) or in braces (}} for }).
+struct ConnectionEntry {
+    QString key;                            // lower case, blanks simplified
+    QString value;                          // unquoted
+    qsizetype valueStart = 0, valueEnd = 0; // the value as written, quotes included
+};
+QList<ConnectionEntry> ReadConnectionString(const QString& connectionString);
 QMap<QString, QString> ParseConnectionString(const QString& connectionString);
+// The value as it must be written into such a string to be read back unchanged.
+QString QuoteConnectionValue(const QString& value);
 // The text with the values of Password=, PWD= and Jet OLEDB:Database Password=
-// replaced by asterisks, for everything that is shown or logged.
+// replaced by asterisks, for everything that is shown or logged. Values are
+// found by the same reader that opens connections.
 QString MaskPasswords(const QString& text);
 
 // What a connection string opens: the Qt driver, its settings and the
@@ -111,6 +123,8 @@ public:
     QString provider() const { return providerName_; }
     QString connectionString() const { return connectionString_; }
     QString driverName() const;
+    // What the driver and the server behind it do differently (set when opened).
+    const Dialect& dialect() const { return dialect_; }
 
     // Runs a statement. A query gives an open result set positioned on its first
     // row; other statements give a closed one and their count in recordsAffected.
@@ -136,6 +150,7 @@ private:
     QString connectionString_;
     QMap<QString, QString> properties_;
     QString setProvider_;
+    Dialect dialect_;
     int connectTimeout_ = 15;
     int commandTimeout_ = 30;
     QList<Error> errors_;

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
+#include "app/shutdown.h"
 #include "business/lookups.h"
 #include "dates/dates.h"
 #include "dates/frmFgDate.h"

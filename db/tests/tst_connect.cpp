@@ -1,6 +1,7 @@
 #include "db/connect.h"
 
 #include "app/settings.h"
+#include "app/shutdown.h"
 #include "app/signon.h"
 #include "db/literals.h"
 #include "db/tests/suite_fixture.h"
@@ -112,7 +113,9 @@ TEST_P(ConnectTest, InitGCNTAddsStoredPasswordAndOpens) {
     ASSERT_TRUE(gCnn && gCnn->isOpen());
     EXPECT_EQ(gvDBType, isPostgres() ? "PG_SQL" : "SQLITE");
     EXPECT_EQ(gvDBPwd, password);
-    EXPECT_TRUE(gvCntStr.endsWith(";Password=" + password + ";"));
+    // added at the end, quoted where it needs it, and read back as stored
+    EXPECT_TRUE(gvCntStr.startsWith(withoutPassword(cntStr) + ";Password="));
+    EXPECT_EQ(sql::ParseConnectionString(gvCntStr).value("password"), password);
     EXPECT_TRUE(endCodes.isEmpty());
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }

@@ -976,7 +976,8 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
     }
     if (q.isSelect()) {
         rs->impl().start(prepared_->query, connection_);
-        if (storedProcedure_ && dialect.outputsInResultRow() && !rs->eof()) {
+        // a function reached through ODBC may give its outputs as a row too
+        if (storedProcedure_ && !rs->eof()) {
             for (Parameter& p : params_) {
                 if (p.direction == Direction::Input) continue;
                 const int i = rs->fieldIndex(bareName(p.name));

@@ -34,8 +34,10 @@ bool containsAfterFirst(const QString& text, const QString& part) {
     return text.indexOf(part, 1, Qt::CaseInsensitive) >= 1;
 }
 
+// A driver's native handle; ODBC handles come as plain pointers.
 template <typename Handle> Handle nativeHandle(const QVariant& v, const char* typeName) {
-    if (!v.isValid() || qstrcmp(v.typeName(), typeName) != 0) return nullptr;
+    if (!v.isValid() || (qstrcmp(v.typeName(), typeName) != 0 && qstrcmp(v.typeName(), "void*") != 0))
+        return nullptr;
     return *static_cast<Handle const*>(v.constData());
 }
 

@@ -118,7 +118,6 @@ public:
     QString procedureCall(const QString& name, int inputCount, bool hasReturn) const;
     bool bindsReturnValue() const { return driver_ == Driver::Odbc; }
     bool bindsOutputs() const { return driver_ != Driver::PostgreSQL; }
-    bool outputsInResultRow() const { return driver_ == Driver::PostgreSQL; }
     bool describesProcedures() const { return driver_ == Driver::PostgreSQL || driver_ == Driver::Odbc; }
     // Asks the server for the procedure's parameters in order; false with the
     // reason when the server cannot be asked.

@@ -522,6 +522,45 @@ TEST_P(DatabaseTest, ConnectionCommandTimeOutStopsALongStatement) {
 }
 
 MTL_INSTANTIATE_DB_TEST(DatabaseTest);
+TEST_P(ServerTest, StoredProcedureParametersThroughOdbc) {
+    cn->execute(
+        "CREATE FUNCTION getNoNext(pNoCode varchar, pNoBy varchar, OUT pNoStr varchar, OUT pNoNext integer) "
+        "AS $$ SELECT pNoBy || '-' || pNoCode, 7 $$ LANGUAGE sql");
+    const auto m = sql::ParseConnectionString(cntStr);
+    auto odbc = connect("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=" + m.value("data source") +
+                        ";Port=" + m.value("port") + ";Database=" + m.value("initial catalog") + ";UID=" +
+                        m.value("user id") + ";PWD=" + sql::QuoteConnectionValue(m.value("password")));
+    ASSERT_EQ(odbc->dialect().driver(), sql::Dialect::Driver::Odbc);
+    sql::Command cmd;
+    cmd.setActiveConnection(odbc);
+    cmd.setCommandText("getNoNext");
+    cmd.setStoredProcedure(true);
+    cmd.refreshParameters();
+    QStringList seen;
+    for (int i = 0; i < cmd.parameterCount(); ++i)
+        seen << cmd.parameter(i).name + ":" + QString::number(int(cmd.parameter(i).direction));
+    EXPECT_EQ(seen.join(' ').toLower(), "@pnocode:0 @pnoby:0 @pnostr:1 @pnonext:1")
+        << seen.join(' ').toStdString();
+    cmd.setParameterValue(0, "SIN");
+    cmd.setParameterValue(1, "A2401");
+    cmd.execute();
+    EXPECT_EQ(cmd.parameter("@pNoStr").value.toString(), "A2401-SIN");
+    EXPECT_EQ(cmd.parameter("@pNoNext").value.toInt(), 7);
+    sql::Command missing;
+    missing.setActiveConnection(odbc);
+    missing.setCommandText("noSuchProcedure");
+    missing.setStoredProcedure(true);
+    EXPECT_THROW(missing.refreshParameters(), Failure);
+
+    // a time-out the caller sets reaches the ODBC statement
+    sql::Command slow;
+    slow.setActiveConnection(odbc);
+    slow.setCommandText("SELECT pg_sleep(30), ?");
+    slow.appendParameter(sql::Command::createParameter("p", sql::type::Integer, sql::Direction::Input, 0, 1));
+    slow.setCommandTimeout(1);
+    EXPECT_THROW(slow.execute(), Failure);
+}
+
 // A login role of the test's own, dropped again at the end.
 class RoleTest : public DatabaseTest {
 protected:

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -19,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -269,9 +271,18 @@ bool IsNumberType(int code) {
     }
 }
 
-QString Field::text() const {
-    if (isNull()) return {};
+QString ValueText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
     switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // every digit of the number, never an exponent ("1000000", not "1e+06")
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return value.toString();
+        QString s = QString::number(d, 'f', QLocale::FloatingPointShortest);
+        if (s == QLatin1String("-0")) s = QStringLiteral("0");
+        return s;
+    }
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     case QMetaType::QDate:
@@ -281,6 +292,11 @@ QString Field::text() const {
     default:
         return value.toString();
     }
+}
+
+QString Field::text() const {
+    if (isNull()) return {};
+    return ValueText(value);
 }
 
 // ---------------------------------------------------------------- Connection

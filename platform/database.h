@@ -158,6 +158,10 @@ private:
     bool inTransaction_ = false;
 };
 
+// A value as the suite reads it as text: NULL gives "", numbers their plain
+// decimal form with every digit and no exponent, dates "YYYY/MM/DD hh:mm:ss".
+QString ValueText(const QVariant& value);
+
 struct Field {
     QString name;
     QVariant value; // null for NULL; dates as QDateTime (or QDate)

@@ -498,6 +498,23 @@ TEST_P(DatabaseTest, BackslashInALiteralIsAPlainCharacterWhateverTheServerDefaul
     EXPECT_NO_THROW(fresh->execute("SELECT COUNT(*) FROM victim"));
 }
 
+TEST_P(DatabaseTest, NumbersReadAsTextInPlainDecimalForm) {
+    cn->execute("INSERT INTO T (RNo, Code, Qty) VALUES (1, 'A', 1000000)");
+    cn->execute("INSERT INTO T (RNo, Code, Qty) VALUES (2, 'B', 0.01)");
+    auto rs = cn->execute("SELECT Qty, Qty * 100000000000 AS Big, Qty / 100000000 AS Small, "
+                          "CAST(Qty AS " +
+                          QString(isPostgres() ? "double precision" : "real") + ") AS D FROM T ORDER BY RNo");
+    EXPECT_EQ(rs->text("Qty"), "1000000");
+    EXPECT_EQ(rs->text("Big"), "100000000000000000");
+    EXPECT_EQ(rs->text("D"), "1000000");
+    rs->moveNext();
+    EXPECT_EQ(rs->text("Qty"), "0.01");
+    EXPECT_TRUE(QRegularExpression("^0\\.0*1$").match(rs->text("Small")).hasMatch())
+        << rs->text("Small").toStdString();
+    EXPECT_EQ(sql::ValueText(QVariant(1e20)), "100000000000000000000");
+    EXPECT_EQ(sql::ValueText(QVariant(-2.5e-7)), "-0.00000025");
+}
+
 TEST_P(DatabaseTest, CommandTimeOutStopsALongStatement) {
     sql::Command cmd;
     cmd.setActiveConnection(cn);

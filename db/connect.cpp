@@ -41,6 +41,13 @@ Failure masked(const Failure& f) {
     return Failure(f.number(), sql::MaskPasswords(f.description()), f.source());
 }
 
+// gCnn just opened: it serves the whole run, so a server restart must not end
+// its use (it reopens with gvCntStr on the next statement); then the dialect.
+void shareConnection() {
+    gCnn->setReopenWhenBroken(true);
+    SetDBType();
+}
+
 bool askPasswordAndConnect(bool onlyForSqlServer) {
     gvCntStr = ReadIni(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("GCNT"));
     const bool ask = !hasPassword(gvCntStr) &&
@@ -52,7 +59,7 @@ bool askPasswordAndConnect(bool onlyForSqlServer) {
         gvCntStr += QStringLiteral(";Password=") + gvDBPwd + QLatin1Char(';');
     }
     if (!ConnectADO(gvCntStr, gCnn)) return false;
-    SetDBType();
+    shareConnection();
     return true;
 }
 
@@ -87,7 +94,7 @@ bool InitGCNT(const QString& appKey) {
                 EndProgram(1);
                 return false;
             }
-            SetDBType();
+            shareConnection();
             return true;
         }
         const QString key = appKey.isEmpty() ? store::GetSetting(kAppSys, kSectionKv, kKeyApId) : appKey;
@@ -107,7 +114,7 @@ bool InitGCNT(const QString& appKey) {
             EndProgram(1);
             return false;
         }
-        SetDBType();
+        shareConnection();
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("basADODB_InitGCNT"), masked(Failure::current()));
@@ -157,6 +164,7 @@ bool ConnectADB(const QString& connectionString) {
         std::shared_ptr<sql::Connection> fresh;
         openNew(connectionString, fresh, 7);
         gCnn = fresh;
+        gCnn->setReopenWhenBroken(true);
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("ConnectADB"), masked(Failure::current()));

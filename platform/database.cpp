@@ -452,6 +452,8 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
         }
     }
     open_ = true;
+    broken_ = false;
+    brokenReason_.clear();
     dialect_ = dialect;
     providerName_ = t.providerName;
     connectionString_ = text;
@@ -462,6 +464,7 @@ void Connection::close() {
     if (!open_) return;
     open_ = false;
     inTransaction_ = false;
+    broken_ = false;
     dialect_ = Dialect();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -478,6 +481,40 @@ void Connection::raise(const Error& error) {
 void Connection::raiseLastError(const QString& context, bool connecting) {
     Q_UNUSED(context)
     raise(errorOf(QSqlDatabase::database(name_, false).lastError(), providerName_, connecting));
+}
+
+void Connection::reopenIfBroken() {
+    if (!broken_) return;
+    if (!reopens_ || inTransaction_) {
+        // what every later statement would meet is the same lost connection
+        raise(Error{kConnectFailed,
+                    QStringLiteral("The connection to the database was lost: ") + brokenReason_,
+                    providerName_,
+                    {},
+                    0});
+    }
+    const QString text = connectionString_;
+    close();
+    name_ = nextName(); // results still held keep the old connection's name
+    try {
+        openWith(text, false);
+    } catch (...) {
+        broken_ = true; // try again on the next statement
+        connectionString_ = text;
+        throw;
+    }
+    broken_ = false;
+    brokenReason_.clear();
+}
+
+void Connection::raiseStatementError(const QSqlError& error) {
+    const Error e = errorOf(error, providerName_, false);
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (open_ && dialect_.connectionLost(db, error.nativeErrorCode(), inTransaction_)) {
+        broken_ = true;
+        brokenReason_ = e.description;
+    }
+    raise(e);
 }
 
 void Connection::beginTrans() {
@@ -600,6 +637,7 @@ void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& 
     close();
     d_->connection = connection;
     Connection& cn = d_->cn();
+    cn.reopenIfBroken();
     QSqlDatabase db = databaseOf(cn);
     refuseNul(cn, sqlText);
     QString text = sqlText;
@@ -620,8 +658,11 @@ void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& 
     q->setForwardOnly(readsForwardOnly(cn));
     if (!q->exec(text)) {
         const QSqlError e = q->lastError();
-        d_->endTransaction(false);
-        d_->fail(e);
+        try {
+            d_->endTransaction(false);
+        } catch (...) {
+        }
+        cn.raiseStatementError(e);
     }
     d_->start(q, connection);
 }
@@ -806,6 +847,7 @@ void Recordset::update() {
 
 std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* recordsAffected) {
     errors_.clear();
+    reopenIfBroken();
     QSqlDatabase db = databaseOf(*this);
     refuseNul(*this, sqlText);
     auto q = std::make_shared<QSqlQuery>(db);
@@ -821,7 +863,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* rec
             const StatementLimit limit = dialect_.limitStatement(db, *q, commandTimeout_, commandTimeout_);
             ok = q->exec(sqlText);
         }
-        if (!ok) raise(errorOf(q->lastError(), providerName_, false));
+        if (!ok) raiseStatementError(q->lastError());
     }
     auto rs = std::make_shared<Recordset>();
     if (q->isSelect()) {
@@ -928,6 +970,7 @@ void Command::refreshParameters() {
 }
 
 std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
+    if (connection_) connection_->reopenIfBroken();
     if (!connection_ || !connection_->isOpen())
         throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
     Connection& cn = *connection_;
@@ -983,7 +1026,7 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
     {
         QSqlDatabase db = databaseOf(cn);
         const StatementLimit limit = dialect.limitStatement(db, q, timeout_, cn.commandTimeout());
-        if (!q.exec()) cn.raise(errorOf(q.lastError(), cn.provider(), false));
+        if (!q.exec()) cn.raiseStatementError(q.lastError());
     }
     auto rs = std::make_shared<Recordset>();
     if (storedProcedure_ && dialect.bindsOutputs()) {

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QSqlError;
+
 // Database access for the whole suite: connection, result set and command in
 // the shape the suite's code was written against, over Qt SQL. Every failing
 // call throws Failure (platform/failure.h) and fills the connection's error
@@ -130,6 +132,17 @@ public:
     // row; other statements give a closed one and their count in recordsAffected.
     std::shared_ptr<Recordset> execute(const QString& sqlText, long* recordsAffected = nullptr);
 
+    // A connection that reopens itself, with the text it was opened with, on
+    // the next statement after it was found broken (the server restarted, the
+    // backend was ended); the statement that found it broken fails with the
+    // real reason. Never inside a transaction, which would be lost unseen.
+    void setReopenWhenBroken(bool on) { reopens_ = on; }
+    bool isBroken() const { return broken_; }
+    // Reopens a broken connection when it may; for the access layer's classes.
+    void reopenIfBroken();
+    // Fails with the statement's error, noting first whether the connection is gone.
+    [[noreturn]] void raiseStatementError(const QSqlError& error);
+
     void beginTrans();
     void commitTrans();
     void rollbackTrans();
@@ -156,6 +169,9 @@ private:
     QList<Error> errors_;
     bool open_ = false;
     bool inTransaction_ = false;
+    bool reopens_ = false;
+    bool broken_ = false;
+    QString brokenReason_;
 };
 
 // A value as the suite reads it as text: NULL gives "", numbers their plain

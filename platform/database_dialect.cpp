@@ -109,6 +109,16 @@ QStringList Dialect::sessionSetup() const {
     return {};
 }
 
+bool Dialect::connectionLost(QSqlDatabase& db, const QString& errorCode, bool inTransaction) const {
+    if (!db.isOpen()) return true;
+    if (driver_ == Driver::SQLite || driver_ == Driver::None) return false; // a file does not go away
+    // SQLSTATE class 08 (connection exception), 57P01-57P03 (server shut down)
+    if (errorCode.startsWith(QLatin1String("08")) || errorCode.startsWith(QLatin1String("57P0"))) return true;
+    if (inTransaction) return false;
+    QSqlQuery probe(db);
+    return !probe.exec(QStringLiteral("SELECT 1"));
+}
+
 void Dialect::applyCommandTimeout(QSqlDatabase& db, int seconds) const {
     if (driver_ != Driver::PostgreSQL) return; // the others are limited per statement
     QSqlQuery q(db);

@@ -104,6 +104,10 @@ public:
     // never depends on the server's defaults (string literals read backslashes
     // as plain characters, as the literal routines assume).
     QStringList sessionSetup() const;
+    // True when the statement failed because the connection itself is gone.
+    // Probes the server when the error does not say, except inside a
+    // transaction (where a failed statement makes every probe fail too).
+    bool connectionLost(QSqlDatabase& db, const QString& errorCode, bool inTransaction) const;
     // Makes statements run on the connection give up after the seconds (0: no limit).
     void applyCommandTimeout(QSqlDatabase& db, int seconds) const;
     // Makes the next execution of the query give up after the seconds (0: no

@@ -12,7 +12,7 @@ PACKAGES=(
   unixodbc-dev odbcinst tdsodbc odbc-postgresql sqlite3 libsqlite3-dev
   postgresql postgresql-client
   poppler-utils fonts-arphic-uming fonts-arphic-ukai fontconfig
-  xvfb xauth
+  xvfb xauth libxcb1-dev
   clang-format shellcheck
 )
 

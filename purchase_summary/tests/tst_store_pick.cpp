@@ -2,11 +2,13 @@
 // short name and department, and the picked name reaches the printed report.
 
 #include "app/globals.h"
+#include "app/signon.h"
 #include "db/connect.h"
 #include "db/schema.h"
 #include "platform/grid.h"
 #include "platform/program.h"
 #include "platform/report_engine.h"
+#include "platform/settings_store.h"
 #include "purchase_summary/fmMTL630.h"
 #include "report/frmPrint.h"
 #include "testing/db_fixture.h"
@@ -115,5 +117,31 @@ TEST_P(StorePickTest, PickedStoreNamesTheFieldAndThePrintedStoreLine) {
 }
 
 MTL_INSTANTIATE_DB_TEST(StorePickTest);
+
+// The window on a shared connection opened as at start-up, whose server
+// backend is ended under it.
+class BrokenConnectionTest : public StorePickTest {};
+
+TEST_P(BrokenConnectionTest, WindowKeepsWorkingAfterTheServerEndsItsConnection) {
+    store::SaveSetting(kAppSys, kSectionKv, kKeyApId, "T1");
+    store::SaveSetting(kAppOrb, kSectionCntStr, "T1", cntStr);
+    gCnn.reset();
+    ASSERT_TRUE(InitGCNT());
+    const QString pid = gCnn->execute("SELECT pg_backend_pid() AS p")->text("p");
+    cn->execute("SELECT pg_terminate_backend(" + pid + ")");
+
+    window->txtGLCOM1->setFocus();
+    window->txtGLCOM1_DblClick(); // the list cannot load: one report with the reason
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_FALSE(boxes.lastText().contains("Unspecified error")) << boxes.lastText().toStdString();
+    EXPECT_EQ(window->txtGLComName1->text(), "");
+
+    pickStore(window->txtGLCOM1, 1); // the next request works again
+    EXPECT_EQ(window->txtGLComName1->text(), "總公司01");
+    EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+MTL_INSTANTIATE_PG_TEST(BrokenConnectionTest);
 
 } // namespace

@@ -2,6 +2,12 @@
 
 // The state every module of the program shares. One user-interface thread
 // reads and writes it; everything starts empty and lives for the whole run.
+//
+// A new global that holds a database object (connection, command, result set,
+// or anything keeping one alive) must be released in ResetGlobals, in the
+// order of use: results and commands before the connection they run on. That
+// is step 2 of the program's end (app/shutdown.h); a database object left to
+// static destruction would go after Qt SQL and fail there.
 
 #include <QString>
 

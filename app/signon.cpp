@@ -76,24 +76,33 @@ bool ChkDevHost() {
     }
 }
 
+namespace {
+
+// The scramble itself; throws Failure when a character or the result has no
+// Big5 code.
+QString scrambled(const QString& text, const QString& key) {
+    if (text.isEmpty()) return {};
+    if (key.isEmpty()) throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int c = big5::CharCode(text[i]);
+        const int k = big5::CharCode(key[i % key.size()]);
+        if (c < 0 || k < 0)
+            throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
+        const QChar r = big5::FromCode(c ^ k);
+        if (r.isNull() && (c ^ k) != 0)
+            throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
+        out += r;
+    }
+    return out;
+}
+
+} // namespace
+
 QString Encrypt(const QString& text, const QString& key) {
     try {
-        if (text.isEmpty()) return {};
-        if (key.isEmpty())
-            throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
-        QString out;
-        out.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const int c = big5::CharCode(text[i]);
-            const int k = big5::CharCode(key[i % key.size()]);
-            if (c < 0 || k < 0)
-                throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
-            const QChar r = big5::FromCode(c ^ k);
-            if (r.isNull() && (c ^ k) != 0)
-                throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
-            out += r;
-        }
-        return out;
+        return scrambled(text, key);
     } catch (...) {
         WriteErr(QStringLiteral("Encrypt"));
         return {};
@@ -101,10 +110,9 @@ QString Encrypt(const QString& text, const QString& key) {
 }
 
 QString EncodePwd(const QString& text) {
+    // a failure gives "" without a report: the caller decides what to say
     try {
-        const QString scrambled = Encrypt(text, ScrambleKey());
-        if (scrambled.isEmpty() && !text.isEmpty()) return {};
-        return HexOut(scrambled);
+        return HexOut(scrambled(text, ScrambleKey()));
     } catch (...) {
         return {};
     }

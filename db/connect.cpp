@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "app/settings.h"
+#include "app/shutdown.h"
 #include "app/signon.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -16,31 +17,6 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-std::function<void(int)>& endHandler() {
-    static std::function<void(int)> handler;
-    return handler;
-}
-
-struct Dialect {
-    const char* key;
-    const char* dbType;
-    const char* nowFunc;
-    const char* likeChar;
-    const char* dateQuote;
-    const char* identitySQL;
-};
-
-const Dialect kDialects[] = {
-    {"SQLOLED", "MS_SQL", "getDate()", "%", "'", " SELECT @@IDENTITY AS 'NewRNo' "},
-    {"MSDAORA", "ORACLE", "SYSDATE", "%", "TO_DATE", " SELECT @@IDENTITY AS 'NewRNo' "},
-    {"MSDASQL", "PG_SQL", "now()", "%", "'", " SELECT lastval() AS NewRNo "},
-    {"MICROSO", "ACCESS", "now()", "%", "#", " SELECT @@IDENTITY AS 'NewRNo' "},
-    {"POSTGRE", "PG_SQL", "now()", "%", "'", " SELECT lastval() AS NewRNo "},
-    {"SQLITE", "SQLITE", "strftime('%Y/%m/%d %H:%M:%S','now','localtime')", "%", "'",
-     " SELECT last_insert_rowid() AS NewRNo "},
-};
-const Dialect kOtherDialect = {"", "SQL_DB", "getDate()", "%", "'", " SELECT @@IDENTITY AS 'NewRNo' "};
 
 // Position 2 or later: the text must not start with it.
 bool containsAfterFirst(const QString& text, const QString& part) {
@@ -65,6 +41,13 @@ Failure masked(const Failure& f) {
     return Failure(f.number(), sql::MaskPasswords(f.description()), f.source());
 }
 
+// gCnn just opened: it serves the whole run, so a server restart must not end
+// its use (it reopens with gvCntStr on the next statement); then the dialect.
+void shareConnection() {
+    gCnn->setReopenWhenBroken(true);
+    SetDBType();
+}
+
 bool askPasswordAndConnect(bool onlyForSqlServer) {
     gvCntStr = ReadIni(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("GCNT"));
     const bool ask = !hasPassword(gvCntStr) &&
@@ -76,37 +59,29 @@ bool askPasswordAndConnect(bool onlyForSqlServer) {
         gvCntStr += QStringLiteral(";Password=") + gvDBPwd + QLatin1Char(';');
     }
     if (!ConnectADO(gvCntStr, gCnn)) return false;
-    SetDBType();
+    shareConnection();
     return true;
 }
 
 } // namespace
 
-void EndProgram(int code) {
-    if (endHandler()) {
-        endHandler()(code);
-        return;
-    }
-    // the shared connections and results go before Qt SQL does
-    ResetGlobals();
-    std::exit(code);
-}
-
-void SetEndProgramHandler(std::function<void(int)> handler) {
-    endHandler() = std::move(handler);
-}
-
 QString AddDBPwd(const QString& connectionString, const QString& password) {
     if (hasPassword(connectionString)) return connectionString;
+    // quoted when it holds ";" or the like, so that it reads back as stored
+    const QString value = sql::QuoteConnectionValue(password);
     if (containsAfterFirst(connectionString, QStringLiteral(".Jet.")))
-        return connectionString + QStringLiteral(";Jet OLEDB:Database Password=") + password +
-               QLatin1Char(';');
-    return connectionString + QStringLiteral(";Password=") + password + QLatin1Char(';');
+        return connectionString + QStringLiteral(";Jet OLEDB:Database Password=") + value + QLatin1Char(';');
+    return connectionString + QStringLiteral(";Password=") + value + QLatin1Char(';');
 }
 
 QString DialectKey(const QString& providerName, const QString& connectionString) {
-    if (containsAfterFirst(connectionString, QStringLiteral("PostgreSQL"))) return QStringLiteral("POSTGRE");
-    return providerName.left(7).toUpper();
+    return sql::Dialect::keyOf(providerName, connectionString);
+}
+
+QString SqlConcat(const QStringList& parts) {
+    // the dialect SetDBType chose; before that the shared connection's own
+    if (gvDBType.isEmpty() && gCnn && gCnn->isOpen()) return gCnn->dialect().concat(parts);
+    return sql::Dialect::ofDbType(gvDBType).concat(parts);
 }
 
 bool InitGCNT(const QString& appKey) {
@@ -119,7 +94,7 @@ bool InitGCNT(const QString& appKey) {
                 EndProgram(1);
                 return false;
             }
-            SetDBType();
+            shareConnection();
             return true;
         }
         const QString key = appKey.isEmpty() ? store::GetSetting(kAppSys, kSectionKv, kKeyApId) : appKey;
@@ -139,7 +114,7 @@ bool InitGCNT(const QString& appKey) {
             EndProgram(1);
             return false;
         }
-        SetDBType();
+        shareConnection();
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("basADODB_InitGCNT"), masked(Failure::current()));
@@ -153,9 +128,7 @@ void SetDBType(const std::shared_ptr<sql::Connection>& connection, const QString
         if (!cn || !cn->isOpen())
             throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
         const QString k = key.isEmpty() ? DialectKey(cn->provider(), cn->connectionString()) : key;
-        const Dialect* d = &kOtherDialect;
-        for (const Dialect& row : kDialects)
-            if (k == QLatin1String(row.key)) d = &row;
+        const sql::SqlForms* d = &sql::Dialect::formsOf(k);
         gvDBType = QLatin1String(d->dbType);
         gvNowFunc = QLatin1String(d->nowFunc);
         gvLikeChar = QLatin1String(d->likeChar);
@@ -191,6 +164,7 @@ bool ConnectADB(const QString& connectionString) {
         std::shared_ptr<sql::Connection> fresh;
         openNew(connectionString, fresh, 7);
         gCnn = fresh;
+        gCnn->setReopenWhenBroken(true);
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("ConnectADB"), masked(Failure::current()));

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 
 namespace sql {
@@ -34,7 +34,6 @@ QString AddDBPwd(const QString& connectionString, const QString& password);
 // The dialect key of a provider name and connection string, as SetDBType works it out.
 QString DialectKey(const QString& providerName, const QString& connectionString);
 
-// Ends the program after a start-up failure that leaves nothing to do.
-// Tests replace the ending; when the replacement returns, the caller returns false.
-void EndProgram(int code = 1);
-void SetEndProgramHandler(std::function<void(int)> handler);
+// The texts (SQL expressions) joined in the current dialect's way ("||" or
+// "+"), a NULL among them counting as the empty text.
+QString SqlConcat(const QStringList& parts);

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "dates/dates.h"
+#include "platform/database.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -12,7 +13,10 @@ namespace {
 QString textOf(const QVariant& value) {
     try {
         if (!value.isValid() || value.isNull()) return {};
-        return value.toString();
+        // numbers in plain decimal form, as read from the database
+        return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float
+                   ? sql::ValueText(value)
+                   : value.toString();
     } catch (...) {
         return {};
     }

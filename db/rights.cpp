@@ -149,7 +149,7 @@ void EnableMenu(QWidget* window) {
                 if (!usingDeveloperId()) item->setEnabled(false);
                 continue;
             }
-            if (tag.contains(QLatin1Char('\\'))) tag = GetFileName(tag);
+            if (tag.contains(QLatin1Char('\\')) || tag.contains(QLatin1Char('/'))) tag = GetFileName(tag);
             if (!ChkRight(gvGrpID, GetFileNameNoExt(tag))) item->setEnabled(false);
         } catch (...) {
         }
@@ -217,7 +217,12 @@ bool UpdUserPwd(const QString& password, const QString& userId) {
     QString stored;
     try {
         if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
-        stored = QuotText(EncodePwd(password));
+        const QString encoded = EncodePwd(password);
+        // an empty scramble of a password would store an empty password
+        if (encoded.isEmpty() && !password.isEmpty())
+            throw Failure(FailNo::Generic,
+                          QStringLiteral("密碼含有無法編碼的字元，未儲存；請只用英數字及 Big5 中文字。"));
+        stored = QuotText(encoded);
         gCnn->execute(head + stored + tail);
         return true;
     } catch (...) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -18,18 +19,20 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 
 namespace sql {
 namespace {
 
-// PostgreSQL streams a forward-only query row by row and then holds the
-// connection until the last row is read, so a lookup run while a result is
-// being read would lose that result. Reading the whole result at once keeps
-// several result sets open on one connection, as every caller expects.
+// Some drivers hold the connection until a forward-only result is read to the
+// end, so a lookup run while a result is being read would lose that result.
+// Reading the whole result at once keeps several result sets open on one
+// connection, as every caller expects.
 bool readsForwardOnly(const sql::Connection& cn) {
-    return cn.driverName() != QLatin1String("QPSQL");
+    return !cn.dialect().readsWholeResults();
 }
 
 constexpr long kConnectFailed = -2147467259; // what the providers report for a failed open
@@ -268,9 +271,18 @@ bool IsNumberType(int code) {
     }
 }
 
-QString Field::text() const {
-    if (isNull()) return {};
+QString ValueText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
     switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // every digit of the number, never an exponent ("1000000", not "1e+06")
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return value.toString();
+        QString s = QString::number(d, 'f', QLocale::FloatingPointShortest);
+        if (s == QLatin1String("-0")) s = QStringLiteral("0");
+        return s;
+    }
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     case QMetaType::QDate:
@@ -280,6 +292,11 @@ QString Field::text() const {
     default:
         return value.toString();
     }
+}
+
+QString Field::text() const {
+    if (isNull()) return {};
+    return ValueText(value);
 }
 
 // ---------------------------------------------------------------- Connection
@@ -330,9 +347,9 @@ void Connection::setConnectionTimeout(int seconds) {
 
 void Connection::setCommandTimeout(int seconds) {
     commandTimeout_ = seconds;
-    if (open_ && driverName() == QLatin1String("QPSQL")) {
-        QSqlQuery q(QSqlDatabase::database(name_, false));
-        q.exec(QStringLiteral("SET statement_timeout = %1").arg(qMax(0, seconds) * 1000));
+    if (open_) {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        dialect_.applyCommandTimeout(db, seconds);
     }
 }
 
@@ -378,7 +395,7 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
                 kConnectFailed, QStringLiteral("No connection string and no provider given."), {}, {}, 0});
         text = QStringLiteral("Provider=") + setProvider_ + QLatin1Char(';');
         for (auto it = properties_.constBegin(); it != properties_.constEnd(); ++it)
-            text += it.key() + QLatin1Char('=') + it.value() + QLatin1Char(';');
+            text += it.key() + QLatin1Char('=') + QuoteConnectionValue(it.value()) + QLatin1Char(';');
     }
     Target t;
     try {
@@ -386,13 +403,14 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
     } catch (const Failure& f) {
         raise(Error{f.number(), f.description(), QStringLiteral("Connection"), {}, 0});
     }
+    const Dialect dialect = Dialect::of(t.driver, t.providerName, text);
     if (!QSqlDatabase::isDriverAvailable(t.driver))
         raise(Error{kConnectFailed,
                     QStringLiteral("The database driver %1 is not installed.").arg(t.driver),
                     t.providerName,
                     {},
                     0});
-    if (t.driver == QLatin1String("QSQLITE") && !mayCreate) {
+    if (dialect.opensFiles() && !mayCreate) {
         const QFileInfo info(t.databaseName);
         if (!info.isFile())
             raise(Error{kConnectFailed,
@@ -414,27 +432,40 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
         if (t.port > 0) db.setPort(t.port);
         if (!t.user.isEmpty()) db.setUserName(t.user);
         if (!t.password.isEmpty()) db.setPassword(t.password);
-        if (t.driver == QLatin1String("QODBC"))
-            t.options += (t.options.isEmpty() ? QString() : QStringLiteral(";")) +
-                         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(qMax(1, connectTimeout_));
-        db.setConnectOptions(t.options);
+        db.setConnectOptions(dialect.connectOptions(t.options, connectTimeout_));
         if (!db.open()) {
             const Error e = errorOf(db.lastError(), t.providerName, true);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name_);
             raise(e);
         }
+        for (const QString& statement : dialect.sessionSetup()) {
+            QSqlQuery q(db);
+            if (!q.exec(statement)) {
+                const Error e = errorOf(q.lastError(), t.providerName, true);
+                q = QSqlQuery();
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name_);
+                raise(e);
+            }
+        }
     }
     open_ = true;
+    broken_ = false;
+    brokenReason_.clear();
+    dialect_ = dialect;
     providerName_ = t.providerName;
     connectionString_ = text;
-    if (t.driver == QLatin1String("QPSQL") && commandTimeout_ > 0) setCommandTimeout(commandTimeout_);
+    if (commandTimeout_ > 0) setCommandTimeout(commandTimeout_);
 }
 
 void Connection::close() {
     if (!open_) return;
     open_ = false;
     inTransaction_ = false;
+    broken_ = false;
+    dialect_ = Dialect();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         db.close();
@@ -450,6 +481,40 @@ void Connection::raise(const Error& error) {
 void Connection::raiseLastError(const QString& context, bool connecting) {
     Q_UNUSED(context)
     raise(errorOf(QSqlDatabase::database(name_, false).lastError(), providerName_, connecting));
+}
+
+void Connection::reopenIfBroken() {
+    if (!broken_) return;
+    if (!reopens_ || inTransaction_) {
+        // what every later statement would meet is the same lost connection
+        raise(Error{kConnectFailed,
+                    QStringLiteral("The connection to the database was lost: ") + brokenReason_,
+                    providerName_,
+                    {},
+                    0});
+    }
+    const QString text = connectionString_;
+    close();
+    name_ = nextName(); // results still held keep the old connection's name
+    try {
+        openWith(text, false);
+    } catch (...) {
+        broken_ = true; // try again on the next statement
+        connectionString_ = text;
+        throw;
+    }
+    broken_ = false;
+    brokenReason_.clear();
+}
+
+void Connection::raiseStatementError(const QSqlError& error) {
+    const Error e = errorOf(error, providerName_, false);
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (open_ && dialect_.connectionLost(db, error.nativeErrorCode(), inTransaction_)) {
+        broken_ = true;
+        brokenReason_ = e.description;
+    }
+    raise(e);
 }
 
 void Connection::beginTrans() {
@@ -499,9 +564,9 @@ struct Recordset::Impl {
     void readTypes() {
         columns = query->record();
         types.clear();
-        const QString driver = connection->driverName();
+        const Dialect::Driver driver = connection->dialect().driver();
         sqlite3_stmt* stmt = nullptr;
-        if (driver == QLatin1String("QSQLITE")) {
+        if (driver == Dialect::Driver::SQLite) {
             const QVariant h = query->result()->handle();
             if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
                 stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
@@ -511,9 +576,9 @@ struct Recordset::Impl {
             std::optional<int> code;
             if (stmt)
                 code = codeOfDeclared(QString::fromUtf8(sqlite3_column_decltype(stmt, i)));
-            else if (driver == QLatin1String("QPSQL"))
+            else if (driver == Dialect::Driver::PostgreSQL)
                 code = codeOfPgOid(f.typeID());
-            else if (driver == QLatin1String("QODBC"))
+            else if (driver == Dialect::Driver::Odbc)
                 code = codeOfOdbcType(f.typeID());
             types.append(code ? *code : codeOfMetaType(f.metaType().id()));
         }
@@ -572,6 +637,7 @@ void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& 
     close();
     d_->connection = connection;
     Connection& cn = d_->cn();
+    cn.reopenIfBroken();
     QSqlDatabase db = databaseOf(cn);
     refuseNul(cn, sqlText);
     QString text = sqlText;
@@ -583,19 +649,20 @@ void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& 
                 kCommandFailed, QStringLiteral("No table to update in: ") + sqlText, cn.provider(), {}, 0});
         if (!cn.inTransaction()) {
             QSqlQuery begin(db);
-            const bool sqlite = cn.driverName() == QLatin1String("QSQLITE");
-            if (!begin.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
-                d_->fail(begin.lastError());
+            if (!begin.exec(cn.dialect().beginForUpdate())) d_->fail(begin.lastError());
             d_->ownTransaction = true;
         }
-        if (cn.driverName() == QLatin1String("QPSQL")) text += QStringLiteral(" FOR UPDATE");
+        text += cn.dialect().lockClause();
     }
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(readsForwardOnly(cn));
     if (!q->exec(text)) {
         const QSqlError e = q->lastError();
-        d_->endTransaction(false);
-        d_->fail(e);
+        try {
+            d_->endTransaction(false);
+        } catch (...) {
+        }
+        cn.raiseStatementError(e);
     }
     d_->start(q, connection);
 }
@@ -780,11 +847,24 @@ void Recordset::update() {
 
 std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* recordsAffected) {
     errors_.clear();
+    reopenIfBroken();
     QSqlDatabase db = databaseOf(*this);
     refuseNul(*this, sqlText);
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(readsForwardOnly(*this));
-    if (!q->exec(sqlText)) raise(errorOf(q->lastError(), providerName_, false));
+    {
+        // a driver that limits each statement needs the statement prepared first
+        bool ok = false;
+        if (dialect_.limitsPreparedStatements()) {
+            ok = q->prepare(sqlText);
+            const StatementLimit limit = dialect_.limitStatement(db, *q, commandTimeout_, commandTimeout_);
+            ok = ok && q->exec();
+        } else {
+            const StatementLimit limit = dialect_.limitStatement(db, *q, commandTimeout_, commandTimeout_);
+            ok = q->exec(sqlText);
+        }
+        if (!ok) raiseStatementError(q->lastError());
+    }
     auto rs = std::make_shared<Recordset>();
     if (q->isSelect()) {
         // A connection not held by a shared pointer lends itself without ownership.
@@ -851,66 +931,68 @@ Parameter& Command::parameter(const QString& name) {
 void Command::refreshParameters() {
     if (!connection_ || !connection_->isOpen())
         throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
-    if (connection_->driverName() != QLatin1String("QPSQL"))
-        connection_->raise(Error{FailNo::Unsupported,
-                                 QStringLiteral("The provider cannot describe the parameters of ") + text_,
-                                 connection_->provider(),
-                                 {},
-                                 0});
-    QSqlQuery q(databaseOf(*connection_));
-    q.prepare(QStringLiteral(
-        "SELECT p.parameter_name, p.parameter_mode, p.data_type FROM information_schema.routines r "
-        "JOIN information_schema.parameters p ON p.specific_name = r.specific_name "
-        "WHERE lower(r.routine_name) = lower(?) AND r.specific_schema = current_schema() "
-        "ORDER BY p.ordinal_position"));
-    q.addBindValue(text_);
-    if (!q.exec()) connection_->raise(errorOf(q.lastError(), connection_->provider(), false));
-    QList<Parameter> found{
-        Parameter{QStringLiteral("@RETURN_VALUE"), type::Integer, Direction::ReturnValue, 0, {}}};
-    while (q.next()) {
-        const QString mode = q.value(1).toString().toUpper();
-        const Direction dir = mode == QLatin1String("OUT")     ? Direction::Output
-                              : mode == QLatin1String("INOUT") ? Direction::InputOutput
-                                                               : Direction::Input;
-        found.append(Parameter{QLatin1Char('@') + q.value(0).toString(), type::VarWChar, dir, 0, {}});
-    }
-    if (found.size() == 1)
+    const Dialect& dialect = connection_->dialect();
+    QList<ProcedureColumn> columns;
+    QString error;
+    QSqlDatabase db = databaseOf(*connection_);
+    if (!dialect.describesProcedures() || !dialect.describeProcedure(db, text_, columns, error))
+        connection_->raise(
+            Error{dialect.describesProcedures() ? kCommandFailed : long(FailNo::Unsupported),
+                  error.isEmpty() ? QStringLiteral("The provider cannot describe the parameters of ") + text_
+                                  : error,
+                  connection_->provider(),
+                  {},
+                  0});
+    if (columns.isEmpty())
         connection_->raise(Error{kCommandFailed,
                                  QStringLiteral("Could not find stored procedure '%1'.").arg(text_),
                                  connection_->provider(), QStringLiteral("42883"), 0});
+    QList<Parameter> found;
+    // the return value comes first, as the suite's callers count positions
+    const bool reportsReturn = std::any_of(columns.cbegin(), columns.cend(), [](const ProcedureColumn& c) {
+        return c.mode == ProcedureColumn::Mode::ReturnValue;
+    });
+    if (!reportsReturn && !dialect.bindsReturnValue())
+        found.append(
+            Parameter{QStringLiteral("@RETURN_VALUE"), type::Integer, Direction::ReturnValue, 0, {}});
+    for (const ProcedureColumn& c : columns) {
+        const Direction dir = c.mode == ProcedureColumn::Mode::Output        ? Direction::Output
+                              : c.mode == ProcedureColumn::Mode::InputOutput ? Direction::InputOutput
+                              : c.mode == ProcedureColumn::Mode::ReturnValue ? Direction::ReturnValue
+                                                                             : Direction::Input;
+        const std::optional<int> code = c.odbcType != 0 ? codeOfOdbcType(c.odbcType) : std::nullopt;
+        const QString name =
+            c.name.isEmpty() && dir == Direction::ReturnValue ? QStringLiteral("RETURN_VALUE") : c.name;
+        found.append(Parameter{QLatin1Char('@') + name, code.value_or(type::VarWChar), dir, c.size, {}});
+    }
     params_ = found;
     prepared_.reset();
 }
 
 std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
+    if (connection_) connection_->reopenIfBroken();
     if (!connection_ || !connection_->isOpen())
         throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
     Connection& cn = *connection_;
     cn.clearErrors();
-    const QString driver = cn.driverName();
+    const Dialect& dialect = cn.dialect();
     QList<int> bound; // positions of params_ bound, in order
     QString text = text_;
     if (storedProcedure_) {
-        QStringList marks;
+        int marks = 0;
         bool hasReturn = false;
         for (int i = 0; i < params_.size(); ++i) {
             const Direction d = params_[i].direction;
             if (d == Direction::ReturnValue) {
                 hasReturn = true;
-                if (driver == QLatin1String("QODBC")) bound << i;
+                if (dialect.bindsReturnValue()) bound << i;
                 continue;
             }
-            if (driver == QLatin1String("QPSQL") && d == Direction::Output) continue;
-            marks << QStringLiteral("?");
+            if (!dialect.bindsOutputs() && d == Direction::Output) continue;
+            ++marks;
             bound << i;
         }
-        if (driver == QLatin1String("QPSQL"))
-            text = QStringLiteral("SELECT * FROM ") + text_ + QLatin1Char('(') +
-                   marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-        else
-            text = QStringLiteral("{") + (hasReturn ? QStringLiteral("? = ") : QString()) +
-                   QStringLiteral("call ") + text_ + QLatin1Char('(') + marks.join(QStringLiteral(", ")) +
-                   QStringLiteral(")}");
+        text = dialect.procedureCall(text_, marks, hasReturn && dialect.bindsReturnValue());
     } else {
         for (int i = 0; i < params_.size(); ++i)
             bound << i;
@@ -941,15 +1023,20 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
         if (v.typeId() == QMetaType::QString) refuseNul(cn, v.toString());
         q.bindValue(k, v, dir);
     }
-    if (!q.exec()) cn.raise(errorOf(q.lastError(), cn.provider(), false));
+    {
+        QSqlDatabase db = databaseOf(cn);
+        const StatementLimit limit = dialect.limitStatement(db, q, timeout_, cn.commandTimeout());
+        if (!q.exec()) cn.raiseStatementError(q.lastError());
+    }
     auto rs = std::make_shared<Recordset>();
-    if (storedProcedure_ && driver != QLatin1String("QPSQL")) {
+    if (storedProcedure_ && dialect.bindsOutputs()) {
         for (int k = 0; k < bound.size(); ++k)
             if (params_[bound[k]].direction != Direction::Input) params_[bound[k]].value = q.boundValue(k);
     }
     if (q.isSelect()) {
         rs->impl().start(prepared_->query, connection_);
-        if (storedProcedure_ && driver == QLatin1String("QPSQL") && !rs->eof()) {
+        // a function reached through ODBC may give its outputs as a row too
+        if (storedProcedure_ && !rs->eof()) {
             for (Parameter& p : params_) {
                 if (p.direction == Direction::Input) continue;
                 const int i = rs->fieldIndex(bareName(p.name));

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/database_dialect.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+
+class QSqlError;
 
 // Database access for the whole suite: connection, result set and command in
 // the shape the suite's code was written against, over Qt SQL. Every failing
@@ -55,10 +59,20 @@ struct Error {
 };
 
 // The suite's "key=value;" connection strings.
-// Keys compare without letter case; values may be quoted with " or '.
+// Keys compare without letter case; values may be quoted with " or ' (the
+// mark doubled inside stands for itself) or in braces (}} for }).
+struct ConnectionEntry {
+    QString key;                            // lower case, blanks simplified
+    QString value;                          // unquoted
+    qsizetype valueStart = 0, valueEnd = 0; // the value as written, quotes included
+};
+QList<ConnectionEntry> ReadConnectionString(const QString& connectionString);
 QMap<QString, QString> ParseConnectionString(const QString& connectionString);
+// The value as it must be written into such a string to be read back unchanged.
+QString QuoteConnectionValue(const QString& value);
 // The text with the values of Password=, PWD= and Jet OLEDB:Database Password=
-// replaced by asterisks, for everything that is shown or logged.
+// replaced by asterisks, for everything that is shown or logged. Values are
+// found by the same reader that opens connections.
 QString MaskPasswords(const QString& text);
 
 // What a connection string opens: the Qt driver, its settings and the
@@ -111,10 +125,23 @@ public:
     QString provider() const { return providerName_; }
     QString connectionString() const { return connectionString_; }
     QString driverName() const;
+    // What the driver and the server behind it do differently (set when opened).
+    const Dialect& dialect() const { return dialect_; }
 
     // Runs a statement. A query gives an open result set positioned on its first
     // row; other statements give a closed one and their count in recordsAffected.
     std::shared_ptr<Recordset> execute(const QString& sqlText, long* recordsAffected = nullptr);
+
+    // A connection that reopens itself, with the text it was opened with, on
+    // the next statement after it was found broken (the server restarted, the
+    // backend was ended); the statement that found it broken fails with the
+    // real reason. Never inside a transaction, which would be lost unseen.
+    void setReopenWhenBroken(bool on) { reopens_ = on; }
+    bool isBroken() const { return broken_; }
+    // Reopens a broken connection when it may; for the access layer's classes.
+    void reopenIfBroken();
+    // Fails with the statement's error, noting first whether the connection is gone.
+    [[noreturn]] void raiseStatementError(const QSqlError& error);
 
     void beginTrans();
     void commitTrans();
@@ -136,12 +163,20 @@ private:
     QString connectionString_;
     QMap<QString, QString> properties_;
     QString setProvider_;
+    Dialect dialect_;
     int connectTimeout_ = 15;
     int commandTimeout_ = 30;
     QList<Error> errors_;
     bool open_ = false;
     bool inTransaction_ = false;
+    bool reopens_ = false;
+    bool broken_ = false;
+    QString brokenReason_;
 };
+
+// A value as the suite reads it as text: NULL gives "", numbers their plain
+// decimal form with every digit and no exponent, dates "YYYY/MM/DD hh:mm:ss".
+QString ValueText(const QVariant& value);
 
 struct Field {
     QString name;

@@ -26,18 +26,9 @@ QString first(const QMap<QString, QString>& m, std::initializer_list<const char*
     return {};
 }
 
-// ODBC wants values holding ; { } or blanks at the ends in braces.
-QString odbcValue(const QString& v) {
-    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{')) || v.contains(QLatin1Char('}')) ||
-        v != v.trimmed())
-        return QLatin1Char('{') + QString(v).replace(QLatin1Char('}'), QStringLiteral("}}")) +
-               QLatin1Char('}');
-    return v;
-}
-
 void addOdbc(QString& out, const QString& k, const QString& v) {
     if (v.isEmpty()) return;
-    out += k + QLatin1Char('=') + odbcValue(v) + QLatin1Char(';');
+    out += k + QLatin1Char('=') + Dialect::odbcValue(v) + QLatin1Char(';');
 }
 
 QStringList installedOdbcDrivers() {
@@ -77,8 +68,8 @@ Target sqliteTarget(const QString& path, const QString& provider, int timeout) {
 
 } // namespace
 
-QMap<QString, QString> ParseConnectionString(const QString& connectionString) {
-    QMap<QString, QString> out;
+QList<ConnectionEntry> ReadConnectionString(const QString& connectionString) {
+    QList<ConnectionEntry> out;
     const QString& s = connectionString;
     qsizetype i = 0;
     while (i < s.size()) {
@@ -89,44 +80,93 @@ QMap<QString, QString> ParseConnectionString(const QString& connectionString) {
             i = semi + 1;
             continue;
         }
-        const QString k = key(s.mid(i, eq - i));
+        ConnectionEntry e;
+        e.key = key(s.mid(i, eq - i));
         qsizetype j = eq + 1;
         while (j < s.size() && s[j] == QLatin1Char(' '))
             ++j;
-        QString value;
-        if (j < s.size() && (s[j] == QLatin1Char('"') || s[j] == QLatin1Char('\''))) {
-            const QChar q = s[j++];
+        e.valueStart = j;
+        if (j < s.size() &&
+            (s[j] == QLatin1Char('"') || s[j] == QLatin1Char('\'') || s[j] == QLatin1Char('{'))) {
+            // quoted: the closing mark doubled stands for itself
+            const QChar open = s[j++];
+            const QChar close = open == QLatin1Char('{') ? QLatin1Char('}') : open;
             while (j < s.size()) {
-                if (s[j] == q) {
-                    if (j + 1 < s.size() && s[j + 1] == q) {
-                        value += q;
+                if (s[j] == close) {
+                    if (j + 1 < s.size() && s[j + 1] == close) {
+                        e.value += close;
                         j += 2;
                         continue;
                     }
                     ++j;
                     break;
                 }
-                value += s[j++];
+                e.value += s[j++];
             }
             const qsizetype end = s.indexOf(QLatin1Char(';'), j);
+            e.valueEnd = end < 0 ? s.size() : end;
             i = end < 0 ? s.size() : end + 1;
         } else {
             const qsizetype end = s.indexOf(QLatin1Char(';'), j);
-            value = s.mid(j, (end < 0 ? s.size() : end) - j).trimmed();
+            e.valueEnd = end < 0 ? s.size() : end;
+            e.value = s.mid(j, e.valueEnd - j).trimmed();
             i = end < 0 ? s.size() : end + 1;
         }
-        if (!k.isEmpty()) out.insert(k, value);
+        if (!e.key.isEmpty()) out.append(e);
     }
     return out;
 }
 
+QMap<QString, QString> ParseConnectionString(const QString& connectionString) {
+    QMap<QString, QString> out;
+    for (const ConnectionEntry& e : ReadConnectionString(connectionString))
+        out.insert(e.key, e.value);
+    return out;
+}
+
+QString QuoteConnectionValue(const QString& value) {
+    const bool needs = value.contains(QLatin1Char(';')) || value != value.trimmed() ||
+                       value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')) ||
+                       value.startsWith(QLatin1Char('{'));
+    if (!needs) return value;
+    return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
 QString MaskPasswords(const QString& text) {
-    static const QRegularExpression re(
-        QStringLiteral(
-            R"((\b(?:Jet\s+OLEDB:Database\s+Password|Password|PWD)\s*=\s*)("[^"]*"|'[^']*'|\{[^}]*\}|[^;\r\n]*))"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(re, QStringLiteral("\\1****"));
+    static const QString secretKeys[] = {QStringLiteral("password"), QStringLiteral("pwd"),
+                                         QStringLiteral("jet oledb:database password")};
+    const auto isSecret = [](const QString& k) {
+        for (const QString& n : secretKeys) {
+            if (k == n) return true;
+            // a key with other text before it on the line ("... failed: Password=")
+            if (k.endsWith(n) && !k[k.size() - n.size() - 1].isLetterOrNumber()) return true;
+        }
+        return false;
+    };
+    // line by line: messages put a connection string between other lines
+    QString out;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+            ++end;
+        const QString line = text.mid(start, end - start);
+        QString masked;
+        qsizetype done = 0;
+        for (const ConnectionEntry& e : ReadConnectionString(line)) {
+            if (!isSecret(e.key)) continue;
+            masked += line.mid(done, e.valueStart - done) + QStringLiteral("****");
+            done = e.valueEnd;
+        }
+        out += masked + line.mid(done);
+        qsizetype next = end;
+        while (next < text.size() && (text[next] == QLatin1Char('\r') || text[next] == QLatin1Char('\n')))
+            ++next;
+        out += text.mid(end, next - end);
+        if (next >= text.size()) break;
+        start = next;
+    }
     return out;
 }
 

@@ -21,15 +21,10 @@ std::int64_t checked(i128 v) {
     return static_cast<std::int64_t>(v);
 }
 
-// Digits of |value| scaled by 10^decimals, rounded half away from zero.
+// Digits of |value| scaled by 10^decimals (at most 4), rounded half away from zero.
 i128 roundedScaled(i128 units, int decimals) {
     // units carry 4 decimals
-    if (decimals >= 4) {
-        i128 v = units;
-        for (int i = 4; i < decimals; ++i)
-            v *= 10;
-        return v < 0 ? -v : v;
-    }
+    if (decimals >= 4) return units < 0 ? -units : units;
     i128 div = 1;
     for (int i = decimals; i < 4; ++i)
         div *= 10;
@@ -107,16 +102,19 @@ QString group(const QString& digits) {
 }
 
 QString applyPattern(i128 units, const Pattern& p, bool withSign) {
-    const i128 scaled = roundedScaled(units, p.maxDec);
+    // places beyond the four the value holds are zeros: padded, never computed
+    const int places = std::min(p.maxDec, 4);
+    const i128 scaled = roundedScaled(units, places);
     i128 pow = 1;
-    for (int i = 0; i < p.maxDec; ++i)
+    for (int i = 0; i < places; ++i)
         pow *= 10;
     QString intDigits = digitsOf(scaled / pow);
     if (intDigits == QLatin1String("0") && p.minInt == 0) intDigits.clear();
     while (intDigits.size() < p.minInt)
         intDigits.prepend(QLatin1Char('0'));
-    QString decDigits =
-        p.maxDec > 0 ? digitsOf(scaled % pow).rightJustified(p.maxDec, QLatin1Char('0')) : QString();
+    QString decDigits = places > 0 ? digitsOf(scaled % pow).rightJustified(places, QLatin1Char('0')) +
+                                         QString(p.maxDec - places, QLatin1Char('0'))
+                                   : QString();
     while (decDigits.size() > p.minDec && decDigits.endsWith(QLatin1Char('0')))
         decDigits.chop(1);
     QString number = p.grouping ? group(intDigits) : intDigits;
@@ -156,7 +154,10 @@ Decimal4 Decimal4::fromText(const QString& text) {
             QString expDigits;
             while (j < text.size() && text[j].unicode() >= '0' && text[j].unicode() <= '9')
                 expDigits += text[j++];
-            if (!expDigits.isEmpty()) exponent = (expNegative ? -1 : 1) * std::min(expDigits.toInt(), 400);
+            // any exponent beyond 400 over- or underflows alike; long digit runs must not wrap
+            if (!expDigits.isEmpty())
+                exponent =
+                    (expNegative ? -1 : 1) * (expDigits.size() > 3 ? 400 : std::min(expDigits.toInt(), 400));
             break;
         } else {
             break;
@@ -202,6 +203,18 @@ Decimal4 Decimal4::fromDouble(double value) {
 
 Decimal4 Decimal4::operator+(Decimal4 other) const {
     return fromUnits(checked(i128(units_) + other.units_));
+}
+
+Decimal4 Decimal4::operator-(Decimal4 other) const {
+    return fromUnits(checked(i128(units_) - other.units_));
+}
+
+Decimal4 Decimal4::operator-() const {
+    return fromUnits(checked(-i128(units_)));
+}
+
+Decimal4 Decimal4::operator*(std::int64_t factor) const {
+    return fromUnits(checked(i128(units_) * factor));
 }
 
 Decimal4 Decimal4::quotientFloorCents(Decimal4 divisor) const {

@@ -27,10 +27,13 @@ public:
     double toDouble() const { return static_cast<double>(units_) / kScale; }
     bool isZero() const { return units_ == 0; }
 
-    // Throws Failure on overflow.
+    // Checked arithmetic: each throws Failure on overflow.
     Decimal4 operator+(Decimal4 other) const;
     Decimal4& operator+=(Decimal4 other) { return *this = *this + other; }
-    Decimal4 operator-() const { return fromUnits(-units_); }
+    Decimal4 operator-(Decimal4 other) const;
+    Decimal4& operator-=(Decimal4 other) { return *this = *this - other; }
+    Decimal4 operator-() const;
+    Decimal4 operator*(std::int64_t factor) const;
     auto operator<=>(const Decimal4&) const = default;
 
     // The largest multiple of 0.01 not greater than this / divisor; the

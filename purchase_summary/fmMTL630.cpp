@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
+#include "app/shutdown.h"
 #include "business/lookups.h"
 #include "dates/dates.h"
 #include "dates/frmFgDate.h"
@@ -34,8 +35,19 @@
 
 namespace {
 
-const QString kStoreSql1 = QStringLiteral("Select CompNo, CompSName + Deptno  From Corp  order by compno ");
-const QString kStoreSql2 = QStringLiteral("Select CompNo, CompSName + Deptno From Corp  order by compno ");
+// The pick lists name a store by short name and department joined in the
+// dialect's way (a NULL department gives the short name alone). The two
+// differ by one blank as other programs of the suite expect.
+QString storeSql1() {
+    return QStringLiteral("Select CompNo, ") +
+           SqlConcat({QStringLiteral("CompSName"), QStringLiteral("Deptno")}) +
+           QStringLiteral("  From Corp  order by compno ");
+}
+QString storeSql2() {
+    return QStringLiteral("Select CompNo, ") +
+           SqlConcat({QStringLiteral("CompSName"), QStringLiteral("Deptno")}) +
+           QStringLiteral(" From Corp  order by compno ");
+}
 const QString kStoreLookup = QStringLiteral("Select CompSName , Deptno  From Corp ");
 const QString kStoreWhere = QStringLiteral(" Where  CompNo = ");
 const QString kSuppSql =
@@ -419,10 +431,10 @@ void fmMTL630::txtDateE_DblClick() {
     pickDate(txtDateE);
 }
 void fmMTL630::txtGLCOM1_DblClick() {
-    pick(txtGLCOM1, txtGLComName1, kStoreSql1, false);
+    pick(txtGLCOM1, txtGLComName1, storeSql1(), false);
 }
 void fmMTL630::txtGLCOM2_DblClick() {
-    pick(txtGLCOM2, txtGLComName2, kStoreSql2, false);
+    pick(txtGLCOM2, txtGLComName2, storeSql2(), false);
 }
 void fmMTL630::txtSuppNo1_DblClick() {
     pick(txtSuppNo1, txtSuppName1, kSuppSql, true);

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "app/settings.h"
+#include "app/shutdown.h"
 #include "app/signon.h"
 #include "db/catalogue.h"
 #include "db/connect.h"

@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "platform/decimal.h"
 #include "platform/dialogs.h"
+#include "platform/failure.h"
 #include "platform/grid.h"
 #include "platform/text.h"
 
@@ -136,6 +137,18 @@ QString unitPrice(const QString& amountText, const QString& qtyText, double qty)
     return FormatNumber(std::floor(text::Val(amountText) * 100 / qty) / 100, gvAmtFmt);
 }
 
+// The amount of an item line. Servers keep amounts that are no number at all
+// (PostgreSQL's numeric 'NaN', SQLite's 9e999 read as infinity); a total built
+// on one would be wrong, so such a line is a failure naming where it is. Every
+// supplier total that is no number has such a line.
+Decimal4 lineAmount(const QString& text, const QString& suppNo, const QString& stkNo) {
+    const QString t = text.trimmed().toLower();
+    if (t.contains(QLatin1String("nan")) || t.contains(QLatin1String("inf")))
+        throw Failure(FailNo::TypeMismatch, QStringLiteral("進貨金額不是有效的數字 (%1)：廠商 %2 料號 %3")
+                                                .arg(text.trimmed(), suppNo.trimmed(), stkNo.trimmed()));
+    return Decimal4::fromText(text);
+}
+
 int addRow(Grid& g) {
     const int r = g.rows();
     g.setRows(r + 1);
@@ -238,6 +251,7 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
             fgList.setTextMatrix(r, ColSuppName, suppName);
             fgList.setRowData(r, kStartMark);
             for (const ItemTotal& line : items) {
+                const Decimal4 amount = lineAmount(line.amountText, s.suppNo, line.stkNo);
                 const double qty = text::Val(line.qtyText);
                 const ItemInfo item = names.item(line.stkNo);
                 r = addRow(fgList);
@@ -247,7 +261,7 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
                 fgList.setTextMatrix(r, ColUnit, item.unit);
                 fgList.setTextMatrix(r, ColPrice, unitPrice(line.amountText, line.qtyText, qty));
                 fgList.setTextMatrix(r, ColQty, PlainNumber(qty));
-                fgList.setTextMatrix(r, ColAmt, FormatNumber(Decimal4::fromText(line.amountText), gvAmtFmt));
+                fgList.setTextMatrix(r, ColAmt, FormatNumber(amount, gvAmtFmt));
             }
             r = addRow(fgList);
             fgList.setTextMatrix(r, ColStkNo, kTotalLabel);

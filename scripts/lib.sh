@@ -9,7 +9,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  unixodbc-dev odbcinst tdsodbc sqlite3 libsqlite3-dev
+  unixodbc-dev odbcinst tdsodbc odbc-postgresql sqlite3 libsqlite3-dev
   postgresql postgresql-client
   poppler-utils fonts-arphic-uming fonts-arphic-ukai fontconfig
   xvfb xauth libxcb1-dev

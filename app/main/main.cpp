@@ -1,6 +1,6 @@
 #include "app/main/bmMain.h"
 
-#include "app/globals.h"
+#include "app/shutdown.h"
 
 #include <QApplication>
 
@@ -9,8 +9,8 @@ int main(int argc, char** argv) {
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
     int code = Main();
     if (code < 0) code = app.exec();
-    // connections and results go while Qt SQL is still there
+    // the end's order: windows, then the shared database objects (app/shutdown.h)
     DestroyMainWindow();
-    ResetGlobals();
+    ReleaseSharedState();
     return code;
 }

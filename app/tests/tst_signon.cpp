@@ -70,6 +70,14 @@ TEST(Scramble, EncodePwdUsesTheConfiguredKey) {
     store::DeleteSetting(kAppSys, kSectionKv, "ScrambleKey");
 }
 
+TEST(Scramble, EncodePwdFailsQuietly) {
+    RecordingDialogs boxes;
+    testing_support::TempInstall install;
+    EXPECT_EQ(EncodePwd(QString::fromUtf8("é")), "");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_FALSE(EncodePwd("pw").isEmpty());
+}
+
 TEST(DevHost, ReleaseBuildIsNeverTheDevelopmentHost) {
     program::OverrideDeveloperBuildForTesting(-1);
 #ifdef MTL_DEVELOPER_BUILD

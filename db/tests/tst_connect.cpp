@@ -1,9 +1,13 @@
 #include "db/connect.h"
 
 #include "app/settings.h"
+#include "app/shutdown.h"
 #include "app/signon.h"
 #include "db/literals.h"
 #include "db/tests/suite_fixture.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -112,7 +116,9 @@ TEST_P(ConnectTest, InitGCNTAddsStoredPasswordAndOpens) {
     ASSERT_TRUE(gCnn && gCnn->isOpen());
     EXPECT_EQ(gvDBType, isPostgres() ? "PG_SQL" : "SQLITE");
     EXPECT_EQ(gvDBPwd, password);
-    EXPECT_TRUE(gvCntStr.endsWith(";Password=" + password + ";"));
+    // added at the end, quoted where it needs it, and read back as stored
+    EXPECT_TRUE(gvCntStr.startsWith(withoutPassword(cntStr) + ";Password="));
+    EXPECT_EQ(sql::ParseConnectionString(gvCntStr).value("password"), password);
     EXPECT_TRUE(endCodes.isEmpty());
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
@@ -301,5 +307,69 @@ TEST(ConnectSqlServer, RefusedServerAsksAndRestoresPointer) {
 }
 
 MTL_INSTANTIATE_DB_TEST(ConnectTest);
+
+// What only a server does: roles with passwords, backends that end.
+class ServerConnectTest : public ConnectTest {
+protected:
+    void TearDown() override {
+        gCnn.reset();
+        if (!role.isEmpty() && cn && cn->isOpen()) cn->execute("DROP ROLE IF EXISTS " + role);
+        ConnectTest::TearDown();
+    }
+    QString role;
+};
+
+TEST_P(ServerConnectTest, StoredPasswordWithSemicolonOpensTheSharedConnection) {
+    role = QString("mtl_semi_%1").arg(QCoreApplication::applicationPid());
+    cn->execute("DROP ROLE IF EXISTS " + role);
+    cn->execute("CREATE ROLE " + role + " LOGIN PASSWORD 'a;b'");
+    QString cs = withoutPassword(cntStr);
+    cs.replace(QRegularExpression("User ID=[^;]*"), "User ID=" + role);
+    storeConnection("SEMI", cs, "a;b");
+    gCnn.reset();
+    EXPECT_TRUE(InitGCNT("SEMI")) << boxes.lastText().toStdString();
+    ASSERT_TRUE(gCnn && gCnn->isOpen());
+    EXPECT_EQ(gCnn->execute("SELECT current_user AS u")->text("u"), role);
+    EXPECT_TRUE(endCodes.isEmpty());
+    EXPECT_FALSE(sql::MaskPasswords(gvCntStr).contains("a;b"));
+    EXPECT_FALSE(sql::MaskPasswords(gvCntStr).contains(";b"));
+}
+
+TEST_P(ServerConnectTest, BrokenSharedConnectionReportsWhyAndReopensOnTheNextRequest) {
+    storeConnection("MTL", withoutPassword(cntStr), pgPassword());
+    gCnn.reset();
+    ASSERT_TRUE(InitGCNT("MTL"));
+    const QString pid = gCnn->execute("SELECT pg_backend_pid() AS p")->text("p");
+    cn->execute("SELECT pg_terminate_backend(" + pid + ")");
+    try {
+        gCnn->execute("SELECT COUNT(*) AS N FROM xxPARAM");
+        ADD_FAILURE() << "the ended backend ran a statement";
+    } catch (const Failure& f) {
+        EXPECT_NE(f.description(), "Unspecified error");
+        EXPECT_FALSE(f.description().isEmpty());
+    }
+    EXPECT_TRUE(gCnn->isBroken());
+    // the next request finds it open again, on a new backend, with the same dialect
+    auto rs = gCnn->execute("SELECT COUNT(*) AS N, pg_backend_pid() AS p FROM xxPARAM");
+    EXPECT_EQ(rs->text("N"), "0");
+    EXPECT_NE(rs->text("p"), pid);
+    EXPECT_FALSE(gCnn->isBroken());
+    EXPECT_EQ(gCnn->execute("SHOW standard_conforming_strings")->text(0), "on");
+    // a connection of its own (not the shared one) stays broken, with the reason
+    std::shared_ptr<sql::Connection> other;
+    ASSERT_TRUE(ConnectADO(cntStr, other));
+    const QString otherPid = other->execute("SELECT pg_backend_pid() AS p")->text("p");
+    cn->execute("SELECT pg_terminate_backend(" + otherPid + ")");
+    EXPECT_THROW(other->execute("SELECT 1"), Failure);
+    try {
+        other->execute("SELECT 1");
+        ADD_FAILURE() << "a lost connection ran a statement";
+    } catch (const Failure& f) {
+        EXPECT_TRUE(f.description().startsWith("The connection to the database was lost: "))
+            << f.description().toStdString();
+    }
+}
+
+MTL_INSTANTIATE_PG_TEST(ServerConnectTest);
 
 } // namespace

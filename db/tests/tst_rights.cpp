@@ -207,9 +207,14 @@ TEST_P(RightsTest, EnableMenuDisablesItemsWithoutRight) {
         const char* tag;
         bool enabled;
     } items[] = {
-        {"mnuA", "MTL100.exe", true}, {"mnuB", "C:\\KV\\EXE\\MTL100.EXE", true},
-        {"mnuC", "MTL200", false},    {"mnuD", "", false},
-        {"menuFile", "", true},       {"mnuE", "MTL300.exe", false},
+        {"mnuA", "MTL100.exe", true},
+        {"mnuB", "C:\\KV\\EXE\\MTL100.EXE", true},
+        {"mnuC", "MTL200", false},
+        {"mnuD", "", false},
+        {"menuFile", "", true},
+        {"mnuE", "MTL300.exe", false},
+        {"mnuF", "/opt/kv/EXE/MTL100", true},
+        {"mnuG", "../EXE/MTL200.exe", false},
     };
     QList<QAction*> actions;
     for (const auto& i : items) {
@@ -274,6 +279,21 @@ TEST_P(RightsTest, UpdUserPwdStoresEncodedPasswordAndNeverLogsIt) {
         << boxes.lastText().toStdString();
     EXPECT_FALSE(boxes.lastText().contains(encoded));
     EXPECT_FALSE(errorLog().contains(encoded));
+}
+
+TEST_P(RightsTest, UpdUserPwdRefusesPasswordsTheScrambleCannotEncode) {
+    gCnn = menu;
+    SetDBType(gCnn);
+    const QString before = menu->execute("SELECT UserPwd FROM KV_User WHERE UserID = 'U1'")->text("UserPwd");
+    for (const char* password : {"café", "密碼密碼密碼"}) {
+        ASSERT_TRUE(EncodePwd(QString::fromUtf8(password)).isEmpty()) << password;
+        boxes.boxes.clear();
+        EXPECT_FALSE(UpdUserPwd(QString::fromUtf8(password), "U1")) << password;
+        ASSERT_EQ(boxes.boxes.size(), 1) << password; // one clear message, none from the scramble itself
+        EXPECT_TRUE(boxes.lastText().contains("無法編碼")) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains("(UpdUserPwd")) << boxes.lastText().toStdString();
+        EXPECT_EQ(menu->execute("SELECT UserPwd FROM KV_User WHERE UserID = 'U1'")->text("UserPwd"), before);
+    }
 }
 
 MTL_INSTANTIATE_DB_TEST(RightsTest);

@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "testing/db_fixture.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -39,9 +40,32 @@ TEST(ConnectionString, MasksEveryPasswordForm) {
         {"連線失敗!\r\nProvider=PostgreSQL;Password=密碼\r\n",
          "連線失敗!\r\nProvider=PostgreSQL;Password=****\r\n"},
         {"Provider=SQLite;Data Source=/tmp/a.db", "Provider=SQLite;Data Source=/tmp/a.db"},
+        // quoted forms are masked whole, as the reader that opens them sees them
+        {"Provider=PostgreSQL;Password=\"Sec\"\"ret;tail\";User ID=u",
+         "Provider=PostgreSQL;Password=****;User ID=u"},
+        {"Password='it''s;more';Data Source=h", "Password=****;Data Source=h"},
+        {"DSN=x;PWD={abc}}secret};UID=u", "DSN=x;PWD=****;UID=u"},
+        {"Password=\"unterminated;rest", "Password=****"},
+        {"login failed: Password=abc;x=1\nnext line Pwd=q",
+         "login failed: Password=****;x=1\nnext line Pwd=****"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sql::MaskPasswords(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(ConnectionString, QuotedValuesReadBackUnchanged) {
+    for (const char* v : {"a;b", "plain", " lead", "trail ", "\"quoted\"", "'s", "{b}", "x\"y;z", ""}) {
+        const QString value = QString::fromUtf8(v);
+        const QString text =
+            "Provider=PostgreSQL;Password=" + sql::QuoteConnectionValue(value) + ";User ID=u";
+        const auto m = sql::ParseConnectionString(text);
+        EXPECT_EQ(m.value("password"), value) << text.toStdString();
+        EXPECT_EQ(m.value("user id"), "u") << text.toStdString();
+        EXPECT_FALSE(sql::MaskPasswords(text).contains(value.isEmpty() ? QString("\x01") : value))
+            << text.toStdString();
+    }
+    EXPECT_EQ(sql::QuoteConnectionValue("plain"), "plain");
+    EXPECT_EQ(sql::ParseConnectionString("Driver={PostgreSQL Unicode};PWD={a}}b}").value("pwd"), "a}b");
 }
 
 TEST(ConnectionString, TranslatesEachProvider) {
@@ -457,7 +481,147 @@ TEST_P(ServerTest, LostServerConnectionFailsCleanly) {
     EXPECT_THROW(victim->execute("SELECT * FROM T"), Failure);
 }
 
+TEST_P(DatabaseTest, BackslashInALiteralIsAPlainCharacterWhateverTheServerDefault) {
+    cn->execute("CREATE TABLE victim (x integer)");
+    if (isPostgres()) {
+        // the database's own default reads backslashes as escapes
+        const QString db = sql::ParseConnectionString(cntStr).value("initial catalog");
+        cn->execute("ALTER DATABASE " + db + " SET standard_conforming_strings = off");
+    }
+    auto fresh = connect(cntStr);
+    if (isPostgres()) EXPECT_EQ(fresh->execute("SHOW standard_conforming_strings")->text(0), "on");
+    // what the literal routines make of the supplier criterion \'; DROP TABLE victim; --
+    const QString literal = "'\\''; DROP TABLE victim; --'";
+    auto rs = fresh->execute("SELECT COUNT(*) AS N FROM T WHERE Code = " + literal);
+    EXPECT_EQ(rs->text("N"), "0");
+    EXPECT_EQ(fresh->execute("SELECT " + literal + " AS L")->text("L"), "\\'; DROP TABLE victim; --");
+    EXPECT_NO_THROW(fresh->execute("SELECT COUNT(*) FROM victim"));
+}
+
+TEST_P(DatabaseTest, NumbersReadAsTextInPlainDecimalForm) {
+    cn->execute("INSERT INTO T (RNo, Code, Qty) VALUES (1, 'A', 1000000)");
+    cn->execute("INSERT INTO T (RNo, Code, Qty) VALUES (2, 'B', 0.01)");
+    auto rs = cn->execute("SELECT Qty, Qty * 100000000000 AS Big, Qty / 100000000 AS Small, "
+                          "CAST(Qty AS " +
+                          QString(isPostgres() ? "double precision" : "real") + ") AS D FROM T ORDER BY RNo");
+    EXPECT_EQ(rs->text("Qty"), "1000000");
+    EXPECT_EQ(rs->text("Big"), "100000000000000000");
+    EXPECT_EQ(rs->text("D"), "1000000");
+    rs->moveNext();
+    EXPECT_EQ(rs->text("Qty"), "0.01");
+    EXPECT_TRUE(QRegularExpression("^0\\.0*1$").match(rs->text("Small")).hasMatch())
+        << rs->text("Small").toStdString();
+    EXPECT_EQ(sql::ValueText(QVariant(1e20)), "100000000000000000000");
+    EXPECT_EQ(sql::ValueText(QVariant(-2.5e-7)), "-0.00000025");
+}
+
+TEST_P(DatabaseTest, CommandTimeOutStopsALongStatement) {
+    sql::Command cmd;
+    cmd.setActiveConnection(cn);
+    cmd.setCommandText(isPostgres() ? "SELECT pg_sleep(30) AS s, ? AS p"
+                                    : "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+                                      "SELECT COUNT(*), ? FROM c");
+    cmd.appendParameter(sql::Command::createParameter("p", sql::type::Integer, sql::Direction::Input, 0, 1));
+    cmd.setCommandTimeout(1);
+    EXPECT_THROW(cmd.execute(), Failure);
+    ASSERT_FALSE(cn->errors().isEmpty());
+    // the connection's own setting is back for the next statement
+    EXPECT_EQ(cn->execute("SELECT 1 AS One")->text("One"), "1");
+}
+
+TEST_P(DatabaseTest, ConnectionCommandTimeOutStopsALongStatement) {
+    cn->setCommandTimeout(1);
+    EXPECT_THROW(cn->execute(isPostgres() ? "SELECT pg_sleep(30)"
+                                          : "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+                                            "SELECT COUNT(*) FROM c"),
+                 Failure);
+    EXPECT_EQ(cn->execute("SELECT 2 AS Two")->text("Two"), "2");
+}
+
 MTL_INSTANTIATE_DB_TEST(DatabaseTest);
+TEST_P(ServerTest, StoredProcedureParametersThroughOdbc) {
+    cn->execute(
+        "CREATE FUNCTION getNoNext(pNoCode varchar, pNoBy varchar, OUT pNoStr varchar, OUT pNoNext integer) "
+        "AS $$ SELECT pNoBy || '-' || pNoCode, 7 $$ LANGUAGE sql");
+    const auto m = sql::ParseConnectionString(cntStr);
+    auto odbc = connect("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=" + m.value("data source") +
+                        ";Port=" + m.value("port") + ";Database=" + m.value("initial catalog") + ";UID=" +
+                        m.value("user id") + ";PWD=" + sql::QuoteConnectionValue(m.value("password")));
+    ASSERT_EQ(odbc->dialect().driver(), sql::Dialect::Driver::Odbc);
+    sql::Command cmd;
+    cmd.setActiveConnection(odbc);
+    cmd.setCommandText("getNoNext");
+    cmd.setStoredProcedure(true);
+    cmd.refreshParameters();
+    QStringList seen;
+    for (int i = 0; i < cmd.parameterCount(); ++i)
+        seen << cmd.parameter(i).name + ":" + QString::number(int(cmd.parameter(i).direction));
+    EXPECT_EQ(seen.join(' ').toLower(), "@pnocode:0 @pnoby:0 @pnostr:1 @pnonext:1")
+        << seen.join(' ').toStdString();
+    cmd.setParameterValue(0, "SIN");
+    cmd.setParameterValue(1, "A2401");
+    cmd.execute();
+    EXPECT_EQ(cmd.parameter("@pNoStr").value.toString(), "A2401-SIN");
+    EXPECT_EQ(cmd.parameter("@pNoNext").value.toInt(), 7);
+    sql::Command missing;
+    missing.setActiveConnection(odbc);
+    missing.setCommandText("noSuchProcedure");
+    missing.setStoredProcedure(true);
+    EXPECT_THROW(missing.refreshParameters(), Failure);
+
+    // a time-out the caller sets reaches the ODBC statement
+    sql::Command slow;
+    slow.setActiveConnection(odbc);
+    slow.setCommandText("SELECT pg_sleep(30), ?");
+    slow.appendParameter(sql::Command::createParameter("p", sql::type::Integer, sql::Direction::Input, 0, 1));
+    slow.setCommandTimeout(1);
+    EXPECT_THROW(slow.execute(), Failure);
+}
+
+// A login role of the test's own, dropped again at the end.
+class RoleTest : public DatabaseTest {
+protected:
+    void TearDown() override {
+        for (auto& c : mine)
+            c->close();
+        if (!role.isEmpty() && cn && cn->isOpen()) cn->execute("DROP ROLE IF EXISTS " + role);
+        DatabaseTest::TearDown();
+    }
+    QString createRole(const QString& password) {
+        role = QString("mtl_role_%1").arg(QCoreApplication::applicationPid());
+        cn->execute("DROP ROLE IF EXISTS " + role);
+        QString quoted = password;
+        cn->execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + quoted.replace("'", "''") + "'");
+        return role;
+    }
+    QString role;
+    QList<std::shared_ptr<sql::Connection>> mine;
+};
+
+TEST_P(RoleTest, PasswordWithSemicolonOpensByStringAndByProperties) {
+    createRole("a;b");
+    const auto m = sql::ParseConnectionString(cntStr);
+    auto byText = std::make_shared<sql::Connection>();
+    mine << byText;
+    byText->open("Provider=PostgreSQL;Data Source=" + m.value("data source") + ";Port=" + m.value("port") +
+                 ";Initial Catalog=" + m.value("initial catalog") + ";User ID=" + role +
+                 ";Password=" + sql::QuoteConnectionValue("a;b") + ";");
+    EXPECT_EQ(byText->execute("SELECT current_user AS u")->text("u"), role);
+
+    auto byProperties = std::make_shared<sql::Connection>();
+    mine << byProperties;
+    byProperties->setProvider("PostgreSQL");
+    byProperties->setProperty("Data Source", m.value("data source"));
+    byProperties->setProperty("Port", m.value("port"));
+    byProperties->setProperty("Initial Catalog", m.value("initial catalog"));
+    byProperties->setProperty("User ID", role);
+    byProperties->setProperty("Password", "a;b");
+    ASSERT_NO_THROW(byProperties->open());
+    EXPECT_EQ(byProperties->execute("SELECT current_user AS u")->text("u"), role);
+    EXPECT_EQ(byProperties->property("Password"), "a;b");
+}
+
 MTL_INSTANTIATE_PG_TEST(ServerTest);
+MTL_INSTANTIATE_PG_TEST(RoleTest);
 
 } // namespace

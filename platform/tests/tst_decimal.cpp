@@ -33,6 +33,28 @@ TEST(Decimal4, SumsAreExact) {
     EXPECT_THROW(Decimal4::fromUnits(INT64_MAX) + Decimal4::fromUnits(1), Failure);
 }
 
+TEST(Decimal4, ArithmeticAndFormatsAtTheLimits) {
+    const Decimal4 max = Decimal4::fromUnits(INT64_MAX), min = Decimal4::fromUnits(INT64_MIN);
+    const Decimal4 one = Decimal4::fromUnits(1);
+    EXPECT_THROW(-min, Failure);
+    EXPECT_THROW(min - one, Failure);
+    EXPECT_THROW(max * 2, Failure);
+    EXPECT_THROW(min * -1, Failure);
+    EXPECT_EQ((-max).units(), -INT64_MAX);
+    EXPECT_EQ((max - max).units(), 0);
+    EXPECT_EQ((one * 3).units(), 3);
+    EXPECT_THROW(Decimal4::fromText("1e99999999999"), Failure);
+    EXPECT_EQ(Decimal4::fromText("1e-99999999999").units(), 0);
+    // formats with more places than the four held: zeros, whatever the size
+    const QString places40 = "0." + QString(40, '0');
+    EXPECT_EQ(FormatNumber(max, places40), "922337203685477.5807" + QString(36, '0'));
+    EXPECT_EQ(FormatNumber(min, places40), "-922337203685477.5808" + QString(36, '0'));
+    EXPECT_EQ(FormatNumber(Decimal4::fromText("1.5"), "#,##0." + QString(31, '0')), "1.5" + QString(30, '0'));
+    EXPECT_EQ(FormatNumber(Decimal4::fromText("1.25"), "0." + QString(31, '#')), "1.25");
+    EXPECT_EQ(FormatNumber(max, "#,##0"), "922,337,203,685,478");
+    EXPECT_EQ(FormatNumber(min, "#,##0.00;(#,##0.00)"), "(922,337,203,685,477.58)");
+}
+
 TEST(Decimal4, UnitPriceIsRoundedDownToTheCent) {
     const struct {
         const char* amount;

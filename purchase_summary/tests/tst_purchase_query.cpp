@@ -209,6 +209,21 @@ TEST_P(PurchaseQueryTest, FailingStatementIsReportedAndKeepsRowsSoFar) {
     EXPECT_EQ(grid.rows(), 1);
 }
 
+TEST_P(PurchaseQueryTest, AmountThatIsNoNumberFailsNamingSupplierAndItem) {
+    const QString bad = isPostgres() ? "'NaN'" : "9e999";
+    exec(cn, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/08 00:00:00', "
+             "'A01', 'S002', 'A002', 1, " +
+                 bad + ")");
+    for (QueryPlan plan : {QueryPlan::Combined, QueryPlan::PerSupplier}) {
+        boxes.clear();
+        EXPECT_TRUE(QryData(period(), grid, plan).isEmpty());
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        const QString text = boxes.boxes[0].text;
+        EXPECT_TRUE(text.contains("(fmMTL630_QryData)")) << text.toStdString();
+        EXPECT_TRUE(text.contains("廠商 S002") && text.contains("料號 A002")) << text.toStdString();
+    }
+}
+
 // Codes with blanks around them, in other letter case, empty or NULL, and
 // enough suppliers and items for the names to be read table by table.
 void PurchaseQueryTest::addMessyData() {

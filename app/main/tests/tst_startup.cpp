@@ -1,6 +1,7 @@
 #include "app/main/bmMain.h"
 
 #include "app/globals.h"
+#include "app/shutdown.h"
 #include "app/signon.h"
 #include "dates/frmFgDate.h"
 #include "db/connect.h"

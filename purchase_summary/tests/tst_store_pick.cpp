@@ -1,0 +1,147 @@
+// Picking a store from the list on each database: the list names stores by
+// short name and department, and the picked name reaches the printed report.
+
+#include "app/globals.h"
+#include "app/signon.h"
+#include "db/connect.h"
+#include "db/schema.h"
+#include "platform/grid.h"
+#include "platform/program.h"
+#include "platform/report_engine.h"
+#include "platform/settings_store.h"
+#include "purchase_summary/fmMTL630.h"
+#include "report/frmPrint.h"
+#include "testing/db_fixture.h"
+#include "testing/modal.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
+#include "ui/frmCode.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testing_support::DbTest;
+using testing_support::WhenModal;
+
+namespace {
+
+const char* const kData = R"SQL(
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S001', '甲供應商');
+INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit) VALUES ('A001', 'SP-1', '螺絲', ' M6', '個');
+INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A01', '總公司', '01');
+INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A02', '台北店', NULL);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/01 00:00:00', 'A01', 'S001', 'A001', 3, 100);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 00:00:00', 'A02', 'S001', 'A001', 1, 10)
+)SQL";
+
+class StorePickTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (HasFatalFailure()) return; // no database to work on
+        ResetGlobals();
+        program::SetNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
+        gvErrFile = install.log() + "/MTL630.ERR";
+        gvLogFile = install.log() + "/MTL630.LOG";
+        CreateDatabase(SchemaKind::Suite, cntStr);
+        exec(cn, QString::fromUtf8(kData));
+        gCnn = cn;
+        SetDBType();
+        gvCalendar = "YYYY/MM/DD";
+        gvDateSep = "/";
+        gvAmtFmt = "#,##0.00";
+        window = std::make_unique<fmMTL630>();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    void TearDown() override {
+        window.reset();
+        gCnn.reset();
+        program::SetNowForTesting({});
+        DbTest::TearDown();
+    }
+
+    // Double-clicks the field and picks the row of the list; gives the list's names.
+    QStringList pickStore(QLineEdit* field, int row) {
+        QStringList names;
+        WhenModal([&](QWidget* dialog) {
+            auto& picker = frmCode::Form();
+            for (int r = 1; r < picker.fgCode->rows(); ++r)
+                names << picker.fgCode->textMatrix(r, 1);
+            picker.fgCode->setRow(row);
+            picker.fgCode_Click();
+            if (dialog->isVisible()) dialog->hide();
+        });
+        field->setFocus();
+        if (field == window->txtGLCOM1)
+            window->txtGLCOM1_DblClick();
+        else
+            window->txtGLCOM2_DblClick();
+        QApplication::processEvents();
+        return names;
+    }
+
+    testing_support::TempInstall install;
+    testing_support::RecordingDialogs boxes;
+    std::unique_ptr<fmMTL630> window;
+};
+
+TEST_P(StorePickTest, PickedStoreNamesTheFieldAndThePrintedStoreLine) {
+    const QStringList names = pickStore(window->txtGLCOM1, 1);
+    EXPECT_EQ(names, QStringList({"總公司01", "台北店"}));
+    EXPECT_EQ(window->txtGLCOM1->text(), "A01");
+    EXPECT_EQ(window->txtGLComName1->text(), "總公司01");
+    pickStore(window->txtGLCOM2, 2);
+    EXPECT_EQ(window->txtGLCOM2->text(), "A02");
+    EXPECT_EQ(window->txtGLComName2->text(), "台北店");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+
+    window->txtDateB->setText("2000/12/01");
+    window->txtDateE->setText("2000/12/12");
+    QStringList text;
+    WhenModal([&](QWidget* dialog) {
+        auto& preview = frmPrint::Instance();
+        for (const auto& page : preview.vsp->Pages())
+            text << page.AllText();
+        preview.cmdExit_Click();
+        if (dialog->isVisible()) dialog->hide();
+    });
+    window->cmdPrint_Click();
+    const QString all = text.join("\n");
+    EXPECT_TRUE(all.contains("店別部門 ：A01 總公司01 - A02 台北店")) << all.toStdString();
+}
+
+MTL_INSTANTIATE_DB_TEST(StorePickTest);
+
+// The window on a shared connection opened as at start-up, whose server
+// backend is ended under it.
+class BrokenConnectionTest : public StorePickTest {};
+
+TEST_P(BrokenConnectionTest, WindowKeepsWorkingAfterTheServerEndsItsConnection) {
+    store::SaveSetting(kAppSys, kSectionKv, kKeyApId, "T1");
+    store::SaveSetting(kAppOrb, kSectionCntStr, "T1", cntStr);
+    gCnn.reset();
+    ASSERT_TRUE(InitGCNT());
+    const QString pid = gCnn->execute("SELECT pg_backend_pid() AS p")->text("p");
+    cn->execute("SELECT pg_terminate_backend(" + pid + ")");
+
+    window->txtGLCOM1->setFocus();
+    window->txtGLCOM1_DblClick(); // the list cannot load: one report with the reason
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_FALSE(boxes.lastText().contains("Unspecified error")) << boxes.lastText().toStdString();
+    EXPECT_EQ(window->txtGLComName1->text(), "");
+
+    pickStore(window->txtGLCOM1, 1); // the next request works again
+    EXPECT_EQ(window->txtGLComName1->text(), "總公司01");
+    EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+MTL_INSTANTIATE_PG_TEST(BrokenConnectionTest);
+
+} // namespace

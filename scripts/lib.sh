@@ -12,6 +12,7 @@ PACKAGES=(
   postgresql postgresql-client
   poppler-utils fonts-arphic-uming fonts-arphic-ukai fontconfig
   xvfb xauth
+  clang libclang-rt-dev
 )
 
 as_root() {

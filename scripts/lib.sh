@@ -44,6 +44,14 @@ build() {
   cmake --build "$dir" -j "$(nproc)"
 }
 
+# build_preset NAME: configures and builds with a preset of CMakePresets.json.
+build_preset() {
+  # paths relative to the checkout, so another clone of the project reuses the cache
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
+  cmake --preset "$1" -S "$ROOT" >/dev/null
+  cmake --build --preset "$1" -j "$(nproc)"
+}
+
 PG_DIR=""
 PG_USER=""
 # Runs a PostgreSQL tool as the server's user, from a folder that user can

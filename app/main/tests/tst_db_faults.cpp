@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+
 #include <QRegularExpression>
+#include <functional>
+#include <memory>
 
 using namespace testing_support;
 
@@ -76,14 +79,17 @@ TEST_P(DbFaultTest, ServerDropsTheConnectionUnderTheQueryAndThePrint) {
     if (w.tabPage->selectTab(1)) w.tabPage->selectTab(0);
     terminateSuiteSessions();
     boxes.clear();
-    bool previewShown = false;
-    WhenModal([&](QWidget* dialog) {
-        previewShown = true;
+    // shared with the watcher, which outlives the test when no preview comes
+    auto armed = std::make_shared<bool>(true), previewShown = std::make_shared<bool>(false);
+    WhenModal([armed, previewShown](QWidget* dialog) {
+        if (!*armed) return;
+        *previewShown = true;
         dialog->hide();
     });
     w.cmdPrint_Click();
+    *armed = false;
     EXPECT_FALSE(boxes.boxes.isEmpty()) << "the lost connection went unreported";
-    EXPECT_FALSE(previewShown);
+    EXPECT_FALSE(*previewShown);
     expectUsable(w);
 }
 

@@ -29,15 +29,19 @@
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMutex>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 using namespace testing_support;
@@ -176,8 +180,6 @@ protected:
                 f->clear();
             };
         };
-        QString s1, s2, s3, s4;
-        double d = 0;
         return {
             // the query window's six criteria
             {"txtDateB", field(w.txtDateB, &fmMTL630::txtDateB_Validate)},

@@ -1,0 +1,43 @@
+// Masking passwords where the connection-string reader finds them: what the
+// fuzz target of connection strings turned up (fuzz/corpus/connstr/).
+#include "platform/database.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MaskPasswords, MasksTheWholeValueTheReaderTakes) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        // doubled quotes inside a quoted value belong to the password
+        {"Provider=SQLOLEDB;Password='a;b''c';x=1", "Provider=SQLOLEDB;Password=****;x=1"},
+        {"User ID=u;Password=\"ti\"\"ger\"", "User ID=u;Password=****"},
+        // what stands after the closing quote up to ";" is skipped by the reader
+        {"Password=\"ab\"cd;x=1", "Password=****;x=1"},
+        // Unicode blanks around "=" and before the key
+        {"Provider=PostgreSQL;\u00A0Password\u00A0=\u00A0secret;x=1",
+         "Provider=PostgreSQL;\u00A0Password\u00A0=\u00A0****;x=1"},
+        {"Jet\u3000OLEDB:Database Password=j;", "Jet\u3000OLEDB:Database Password=****;"},
+        // after a Chinese character the key still counts
+        {"連線Password=abc;", "連線Password=****;"},
+        // the line after a connection string stays readable
+        {"連線失敗!\r\nProvider=PostgreSQL;Password=密碼\r\n下一行",
+         "連線失敗!\r\nProvider=PostgreSQL;Password=****\r\n下一行"},
+        {"MyPassword=abc", "MyPassword=abc"},
+    };
+    for (const auto& c : cases) {
+        const QString in = QString::fromUtf8(c.in);
+        const QString masked = sql::MaskPasswords(in);
+        EXPECT_EQ(masked, QString::fromUtf8(c.out)) << c.in;
+        // and the reader sees nothing of the password in the masked text
+        const auto before = sql::ParseConnectionString(in), after = sql::ParseConnectionString(masked);
+        for (const char* key : {"password", "jet oledb:database password"})
+            if (before.contains(key) && !before.value(key).isEmpty()) {
+                EXPECT_EQ(after.value(key), "****") << c.in;
+            }
+    }
+}
+
+} // namespace

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -107,16 +109,20 @@ QString group(const QString& digits) {
 }
 
 QString applyPattern(i128 units, const Pattern& p, bool withSign) {
-    const i128 scaled = roundedScaled(units, p.maxDec);
+    // A Decimal4 has no digit past the fourth place: longer patterns only add
+    // zeros, and computing with their full width would overflow.
+    const int exact = std::min(p.maxDec, 4);
+    const i128 scaled = roundedScaled(units, exact);
     i128 pow = 1;
-    for (int i = 0; i < p.maxDec; ++i)
+    for (int i = 0; i < exact; ++i)
         pow *= 10;
     QString intDigits = digitsOf(scaled / pow);
     if (intDigits == QLatin1String("0") && p.minInt == 0) intDigits.clear();
     while (intDigits.size() < p.minInt)
         intDigits.prepend(QLatin1Char('0'));
     QString decDigits =
-        p.maxDec > 0 ? digitsOf(scaled % pow).rightJustified(p.maxDec, QLatin1Char('0')) : QString();
+        exact > 0 ? digitsOf(scaled % pow).rightJustified(exact, QLatin1Char('0')) : QString();
+    decDigits += QString(p.maxDec - exact, QLatin1Char('0'));
     while (decDigits.size() > p.minDec && decDigits.endsWith(QLatin1Char('0')))
         decDigits.chop(1);
     QString number = p.grouping ? group(intDigits) : intDigits;

@@ -1,6 +1,8 @@
-// Masking passwords where the connection-string reader finds them: what the
-// fuzz target of connection strings turned up (fuzz/corpus/connstr/).
+// What the fuzz targets turned up (their inputs are in fuzz/corpus/): masking
+// passwords where the connection-string reader finds them, and number formats
+// with more decimal places than an amount has.
 #include "platform/database.h"
+#include "platform/decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,17 @@ TEST(MaskPasswords, MasksTheWholeValueTheReaderTakes) {
                 EXPECT_EQ(after.value(key), "****") << c.in;
             }
     }
+}
+
+TEST(FormatNumber, PatternsWithMoreDecimalsThanAnAmountHas) {
+    const QString forty = QStringLiteral("0.") + QString(40, QLatin1Char('0'));
+    EXPECT_EQ(FormatNumber(Decimal4::fromText("1234.5678"), forty),
+              QStringLiteral("1234.5678") + QString(36, '0'));
+    EXPECT_EQ(FormatNumber(Decimal4::fromText("-922337203685477.5807"),
+                           QStringLiteral("#,##0.") + QString(30, '#')),
+              "-922,337,203,685,477.5807");
+    EXPECT_EQ(FormatNumber(Decimal4::fromText("2.5"), QStringLiteral("0.000000")), "2.500000");
+    EXPECT_EQ(FormatNumber(Decimal4::fromText("0.00005"), QStringLiteral("0.########")), "0.0001");
 }
 
 } // namespace

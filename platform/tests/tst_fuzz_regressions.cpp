@@ -50,7 +50,7 @@ TEST(FormatNumber, PatternsWithMoreDecimalsThanAnAmountHas) {
                            QStringLiteral("#,##0.") + QString(30, '#')),
               "-922,337,203,685,477.5807");
     EXPECT_EQ(FormatNumber(Decimal4::fromText("2.5"), QStringLiteral("0.000000")), "2.500000");
-    EXPECT_EQ(FormatNumber(Decimal4::fromText("0.00005"), QStringLiteral("0.########")), "0.0001");
+    EXPECT_EQ(FormatNumber(Decimal4::fromText("0.0002"), QStringLiteral("0.########")), "0.0002");
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 // Number texts and number formats: Decimal4::fromText on any text and
 // FormatNumber with any pattern.
 // Invariants: no crash or hang; reading a number throws nothing but Failure
-// (overflow); the plain text of a value reads back as the same value; the
-// pattern "0.0000" reads back as the same value, "#,##0.00" (commas taken
-// out) as the value rounded to cents half away from zero; and an arbitrary
-// pattern gives a text, or Failure, never anything else.
+// (overflow); a plain number text reads as the C library reads it (to the
+// fourth place), and one far too large for an amount is refused; the plain text of a value reads back as the
+// same value; the pattern "0.0000" reads back as the same value, "#,##0.00" (commas taken out) as the value
+// rounded to cents half away from zero; and an arbitrary pattern gives a text, or Failure, never anything
+// else.
 #include "fuzz/harness.h"
 
 #include "platform/decimal.h"
 #include "platform/failure.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -33,11 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray num, pat;
     fuzz::SplitAt(fuzz::Bytes(data, size), '\n', &num, &pat);
     const QString numberText = QString::fromUtf8(num), pattern = QString::fromUtf8(pat);
+    // The C library as the reference for plain number texts.
+    static const QRegularExpression plain(
+        QStringLiteral("^[ \\t]*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const bool isPlain = plain.match(numberText).hasMatch();
+    const double reference = isPlain ? std::strtod(num.constData(), nullptr) : 0;
     Decimal4 v;
     try {
         v = Decimal4::fromText(numberText);
     } catch (const Failure&) {
+        FUZZ_CHECK(!isPlain || std::fabs(reference) > 9e14, numberText);
         return 0; // out of range is refused, never wrapped
+    }
+    if (isPlain) {
+        FUZZ_CHECK(std::fabs(reference) < 1e15, numberText + QStringLiteral(" read as ") + v.toPlainText());
+        FUZZ_CHECK(std::fabs(v.toDouble() - reference) <= 0.00005 + std::fabs(reference) * 1e-14,
+                   numberText + QStringLiteral(" read as ") + v.toPlainText());
     }
     // Leave room for rounding up to whole cents.
     if (std::llabs(v.units()) > (INT64_MAX / 2)) return 0;

@@ -3,6 +3,7 @@
 // with more decimal places than an amount has.
 #include "platform/database.h"
 #include "platform/decimal.h"
+#include "platform/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,17 @@ TEST(MaskPasswords, MasksTheWholeValueTheReaderTakes) {
                 EXPECT_EQ(after.value(key), "****") << c.in;
             }
     }
+}
+
+TEST(Decimal4, ExponentsTooLongForAnIntStayHuge) {
+    EXPECT_THROW(Decimal4::fromText("1e99999999999"), Failure);
+    EXPECT_THROW(Decimal4::fromText("-2.5E+12345678901234"), Failure);
+    EXPECT_EQ(Decimal4::fromText("1e-99999999999"), Decimal4());
+    EXPECT_EQ(Decimal4::fromText("7e-0000000000000000000001"), Decimal4::fromText("0.7"));
+    // the exponent counts against many fraction digits, not against a cap
+    EXPECT_THROW(Decimal4::fromText("0." + QString(500, '0') + "1e600"), Failure);
+    EXPECT_EQ(Decimal4::fromText("0." + QString(500, '0') + "15e498"), Decimal4::fromText("0.0015"));
+    EXPECT_EQ(Decimal4::fromText("0e999999999999999"), Decimal4());
 }
 
 TEST(FormatNumber, PatternsWithMoreDecimalsThanAnAmountHas) {

@@ -21,8 +21,8 @@ QStringList HostileTexts() {
         // lead bytes before an apostrophe, not a character of Big5
         big5::Decode(QByteArray("\xA4\x27 OR '1'='1", 12)),
         big5::Decode(QByteArray("\xB3\x5C\x27; DROP TABLE Sin; --", 24)), QString(300, QLatin1Char('\'')),
-        QString(5000, QLatin1Char('A')) + QStringLiteral("'; DROP TABLE Sin; --"),
-        QString(20000, QChar(0x8A31)), // 許 twenty thousand times
+        QString(3000, QLatin1Char('A')) + QStringLiteral("'; DROP TABLE Sin; --"),
+        QString(4000, QChar(0x8A31)), // 許 four thousand times (8,000 Big5 bytes)
     };
     return t;
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by scripts/test, scripts/run and scripts/bench: installs what the
 # build needs, builds, and runs a throwaway PostgreSQL server.
 set -euo pipefail
@@ -11,7 +12,8 @@ PACKAGES=(
   unixodbc-dev odbcinst tdsodbc sqlite3 libsqlite3-dev
   postgresql postgresql-client
   poppler-utils fonts-arphic-uming fonts-arphic-ukai fontconfig
-  xvfb xauth
+  xvfb xauth libxcb1-dev
+  clang-format shellcheck
   clang libclang-rt-dev
 )
 
@@ -54,6 +56,10 @@ build_preset() {
 
 PG_DIR=""
 PG_USER=""
+# The newest installed PostgreSQL's programs.
+pg_bindir() {
+  printf '%s\n' /usr/lib/postgresql/*/bin | sort -V | tail -n 1
+}
 # Runs a PostgreSQL tool as the server's user, from a folder that user can
 # enter (root's home folder would make the tools complain on every call).
 pg_run() {
@@ -64,7 +70,7 @@ pg_run() {
 # exports MTL_PG_CONNECT for the tests.
 pg_start() {
   local bindir
-  bindir="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
+  bindir="$(pg_bindir)"
   PG_DIR="$(mktemp -d /tmp/mtl-pg.XXXXXX)"
   if [ "$(id -u)" -eq 0 ]; then
     PG_USER=postgres
@@ -93,7 +99,7 @@ pg_start() {
 pg_stop() {
   [ -n "$PG_DIR" ] || return 0
   local bindir
-  bindir="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
+  bindir="$(pg_bindir)"
   pg_run "$bindir/pg_ctl" -D "$PG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
   rm -rf "$PG_DIR"
   PG_DIR=""

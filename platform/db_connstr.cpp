@@ -122,13 +122,14 @@ QMap<QString, QString> ParseConnectionString(const QString& connectionString) {
 
 QString MaskPasswords(const QString& text) {
     // A quoted value runs to its closing quote past doubled quotes, as
-    // ParseConnectionString reads it, and takes what stands after it up to the
-    // ";" (the parser skips that); blanks are any Unicode blanks, as the
+    // ParseConnectionString reads it, and a quoted or braced value takes what
+    // stands after it up to the ";" (the reader skips that or reads it as
+    // part of the value); blanks are any Unicode blanks, as the
     // parser's key comparison sees them; a key counts after any character
     // but an ASCII letter, digit or "_", Chinese ones too.
     static const QRegularExpression re(
         QStringLiteral(R"(((?<![A-Za-z0-9_])(?:Jet\s+OLEDB:Database\s+Password|Password|PWD)\s*=\s*))"
-                       R"(((?:"(?:[^"]|"")*"|'(?:[^']|'')*')[^;\r\n]*|\{[^}]*\}|[^;\r\n]*))"),
+                       R"(((?:"(?:[^"]|"")*"|'(?:[^']|'')*'|\{[^}]*\})[^;\r\n]*|[^;\r\n]*))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     out.replace(re, QStringLiteral("\\1****"));

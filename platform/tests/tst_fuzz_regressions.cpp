@@ -29,6 +29,8 @@ TEST(MaskPasswords, MasksTheWholeValueTheReaderTakes) {
         {"連線失敗!\r\nProvider=PostgreSQL;Password=密碼\r\n下一行",
          "連線失敗!\r\nProvider=PostgreSQL;Password=****\r\n下一行"},
         {"MyPassword=abc", "MyPassword=abc"},
+        // a braced value with more after the brace is one value to the reader
+        {"DSN=x;PWD={x:Pro}er?=", "DSN=x;PWD=****"},
     };
     for (const auto& c : cases) {
         const QString in = QString::fromUtf8(c.in);

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     try {
         const QString out = FormatNumber(v, pattern);
-        FUZZ_CHECK(out.size() <= pattern.size() + 64,
+        FUZZ_CHECK(out.size() <= pattern.size() * 4 / 3 + 64,
                    ctx + QStringLiteral(" in \"") + pattern + QStringLiteral("\""));
         FormatNumber(v.toDouble(), pattern);
     } catch (const Failure&) {

@@ -2,10 +2,11 @@
 // FormatNumber with any pattern.
 // Invariants: no crash or hang; reading a number throws nothing but Failure
 // (overflow); a plain number text reads as the C library reads it (to the
-// fourth place), and one far too large for an amount is refused; the plain text of a value reads back as the
-// same value; the pattern "0.0000" reads back as the same value, "#,##0.00" (commas taken out) as the value
-// rounded to cents half away from zero; and an arbitrary pattern gives a text, or Failure, never anything
-// else.
+// fourth place), and one far too large for an amount is refused; the plain
+// text of a value reads back as the same value; the pattern "0.0000" reads
+// back as the same value, "#,##0.00" (commas taken out) as the value rounded
+// to cents half away from zero; an arbitrary pattern gives a text no longer
+// than the pattern with its digits grouped, or Failure, never anything else.
 #include "fuzz/harness.h"
 
 #include "platform/decimal.h"

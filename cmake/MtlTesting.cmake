@@ -29,8 +29,8 @@ function(mtl_tests folder)
     target_link_libraries(${_target} PRIVATE mtl_${folder} mtl_testsupport ${ARG_DEPS})
     add_test(NAME ${_target} COMMAND ${_target})
     set_tests_properties(${_target} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MTL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      LABELS ${folder} TIMEOUT 600)
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MTL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MTL_SECRET_SCAN_DIR=${MTL_SECRET_SCAN_DIR}"
+      LABELS ${folder} TIMEOUT 600 FIXTURES_REQUIRED secret_scan)
     if(_short IN_LIST ARG_POSTGRES)
       set_property(TEST ${_target} APPEND PROPERTY LABELS postgres)
     endif()

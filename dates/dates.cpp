@@ -74,7 +74,10 @@ bool parseTime(const QString& s) {
 // such day exists.
 QString joinIfValid(int year, const QString& month, const QString& day) {
     const QString text = QString::number(year) + QLatin1Char('/') + month + QLatin1Char('/') + day;
-    return IsValidDate(text) ? text : QString();
+    QDate d;
+    // blanks trimmed off the typed text can leave a one-digit month or day;
+    // the storage form has two digits all the same
+    return IsValidDate(text, &d) ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
 }
 
 // Minguo "CC/MM/DD" (two-digit year) or, since 2011, "CCC/MM/DD" to Gregorian.

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -102,19 +104,20 @@ QString group(const QString& digits) {
 }
 
 QString applyPattern(i128 units, const Pattern& p, bool withSign) {
-    // places beyond the four the value holds are zeros: padded, never computed
-    const int places = std::min(p.maxDec, 4);
-    const i128 scaled = roundedScaled(units, places);
+    // A Decimal4 has no digit past the fourth place: longer patterns only add
+    // zeros, and computing with their full width would overflow.
+    const int exact = std::min(p.maxDec, 4);
+    const i128 scaled = roundedScaled(units, exact);
     i128 pow = 1;
-    for (int i = 0; i < places; ++i)
+    for (int i = 0; i < exact; ++i)
         pow *= 10;
     QString intDigits = digitsOf(scaled / pow);
     if (intDigits == QLatin1String("0") && p.minInt == 0) intDigits.clear();
     while (intDigits.size() < p.minInt)
         intDigits.prepend(QLatin1Char('0'));
-    QString decDigits = places > 0 ? digitsOf(scaled % pow).rightJustified(places, QLatin1Char('0')) +
-                                         QString(p.maxDec - places, QLatin1Char('0'))
-                                   : QString();
+    QString decDigits =
+        exact > 0 ? digitsOf(scaled % pow).rightJustified(exact, QLatin1Char('0')) : QString();
+    decDigits += QString(p.maxDec - exact, QLatin1Char('0'));
     while (decDigits.size() > p.minDec && decDigits.endsWith(QLatin1Char('0')))
         decDigits.chop(1);
     QString number = p.grouping ? group(intDigits) : intDigits;
@@ -130,8 +133,8 @@ Decimal4 Decimal4::fromText(const QString& text) {
     // may stand first, digits with at most one point, an optional exponent.
     bool negative = false, seenDigit = false, seenPoint = false, seenSign = false;
     QString mantissa;
-    int fractionDigits = 0;
-    int exponent = 0;
+    qint64 fractionDigits = 0;
+    qint64 exponent = 0;
     qsizetype i = 0;
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -154,10 +157,15 @@ Decimal4 Decimal4::fromText(const QString& text) {
             QString expDigits;
             while (j < text.size() && text[j].unicode() >= '0' && text[j].unicode() <= '9')
                 expDigits += text[j++];
-            // any exponent beyond 400 over- or underflows alike; long digit runs must not wrap
-            if (!expDigits.isEmpty())
-                exponent =
-                    (expNegative ? -1 : 1) * (expDigits.size() > 3 ? 400 : std::min(expDigits.toInt(), 400));
+            if (!expDigits.isEmpty()) {
+                // Far beyond any count of digits a text can hold, so that the
+                // digits' own count still decides; an exponent too long to
+                // read is as far, never 0.
+                constexpr qint64 kFar = 1'000'000'000'000;
+                bool ok = false;
+                const qint64 e = expDigits.toLongLong(&ok);
+                exponent = (expNegative ? -1 : 1) * (ok ? std::min(e, kFar) : kFar);
+            }
             break;
         } else {
             break;
@@ -165,22 +173,24 @@ Decimal4 Decimal4::fromText(const QString& text) {
     }
     if (!seenDigit) return {};
     // value = mantissa * 10^(exponent - fractionDigits); we want units = value * 10^4
-    int shift = exponent - fractionDigits + 4;
+    const qint64 shift = exponent - fractionDigits + 4;
     while (mantissa.size() > 1 && mantissa.startsWith(QLatin1Char('0')))
         mantissa.remove(0, 1);
+    if (mantissa == QLatin1String("0")) return {}; // zero, whatever the exponent
     i128 v = 0;
     if (shift >= 0) {
         for (const QChar c : mantissa) {
             v = v * 10 + (c.unicode() - '0');
             if (v > (i128(1) << 100)) overflow();
         }
-        for (int k = 0; k < shift; ++k) {
+        for (qint64 k = 0; k < shift; ++k) { // ends by overflow within 31 steps
             v *= 10;
             if (v > (i128(1) << 100)) overflow();
         }
     } else {
         // drop -shift digits with halves to even
-        const qsizetype keep = mantissa.size() + shift;
+        const qint64 keep = mantissa.size() + shift;
+        if (keep < 0) return {}; // every digit falls past the fourth place after a dropped 0
         const QString kept = keep > 0 ? mantissa.left(keep) : QString();
         const QString dropped = keep > 0 ? mantissa.mid(keep) : QString(-keep, QLatin1Char('0')) + mantissa;
         for (const QChar c : kept) {

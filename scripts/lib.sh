@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth libxcb1-dev
   clang-format shellcheck
   libxlsxwriter-dev unzip
+  clang libclang-rt-dev
 )
 
 as_root() {

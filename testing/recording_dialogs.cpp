@@ -1,5 +1,7 @@
 #include "testing/recording_dialogs.h"
 
+#include "testing/secret_scan.h"
+
 namespace testing_support {
 
 RecordingDialogs::RecordingDialogs() : previous_(dlg::CurrentInterceptor()) {
@@ -11,6 +13,7 @@ RecordingDialogs::~RecordingDialogs() {
 }
 
 dlg::Answer RecordingDialogs::message(const dlg::Box& box) {
+    KeepBoxForSecretScan(box.title, box.text);
     boxes.append(box);
     if (answers_.empty()) return box.buttons == dlg::Buttons::Ok ? dlg::Answer::Ok : dlg::Answer::None;
     const dlg::Answer a = answers_.front();
@@ -19,6 +22,7 @@ dlg::Answer RecordingDialogs::message(const dlg::Box& box) {
 }
 
 std::optional<QString> RecordingDialogs::input(const dlg::Box& box) {
+    KeepBoxForSecretScan(box.title, box.text + QLatin1Char('\n') + box.defaultText);
     boxes.append(box);
     if (inputs_.empty()) return std::nullopt;
     auto v = inputs_.front();

@@ -1,6 +1,7 @@
 #include "testing/temp_install.h"
 
 #include "platform/program.h"
+#include "testing/secret_scan.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,8 @@ TempInstall::TempInstall(bool withLog) {
 }
 
 TempInstall::~TempInstall() {
+    // Logs and anything else the program wrote into the installation.
+    KeepFilesForSecretScan(root());
     program::SetFolder({});
     QDir::setCurrent(QDir::tempPath());
 }

@@ -1,0 +1,46 @@
+// The report engine's table strings: AddTable's column format and row texts
+// ("|" cells, ";" rows, "~" for unwrapped columns, huge widths and counts).
+// Invariants: no crash or hang; a format without a column is refused with
+// Failure, any other throw is a finding; the document grows by no more pages
+// than there are rows (each page takes at least one row), and the report
+// stays within the page count it had plus that.
+#include "fuzz/harness.h"
+
+#include "platform/failure.h"
+#include "platform/report_engine.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::Init(argc, argv, true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    // Byte 0: alignment and shading; the rest "format\nheader\nbody".
+    const uint8_t mode = data[0];
+    QByteArray fmt, rest, header, body;
+    fuzz::SplitAt(fuzz::Bytes(data + 1, size - 1), '\n', &fmt, &rest);
+    fuzz::SplitAt(rest, '\n', &header, &body);
+    const QString format = QString::fromUtf8(fmt);
+
+    engine::ReportEngine r;
+    r.SetTextAlign(static_cast<engine::Align>(mode % 3));
+    r.StartDoc();
+    try {
+        r.AddTable(format, QString::fromUtf8(header), QString::fromUtf8(body),
+                   (mode & 4) ? QColor(Qt::lightGray) : QColor(), {}, (mode & 8) != 0);
+    } catch (const Failure& f) {
+        bool formatRefused = false;
+        try {
+            engine::ParseTableFormat(format);
+        } catch (const Failure&) {
+            formatRefused = true;
+        }
+        FUZZ_CHECK(formatRefused, f.description());
+    }
+    const qsizetype rows = QString::fromUtf8(body).count(QLatin1Char(';')) + 1;
+    FUZZ_CHECK(r.PageCount() <= 1 + rows,
+               QStringLiteral("%1 pages for %2 rows").arg(r.PageCount()).arg(rows));
+    r.EndDoc();
+    return 0;
+}

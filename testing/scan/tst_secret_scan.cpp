@@ -1,0 +1,95 @@
+// Runs after every other test (a ctest fixture's clean-up): no box text and no
+// error, trace or activity log the suite produced holds a database password
+// the tests use, plain, scrambled as the settings store keeps it, or in the
+// scrambled form's hex.
+#include "app/signon.h"
+#include "platform/big5.h"
+#include "platform/database.h"
+#include "testing/secret_scan.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testing_support;
+
+// The passwords the tests give to connections and to the settings store.
+QStringList Passwords() {
+    QStringList pw = {QStringLiteral("WrongSecret"), QStringLiteral("TopSecret"), QStringLiteral("Hidden9"),
+                      QStringLiteral("hunter2"), QStringLiteral("pw-9")};
+    const QString server =
+        sql::ParseConnectionString(qEnvironmentVariable("MTL_PG_CONNECT")).value(QStringLiteral("password"));
+    if (!server.isEmpty()) pw << server;
+    return pw;
+}
+
+struct Form {
+    QString how;
+    QString text;
+};
+
+QList<Form> Forms(const QString& pw) {
+    QList<Form> forms{{QStringLiteral("plain"), pw}};
+    const QString scrambled = Encrypt(pw, ScrambleKey());
+    if (!scrambled.isEmpty()) {
+        forms.append({QStringLiteral("scrambled"), scrambled});
+        forms.append({QStringLiteral("scrambled, hex"), HexOut(scrambled)});
+    }
+    return forms;
+}
+
+TEST(SecretScan, NoBoxOrLogOfTheRunHoldsAPassword) {
+    const QString dir = SecretScanDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "MTL_SECRET_SCAN_DIR is not set";
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    qint64 bytes = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray raw = f.readAll();
+        ++files;
+        bytes += raw.size();
+        // Box texts are kept as UTF-8, the logs are Big5.
+        const QString text = QString::fromUtf8(raw) + QLatin1Char('\n') + big5::Decode(raw);
+        for (const QString& pw : Passwords())
+            for (const Form& form : Forms(pw))
+                EXPECT_FALSE(text.contains(form.text))
+                    << "the " << form.how.toStdString() << " form of a test password stands in "
+                    << path.toStdString();
+    }
+    // The scan saw what the suite produced: a run of the whole suite shows
+    // boxes and writes logs.
+    RecordProperty("files", files);
+    RecordProperty("bytes", static_cast<int>(bytes));
+    std::printf("secret scan: %d files, %lld bytes\n", files, static_cast<long long>(bytes));
+}
+
+// The scan itself finds what it looks for.
+TEST(SecretScan, FindsAPasswordInAKeptBox) {
+    QTemporaryDir dir;
+    const QByteArray before = qgetenv("MTL_SECRET_SCAN_DIR");
+    qputenv("MTL_SECRET_SCAN_DIR", dir.path().toLocal8Bit());
+    KeepBoxForSecretScan(QStringLiteral("t"), QStringLiteral("login failed: ") +
+                                                  HexOut(Encrypt(QStringLiteral("hunter2"), ScrambleKey())));
+    qputenv("MTL_SECRET_SCAN_DIR", before);
+    QDirIterator it(dir.path(), QDir::Files);
+    ASSERT_TRUE(it.hasNext());
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString kept = QString::fromUtf8(f.readAll());
+    bool found = false;
+    for (const Form& form : Forms(QStringLiteral("hunter2")))
+        found = found || kept.contains(form.text);
+    EXPECT_TRUE(found);
+}
+
+} // namespace

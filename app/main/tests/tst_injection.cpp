@@ -362,11 +362,10 @@ TEST_P(InjectionTest, EveryTextStaysInsideItsLiteralAndChangesNothing) {
 }
 
 // Servers configured the old way read a backslash in a literal as an escape;
-// the connection must not let that turn "\'" into the end of the literal.
-// Disabled until every connection sets standard_conforming_strings on: run
-// with --gtest_also_run_disabled_tests, it shows "\''; DELETE FROM Supp; --"
-// emptying Supp through every lookup.
-TEST_P(InjectionTest, DISABLED_BackslashesOnAServerWithoutStandardConformingStrings) {
+// the connection must not let that turn "\'" into the end of the literal
+// (without the standard string rules set at connect, "\''; DELETE FROM Supp; --"
+// empties Supp through every lookup).
+TEST_P(InjectionTest, BackslashesOnAServerWithoutStandardConformingStrings) {
     if (!isPostgres()) GTEST_SKIP() << "a PostgreSQL setting";
     QStringList escaped;
     runAll(true, &escaped);

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "app/main/bmMain.h"
+#include "app/shutdown.h"
 #include "app/signon.h"
 #include "db/connect.h"
 #include "db/schema.h"

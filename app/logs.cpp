@@ -9,6 +9,11 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kAskContinue = QStringLiteral("  是否要繼續執行作業?");
 
+QList<ErrorReportWatch*>& watches() {
+    static QList<ErrorReportWatch*> list;
+    return list;
+}
+
 void appendRecord(const QString& label, const Failure& failure) {
     try {
         textfile::Append(gvErrFile, ErrorRecord(label, failure, program::Now()));
@@ -18,6 +23,21 @@ void appendRecord(const QString& label, const Failure& failure) {
 }
 
 } // namespace
+
+ErrorReportWatch::ErrorReportWatch() {
+    watches().append(this);
+}
+
+ErrorReportWatch::~ErrorReportWatch() {
+    watches().removeOne(this);
+}
+
+// Told before anything is shown, so that a watcher knows of a report even
+// when the box cannot be shown.
+void NotifyErrorReported(const ErrorReported& report) {
+    for (ErrorReportWatch* watch : watches())
+        watch->reports_.append(report);
+}
 
 QString ErrorReportText(const QString& label, const Failure& failure) {
     const QString number = failure.number() < 0 ? QString::number(failure.number())
@@ -42,6 +62,7 @@ void WriteErr(const QString& label) {
 }
 
 void WriteErr(const QString& label, const Failure& failure) {
+    NotifyErrorReported({label, failure.number(), ErrorReported::Form::Warn});
     dlg::Beep();
     appendRecord(label, failure);
     dlg::MsgBox(ErrorReportText(label, failure), dlg::Icon::Warning, dlg::Buttons::Ok);
@@ -53,6 +74,7 @@ dlg::Answer WriteErrAsk(const QString& label) {
 }
 
 dlg::Answer WriteErrAsk(const QString& label, const Failure& failure) {
+    NotifyErrorReported({label, failure.number(), ErrorReported::Form::Ask});
     dlg::Beep();
     appendRecord(label, failure);
     const dlg::Answer answer =
@@ -66,6 +88,7 @@ void WriteErrQuiet(const QString& label) {
 }
 
 void WriteErrQuiet(const QString& label, const Failure& failure) {
+    NotifyErrorReported({label, failure.number(), ErrorReported::Form::Quiet});
     appendRecord(label, failure);
 }
 

@@ -8,12 +8,12 @@ class QWidget;
 // Program and department rights from the menu system's database.
 
 // The rights names of the buttons SetRight may hide, and the flag each follows.
-inline const QString kRightsAddNew = QStringLiteral("cmdAddnew");   // AFlag
-inline const QString kRightsQuery = QStringLiteral("cmdQuery");     // QFlag
-inline const QString kRightsBrowse = QStringLiteral("cmdBrowse");   // QFlag
-inline const QString kRightsUpdate = QStringLiteral("cmdUpdate");   // UFlag
-inline const QString kRightsDelete = QStringLiteral("cmdDelete");   // DFlag
-inline const QString kRightsPrint = QStringLiteral("cmdPrint");     // PFlag
+inline const QString kRightsAddNew = QStringLiteral("cmdAddnew"); // AFlag
+inline const QString kRightsQuery = QStringLiteral("cmdQuery");   // QFlag
+inline const QString kRightsBrowse = QStringLiteral("cmdBrowse"); // QFlag
+inline const QString kRightsUpdate = QStringLiteral("cmdUpdate"); // UFlag
+inline const QString kRightsDelete = QStringLiteral("cmdDelete"); // DFlag
+inline const QString kRightsPrint = QStringLiteral("cmdPrint");   // PFlag
 
 // A window names each button the rights check controls to the rights code
 // explicitly; the button's object name plays no part, so renaming a widget

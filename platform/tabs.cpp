@@ -2,8 +2,8 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QShortcutEvent>
 #include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QTabBar>
 #include <QWheelEvent>
 

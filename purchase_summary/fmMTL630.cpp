@@ -177,7 +177,8 @@ void fmMTL630::build() {
     place(fgList, 210, 90, 10065, 5295);
     Label7 = label(vsElastic2, QStringLiteral("Label7"), QStringLiteral("總金額"), 5610, 5625, 945, 285,
                    Qt::AlignRight | Qt::AlignVCenter);
-    txtTotalAmt = field(vsElastic2, QStringLiteral("txtTotalAmt"), 6660, 5550, 3345, QStringLiteral("總金額"));
+    txtTotalAmt =
+        field(vsElastic2, QStringLiteral("txtTotalAmt"), 6660, 5550, 3345, QStringLiteral("總金額"));
     txtTotalAmt->resize(txtTotalAmt->width(), twips::ToPxY(435));
     txtTotalAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     txtTotalAmt->setReadOnly(true);
@@ -402,28 +403,34 @@ void fmMTL630::applyCheck(QLineEdit* f, QLineEdit* name, const std::function<Fie
 }
 
 void fmMTL630::txtDateB_Validate(bool& cancel) {
-    applyCheck(txtDateB, nullptr, [this] { return CheckDate(txtDateB->text()); }, cancel,
-               QStringLiteral("txtDateB_Validate"));
+    applyCheck(
+        txtDateB, nullptr, [this] { return CheckDate(txtDateB->text()); }, cancel,
+        QStringLiteral("txtDateB_Validate"));
 }
 void fmMTL630::txtDateE_Validate(bool& cancel) {
-    applyCheck(txtDateE, nullptr, [this] { return CheckDate(txtDateE->text()); }, cancel,
-               QStringLiteral("txtDateE_Validate"));
+    applyCheck(
+        txtDateE, nullptr, [this] { return CheckDate(txtDateE->text()); }, cancel,
+        QStringLiteral("txtDateE_Validate"));
 }
 void fmMTL630::txtGLCOM1_Validate(bool& cancel) {
-    applyCheck(txtGLCOM1, txtGLComName1, [this] { return CheckStore(txtGLCOM1->text()); }, cancel,
-               QStringLiteral("txtGlCom1_Validate"));
+    applyCheck(
+        txtGLCOM1, txtGLComName1, [this] { return CheckStore(txtGLCOM1->text()); }, cancel,
+        QStringLiteral("txtGlCom1_Validate"));
 }
 void fmMTL630::txtGLCOM2_Validate(bool& cancel) {
-    applyCheck(txtGLCOM2, txtGLComName2, [this] { return CheckStore(txtGLCOM2->text()); }, cancel,
-               QStringLiteral("txtGlCom2_Validate"));
+    applyCheck(
+        txtGLCOM2, txtGLComName2, [this] { return CheckStore(txtGLCOM2->text()); }, cancel,
+        QStringLiteral("txtGlCom2_Validate"));
 }
 void fmMTL630::txtSuppNo1_Validate(bool& cancel) {
-    applyCheck(txtSuppNo1, txtSuppName1, [this] { return CheckSupplier(txtSuppNo1->text()); }, cancel,
-               QStringLiteral("txtSuppNo1_Validate"));
+    applyCheck(
+        txtSuppNo1, txtSuppName1, [this] { return CheckSupplier(txtSuppNo1->text()); }, cancel,
+        QStringLiteral("txtSuppNo1_Validate"));
 }
 void fmMTL630::txtSuppNo2_Validate(bool& cancel) {
-    applyCheck(txtSuppNo2, txtSuppName2, [this] { return CheckSupplier(txtSuppNo2->text()); }, cancel,
-               QStringLiteral("txtSuppNo2_Validate"));
+    applyCheck(
+        txtSuppNo2, txtSuppName2, [this] { return CheckSupplier(txtSuppNo2->text()); }, cancel,
+        QStringLiteral("txtSuppNo2_Validate"));
 }
 
 bool fmMTL630::ValidateFocusedField() {

@@ -310,7 +310,8 @@ private:
         int suppliers = 0;
         for (int r = 1; r < grid_.rows(); ++r)
             if (grid_.rowData(r).toString() == kStartMark) ++suppliers;
-        console_.out(QStringLiteral("列印期間：") + criteria_.dateB + QStringLiteral(" 至 ") + criteria_.dateE);
+        console_.out(QStringLiteral("列印期間：") + criteria_.dateB + QStringLiteral(" 至 ") +
+                     criteria_.dateE);
         console_.out(QStringLiteral("廠商數：") + QString::number(suppliers));
         for (const QString& path : written)
             console_.out(QStringLiteral("已寫入：") + path);
@@ -333,7 +334,8 @@ private:
             {"--to", o_.to, CheckDate, "txtDateE_Validate", &criteria_.dateE, nullptr},
             {"--dept-from", o_.deptFrom, CheckStore, "txtGlCom1_Validate", &criteria_.glcom1,
              &fields_.glcomName1},
-            {"--dept-to", o_.deptTo, CheckStore, "txtGlCom2_Validate", &criteria_.glcom2, &fields_.glcomName2},
+            {"--dept-to", o_.deptTo, CheckStore, "txtGlCom2_Validate", &criteria_.glcom2,
+             &fields_.glcomName2},
             {"--supp-from", o_.suppFrom, CheckSupplier, "txtSuppNo1_Validate", &criteria_.suppNo1, nullptr},
             {"--supp-to", o_.suppTo, CheckSupplier, "txtSuppNo2_Validate", &criteria_.suppNo2, nullptr},
         };

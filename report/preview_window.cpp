@@ -142,7 +142,7 @@ void PreviewWindow::resizeEvent(QResizeEvent* event) {
     vsFrame->setGeometry(0, 0, width(), strip);
     elaMin->setGeometry(0, strip, width(), std::max(0, height() - strip));
     view->setGeometry(twips::ToPxX(60), twips::ToPxY(30), std::max(0, elaMin->width() - twips::ToPxX(120)),
-                     std::max(0, elaMin->height() - twips::ToPxY(90)));
+                      std::max(0, elaMin->height() - twips::ToPxY(90)));
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {

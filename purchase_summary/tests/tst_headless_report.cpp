@@ -380,22 +380,31 @@ TEST_F(HeadlessReportTest, RewordedMessagesChangeNoExitStatus) {
         int status;
     } cases[] = {
         {"done", {"--from", "2000/12/01", "--to", "2000/12/12"}, nullptr, headless::Done},
-        {"no data", {"--from", "2000/12/01", "--to", "2000/12/12", "--supp-from", "S999"}, nullptr,
+        {"no data",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--supp-from", "S999"},
+         nullptr,
          headless::NoData},
         {"date refused", {"--from", "2000/12/01", "--to", "2000/02/30"}, nullptr, headless::Refused},
-        {"store refused", {"--from", "2000/12/01", "--to", "2000/12/12", "--dept-from", "Z"}, nullptr,
+        {"store refused",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--dept-from", "Z"},
+         nullptr,
          headless::Refused},
         {"no period", {"--from", "", "--to", "2000/12/12"}, nullptr, headless::Refused},
-        {"run right", {"--from", "2000/12/01", "--to", "2000/12/12"}, "UPDATE KV_Right SET RFlag = 'N'",
+        {"run right",
+         {"--from", "2000/12/01", "--to", "2000/12/12"},
+         "UPDATE KV_Right SET RFlag = 'N'",
          headless::NoRight},
-        {"unknown user", {"--from", "2000/12/01", "--to", "2000/12/12"}, "DELETE FROM KV_User",
+        {"unknown user",
+         {"--from", "2000/12/01", "--to", "2000/12/12"},
+         "DELETE FROM KV_User",
          headless::NoRight},
     };
     QList<int> before;
     for (const auto& c : cases) {
-        ExecAll(menuCnt, "DELETE FROM KV_Right; DELETE FROM KV_User;"
-                         "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
-                         "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
+        ExecAll(menuCnt,
+                "DELETE FROM KV_Right; DELETE FROM KV_User;"
+                "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
+                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
         if (c.rights) ExecAll(menuCnt, c.rights);
         signOn("U1", "G1");
         before << run(c.args).status;
@@ -407,9 +416,10 @@ TEST_F(HeadlessReportTest, RewordedMessagesChangeNoExitStatus) {
     for (qsizetype i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        ExecAll(menuCnt, "DELETE FROM KV_Right; DELETE FROM KV_User;"
-                         "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
-                         "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
+        ExecAll(menuCnt,
+                "DELETE FROM KV_Right; DELETE FROM KV_User;"
+                "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
+                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
         if (c.rights) ExecAll(menuCnt, c.rights);
         signOn("U1", "G1");
         const Result r = run(c.args);

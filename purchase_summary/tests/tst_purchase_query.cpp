@@ -188,8 +188,10 @@ TEST_P(PurchaseQueryTest, ConditionTextAndTheWholeEndDay) {
     EXPECT_EQ(PurchaseCondition(period("2000/02/30", "abc")),
               " Where 1 = 1   and SInDate >= NULL   and SInDate < NULL");
     // the last day of a month and of a year
-    EXPECT_TRUE(PurchaseCondition(period("2000/02/01", "2000/02/29")).endsWith("SInDate < '2000/03/01 00:00:00'"));
-    EXPECT_TRUE(PurchaseCondition(period("2000/12/01", "2000/12/31")).endsWith("SInDate < '2001/01/01 00:00:00'"));
+    EXPECT_TRUE(
+        PurchaseCondition(period("2000/02/01", "2000/02/29")).endsWith("SInDate < '2000/03/01 00:00:00'"));
+    EXPECT_TRUE(
+        PurchaseCondition(period("2000/12/01", "2000/12/31")).endsWith("SInDate < '2001/01/01 00:00:00'"));
 }
 
 // A slip stamped in the last second of the end day, with a fraction of a
@@ -241,10 +243,11 @@ TEST_P(PurchaseQueryTest, FailingStatementIsReportedAndKeepsRowsSoFar) {
 // S002 (an integer overflow on both databases), which only the item
 // statement reads.
 TEST_P(PurchaseQueryTest, FailureAfterTheFirstBlockKeepsThatBlock) {
-    exec(cn, "ALTER TABLE Sin RENAME TO SinLines;\n"
-             "CREATE VIEW Sin AS SELECT SInDate, DeptNo, SuppNo, InQty, InAmt, "
-             "CASE WHEN SuppNo = 'S002' THEN CAST(abs(-9223372036854775807 + 3 - length(SuppNo)) AS VARCHAR(30)) "
-             "ELSE STKNo END AS STKNo FROM SinLines");
+    exec(cn,
+         "ALTER TABLE Sin RENAME TO SinLines;\n"
+         "CREATE VIEW Sin AS SELECT SInDate, DeptNo, SuppNo, InQty, InAmt, "
+         "CASE WHEN SuppNo = 'S002' THEN CAST(abs(-9223372036854775807 + 3 - length(SuppNo)) AS VARCHAR(30)) "
+         "ELSE STKNo END AS STKNo FROM SinLines");
     EXPECT_TRUE(QryData(period(), grid, QueryPlan::PerSupplier).isNull());
     ASSERT_EQ(boxes.boxes.size(), 1) << boxes.lastText().toStdString();
     EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL630_QryData)"));

@@ -4,6 +4,7 @@
 #include "app/signon.h"
 #include "dates/frmFgDate.h"
 #include "db/connect.h"
+#include "db/rights.h"
 #include "db/schema.h"
 #include "platform/big5.h"
 #include "platform/database.h"
@@ -14,7 +15,6 @@
 #include "platform/settings_store.h"
 #include "platform/tabs.h"
 #include "platform/twips.h"
-#include "db/rights.h"
 #include "purchase_summary/fmMTL630.h"
 #include "purchase_summary/tests/suite_install.h"
 #include "report/frmPrint.h"
@@ -26,12 +26,12 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
-#include <QTabBar>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -445,10 +445,12 @@ TEST_F(StartupTest, FieldsAndMessagesReachAssistiveTools) {
         QWidget* field;
         const char* name;
     } fields[] = {
-        {w.txtDateB, "列印期間起"},     {w.txtDateE, "列印期間迄"},       {w.txtGLCOM1, "部門別起"},
-        {w.txtGLComName1, "部門別起名稱"}, {w.txtGLCOM2, "部門別迄"},      {w.txtGLComName2, "部門別迄名稱"},
-        {w.txtSuppNo1, "廠商別起"},     {w.txtSuppName1, "廠商別起名稱"}, {w.txtSuppNo2, "廠商別迄"},
-        {w.txtSuppName2, "廠商別迄名稱"}, {w.txtTotalAmt, "總金額"},
+        {w.txtDateB, "列印期間起"}, {w.txtDateE, "列印期間迄"},
+        {w.txtGLCOM1, "部門別起"},  {w.txtGLComName1, "部門別起名稱"},
+        {w.txtGLCOM2, "部門別迄"},  {w.txtGLComName2, "部門別迄名稱"},
+        {w.txtSuppNo1, "廠商別起"}, {w.txtSuppName1, "廠商別起名稱"},
+        {w.txtSuppNo2, "廠商別迄"}, {w.txtSuppName2, "廠商別迄名稱"},
+        {w.txtTotalAmt, "總金額"},
     };
     for (const auto& f : fields) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f.field);

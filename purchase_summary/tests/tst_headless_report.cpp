@@ -371,7 +371,8 @@ TEST_F(HeadlessReportTest, SettingsFileAndConnectionFromTheCommandLine) {
 // The exit status comes from what the operations returned and reported, not
 // from what the messages say: with every catalogue text the run can show
 // reworded (into texts that look like an error report or the missing-period
-// message), each outcome keeps its status.
+// message), each outcome keeps the status it has with the shipped texts
+// (ExitStatusesAndTheirMessages, RightsCheckRefusesTheRunOrThePrintedFiles).
 TEST_F(HeadlessReportTest, RewordedMessagesChangeNoExitStatus) {
     const struct {
         const char* name;
@@ -399,22 +400,10 @@ TEST_F(HeadlessReportTest, RewordedMessagesChangeNoExitStatus) {
          "DELETE FROM KV_User",
          headless::NoRight},
     };
-    QList<int> before;
-    for (const auto& c : cases) {
-        ExecAll(menuCnt,
-                "DELETE FROM KV_Right; DELETE FROM KV_User;"
-                "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
-                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
-        if (c.rights) ExecAll(menuCnt, c.rights);
-        signOn("U1", "G1");
-        before << run(c.args).status;
-    }
-
     const QString catalogue = "Provider=SQLite;Data Source=" + install.exe() + "/KVMSG.MDB";
     ExecAll(catalogue, "UPDATE Msg SET MsgText = '處理程序: (' || MsgID || ')';"
                        "UPDATE Msg SET MsgText = '進貨期間一定要輸入' WHERE MsgID = 'ErrorDate'");
-    for (qsizetype i = 0; i < std::size(cases); ++i) {
-        const auto& c = cases[i];
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExecAll(menuCnt,
                 "DELETE FROM KV_Right; DELETE FROM KV_User;"
@@ -423,7 +412,6 @@ TEST_F(HeadlessReportTest, RewordedMessagesChangeNoExitStatus) {
         if (c.rights) ExecAll(menuCnt, c.rights);
         signOn("U1", "G1");
         const Result r = run(c.args);
-        EXPECT_EQ(before[i], c.status);
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
         if (QString(c.name) == "date refused") EXPECT_TRUE(r.err.contains("--to: 進貨期間一定要輸入"));
         if (c.status == headless::NoRight) EXPECT_TRUE(r.err.contains("處理程序: (ProgStopRun)"));

@@ -201,7 +201,8 @@ TEST_P(PurchaseQueryTest, TheLastSecondOfTheEndDayCountsWithItsFraction) {
     exec(cn, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) "
              "VALUES ('2000/12/12 23:59:59.5', 'A01', 'S003', 'A002', 1, 0.25)");
     if (isPostgres()) {
-        auto rs = cn->execute("SELECT COUNT(*) FROM Sin WHERE SInDate > '2000/12/12 23:59:59'");
+        auto rs = cn->execute("SELECT COUNT(*) FROM Sin WHERE SInDate > '2000/12/12 23:59:59' "
+                              "AND SInDate < '2000/12/13 00:00:00'");
         ASSERT_EQ(rs->text(0), "1"); // the fraction is kept
     }
     PurchaseCriteria c = period();

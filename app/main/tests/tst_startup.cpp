@@ -302,6 +302,7 @@ TEST_F(StartupTest, OpensWithTheFirstDateFieldFocused) {
     EXPECT_EQ(w.focusWidget(), w.txtDateB);
     EXPECT_EQ(QApplication::focusWidget(), w.txtDateB);
     // the user types over the proposed date at once
+    QApplication::processEvents();
     QTest::keyClicks(QApplication::focusWidget(), "20001205");
     EXPECT_EQ(w.txtDateB->text(), "20001205");
 }

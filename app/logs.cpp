@@ -14,7 +14,13 @@ QList<ErrorReportWatch*>& watches() {
     return list;
 }
 
+std::optional<ErrorReport>& lastReport() {
+    static std::optional<ErrorReport> last;
+    return last;
+}
+
 void appendRecord(const QString& label, const Failure& failure) {
+    lastReport() = ErrorReport{label, failure};
     try {
         textfile::Append(gvErrFile, ErrorRecord(label, failure, program::Now()));
     } catch (...) {
@@ -37,6 +43,10 @@ ErrorReportWatch::~ErrorReportWatch() {
 void NotifyErrorReported(const ErrorReported& report) {
     for (ErrorReportWatch* watch : watches())
         watch->reports_.append(report);
+}
+
+std::optional<ErrorReport> LastErrorReport() {
+    return lastReport();
 }
 
 QString ErrorReportText(const QString& label, const Failure& failure) {

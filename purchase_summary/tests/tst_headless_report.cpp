@@ -419,8 +419,12 @@ TEST_F(HeadlessReportTest, RewordedMessagesChangeNoExitStatus) {
         signOn("U1", "G1");
         const Result r = run(c.args);
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
-        if (QString(c.name) == "date refused") EXPECT_TRUE(r.err.contains("--to: 進貨期間一定要輸入"));
-        if (c.status == headless::NoRight) EXPECT_TRUE(r.err.contains("處理程序: (ProgStopRun)"));
+        if (QString(c.name) == "date refused") {
+            EXPECT_TRUE(r.err.contains("--to: 進貨期間一定要輸入"));
+        }
+        if (c.status == headless::NoRight) {
+            EXPECT_TRUE(r.err.contains("處理程序: (ProgStopRun)"));
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include "purchase_summary/purchase_report.h"
 #include "report/csv.h"
 #include "report/frmPrint.h"
+#include "ui/xlsx.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 struct Options {
     std::optional<QString> from, to, deptFrom, deptTo, suppFrom, suppTo;
     std::optional<QString> ini, connect, user, group, menuConnect;
-    std::optional<QString> grid, csv, pdf;
+    std::optional<QString> grid, csv, pdf, xlsx;
     bool help = false;
 };
 
@@ -68,6 +69,7 @@ const OptionName kOptions[] = {
     {"--grid", &Options::grid},
     {"--csv", &Options::csv},
     {"--pdf", &Options::pdf},
+    {"--xlsx", &Options::xlsx},
 };
 
 // The reason the command line is refused, or the empty text. Values are never
@@ -101,7 +103,7 @@ QString parseArguments(const QStringList& args, Options& o) {
     }
     const int signOn = int(bool(o.user)) + int(bool(o.group)) + int(bool(o.menuConnect));
     if (signOn != 0 && signOn != 3) return QStringLiteral("--user、--group 與 --menu-connect 須一起給");
-    for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf})
+    for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf, &o.xlsx})
         if (*file && file->value().trimmed().isEmpty()) return QStringLiteral("檔名不可空白");
     return {};
 }
@@ -230,6 +232,7 @@ public:
         gridPath_ = absolute(o_.grid, caller);
         csvPath_ = absolute(o_.csv, caller);
         pdfPath_ = absolute(o_.pdf, caller);
+        xlsxPath_ = absolute(o_.xlsx, caller);
         if (o_.connect) connect_ = withAbsoluteDataSource(*o_.connect, caller);
         SetEndProgramHandler([this](int) { ended_ = true; });
         try {
@@ -306,6 +309,15 @@ private:
                 return OtherFailure;
             }
             written << gridPath_;
+        }
+        if (o_.xlsx) {
+            try {
+                WriteGridXlsxFile(grid_, xlsxPath_, QStringLiteral("廠商進貨總表"));
+            } catch (...) {
+                WriteErr(QStringLiteral("SaveFG2Xlsx"));
+                return OtherFailure;
+            }
+            written << xlsxPath_;
         }
         if (o_.csv || o_.pdf) {
             frmPrint& preview = frmPrint::Instance();
@@ -410,7 +422,7 @@ private:
     Console& console_;
     ConsoleDialogs boxes_;
     QString workingFolder_ = QDir::currentPath();
-    QString iniPath_, gridPath_, csvPath_, pdfPath_, connect_;
+    QString iniPath_, gridPath_, csvPath_, pdfPath_, xlsxPath_, connect_;
     bool ended_ = false;
     ErrorReportWatch watch_;
     PurchaseCriteria criteria_;

@@ -9,6 +9,11 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kAskContinue = QStringLiteral("  是否要繼續執行作業?");
 
+QList<ErrorReportWatch*>& watches() {
+    static QList<ErrorReportWatch*> list;
+    return list;
+}
+
 std::optional<ErrorReport>& lastReport() {
     static std::optional<ErrorReport> last;
     return last;
@@ -24,6 +29,21 @@ void appendRecord(const QString& label, const Failure& failure) {
 }
 
 } // namespace
+
+ErrorReportWatch::ErrorReportWatch() {
+    watches().append(this);
+}
+
+ErrorReportWatch::~ErrorReportWatch() {
+    watches().removeOne(this);
+}
+
+// Told before anything is shown, so that a watcher knows of a report even
+// when the box cannot be shown.
+void NotifyErrorReported(const ErrorReported& report) {
+    for (ErrorReportWatch* watch : watches())
+        watch->reports_.append(report);
+}
 
 std::optional<ErrorReport> LastErrorReport() {
     return lastReport();
@@ -52,6 +72,7 @@ void WriteErr(const QString& label) {
 }
 
 void WriteErr(const QString& label, const Failure& failure) {
+    NotifyErrorReported({label, failure.number(), ErrorReported::Form::Warn});
     dlg::Beep();
     appendRecord(label, failure);
     dlg::MsgBox(ErrorReportText(label, failure), dlg::Icon::Warning, dlg::Buttons::Ok);
@@ -63,6 +84,7 @@ dlg::Answer WriteErrAsk(const QString& label) {
 }
 
 dlg::Answer WriteErrAsk(const QString& label, const Failure& failure) {
+    NotifyErrorReported({label, failure.number(), ErrorReported::Form::Ask});
     dlg::Beep();
     appendRecord(label, failure);
     const dlg::Answer answer =
@@ -76,6 +98,7 @@ void WriteErrQuiet(const QString& label) {
 }
 
 void WriteErrQuiet(const QString& label, const Failure& failure) {
+    NotifyErrorReported({label, failure.number(), ErrorReported::Form::Quiet});
     appendRecord(label, failure);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,33 @@ dlg::Answer WriteErrAsk(const QString& label);
 dlg::Answer WriteErrAsk(const QString& label, const Failure& failure);
 void WriteErrQuiet(const QString& label);
 void WriteErrQuiet(const QString& label, const Failure& failure);
+
+// What an error report told: under which label, which failure number, in
+// which form. Callers that must act on failures (the headless report) learn
+// them from here instead of reading the texts the reports show.
+struct ErrorReported {
+    enum class Form { Warn, Ask, Quiet };
+    QString label;
+    long number = 0;
+    Form form = Form::Warn;
+};
+
+// Sees every error report made while it lives; watchers may nest, and each
+// sees all reports of its lifetime.
+class ErrorReportWatch {
+public:
+    ErrorReportWatch();
+    ~ErrorReportWatch();
+    ErrorReportWatch(const ErrorReportWatch&) = delete;
+    ErrorReportWatch& operator=(const ErrorReportWatch&) = delete;
+
+    const QList<ErrorReported>& reports() const { return reports_; }
+    qsizetype count() const { return reports_.size(); }
+
+private:
+    friend void NotifyErrorReported(const ErrorReported& report);
+    QList<ErrorReported> reports_;
+};
 
 void WriteLog(const QString& text, const QString& file = {});
 void WriteTEXT(const QString& text, const QString& file);

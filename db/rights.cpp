@@ -56,15 +56,27 @@ void showMenuConnectFailure() {
     dlg::MsgBox(gvPrompt, dlg::Icon::Error);
 }
 
-void hideButtons(QWidget* window, const sql::Recordset& rs) {
+const char* const kRightsProperty = "mtlRightsName";
+
+// The rights names whose flag is not exactly "Y".
+QStringList deniedButtons(const sql::Recordset& rs) {
+    QStringList denied;
     for (const FlagButtons& fb : kButtons) {
         try {
             if (rs.text(QLatin1String(fb.flag)) == QLatin1String("Y")) continue;
             for (const char* name : fb.buttons)
-                if (QWidget* button = window->findChild<QWidget*>(QLatin1String(name)))
-                    button->setVisible(false);
+                denied << QLatin1String(name);
         } catch (...) {
         }
+    }
+    return denied;
+}
+
+void hideButtons(QWidget* window, const QStringList& denied) {
+    try {
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (denied.contains(RightsNameOf(child))) child->setVisible(false);
+    } catch (...) {
     }
 }
 
@@ -80,14 +92,23 @@ QString flagColumn(const QString& code) {
 
 } // namespace
 
+void NameRightsButton(QWidget* button, const QString& rightsName) {
+    if (button) button->setProperty(kRightsProperty, rightsName);
+}
+
+QString RightsNameOf(const QWidget* button) {
+    return button ? button->property(kRightsProperty).toString() : QString();
+}
+
 QString RightsQuery(const QString& grpId, const QString& progId) {
     return QStringLiteral("Select * from KV_Right ") + QStringLiteral(" Where GrpID = ") + QuotStr(grpId) +
            QStringLiteral(" And ProgID = ") + QuotStr(progId);
 }
 
-bool SetRight(const QString& progId, QString& reason, QWidget* window) {
+bool SetRight(const QString& progId, QString& reason, QWidget* window, QStringList* denied) {
     try {
         reason.clear();
+        if (denied) denied->clear();
         if (readSignOn()) return true;
         store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, QString());
         store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, QString());
@@ -116,7 +137,9 @@ bool SetRight(const QString& progId, QString& reason, QWidget* window) {
         }
         for (const FlagButtons& fb : kButtons)
             rs->field(QLatin1String(fb.flag));
-        if (window) hideButtons(window, *rs);
+        const QStringList notAllowed = deniedButtons(*rs);
+        if (denied) *denied = notAllowed;
+        if (window) hideButtons(window, notAllowed);
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("SetRight"));

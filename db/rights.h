@@ -1,12 +1,31 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 // Program and department rights from the menu system's database.
 
-bool SetRight(const QString& progId, QString& reason, QWidget* window = nullptr);
+// The rights names of the buttons SetRight may hide, and the flag each follows.
+inline const QString kRightsAddNew = QStringLiteral("cmdAddnew"); // AFlag
+inline const QString kRightsQuery = QStringLiteral("cmdQuery");   // QFlag
+inline const QString kRightsBrowse = QStringLiteral("cmdBrowse"); // QFlag
+inline const QString kRightsUpdate = QStringLiteral("cmdUpdate"); // UFlag
+inline const QString kRightsDelete = QStringLiteral("cmdDelete"); // DFlag
+inline const QString kRightsPrint = QStringLiteral("cmdPrint");   // PFlag
+
+// A window names each button the rights check controls to the rights code
+// explicitly; the button's object name plays no part, so renaming a widget
+// cannot drop its check.
+void NameRightsButton(QWidget* button, const QString& rightsName);
+// The rights name given to a button, or empty.
+QString RightsNameOf(const QWidget* button);
+
+// denied, when given, receives the rights names of the buttons the group has
+// no right to, whether or not the window holds them.
+bool SetRight(const QString& progId, QString& reason, QWidget* window = nullptr,
+              QStringList* denied = nullptr);
 bool ChkRight(const QString& grpId, const QString& progId);
 void EnableMenu(QWidget* window);
 bool EXEChkFlag(const QString& grpId, const QString& progId, const QString& cntStr, const QString& code);

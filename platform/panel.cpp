@@ -1,19 +1,52 @@
 #include "platform/panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFrame>
 
 #include <algorithm>
 
+namespace {
+
+// Assistive tools read the caption as the panel's name (its accessible
+// name, what the panel is for, as its description): a message shown in the
+// panel reaches a user who cannot see it.
+class PanelAccessible : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(Panel* panel) : QAccessibleWidget(panel, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        auto* panel = static_cast<Panel*>(widget());
+        if (t == QAccessible::Name) return panel->caption();
+        if (t == QAccessible::Description) return panel->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("Panel") && object && object->isWidgetType())
+        return new PanelAccessible(static_cast<Panel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 Panel::Panel(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = (QAccessible::installFactory(accessibleFactory), true);
+    Q_UNUSED(accessible);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void Panel::setCaption(const QString& caption) {
+    const bool changed = caption_ != caption;
     caption_ = caption;
     update();
+    if (changed && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Panel::setProgress(int percent) {

@@ -91,6 +91,8 @@ inline constexpr double kTwipsPerMm = 1440.0 / 25.4;
 // A4 in twips, portrait.
 QSizeF A4Twips();
 
+// One report document: its settings, its laid-out pages and the page a view
+// shows. A ReportView shows it; the document does not know the view.
 class ReportEngine {
 public:
     ReportEngine();
@@ -178,11 +180,14 @@ public:
     void PrintDoc();
     void PrintDoc(int first, int last);
 
-protected:
-    // The document or the shown page changed; a view repaints.
-    virtual void Changed() {}
+    // Told when the document or the shown page changed; the view showing the
+    // document repaints.
+    std::function<void()> onChanged;
 
 private:
+    void Changed() {
+        if (onChanged) onChanged();
+    }
     struct Line {
         QString text;
         double width;
@@ -245,8 +250,12 @@ void DrawPage(QPainter& painter, const Page& page, const QRectF& target);
 // document has no pages.
 void WritePdf(const std::vector<Page>& pages, const QString& path, int first = 1, int last = 0);
 
-// Prints pages first..last to the printer. Throws Failure (482) when the
-// printer is missing or refuses the job.
+// Prints pages first..last to the printer. Throws Failure (482) when there
+// is no printer (saying whether none is installed or the print service is not
+// running), the printer is not known, or it refuses the job.
 void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, int last);
+
+// Whether the print service (CUPS) answers on its socket.
+bool PrintServiceRunning();
 
 } // namespace engine

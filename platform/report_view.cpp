@@ -2,6 +2,8 @@
 
 #include "platform/twips.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -10,22 +12,62 @@
 namespace engine {
 namespace {
 constexpr int kGap = 12; // pixels of desk around the page
+
+// A screen reader reads the shown page as the control's value.
+class ReportViewAccessible : public QAccessibleWidget {
+public:
+    explicit ReportViewAccessible(ReportView* view) : QAccessibleWidget(view, QAccessible::Document) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value || t == QAccessible::Description)
+            return static_cast<ReportView*>(widget())->PageText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("engine::ReportView") && object && object->isWidgetType())
+        return new ReportViewAccessible(static_cast<ReportView*>(object));
+    return nullptr;
 }
 
+} // namespace
+
 ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible = (QAccessible::installFactory(accessibleFactory), true);
+    Q_UNUSED(accessible);
     viewport()->setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
 }
 
+ReportView::~ReportView() {
+    setReport(nullptr);
+}
+
+void ReportView::setReport(ReportEngine* report) {
+    if (report_) report_->onChanged = nullptr;
+    report_ = report;
+    if (report_) report_->onChanged = [this] { Changed(); };
+    Changed();
+}
+
+QString ReportView::PageText() const {
+    if (!report_ || report_->PageCount() == 0) return {};
+    const int page = report_->PreviewPage();
+    return QStringLiteral("第 %1 頁，共 %2 頁\n").arg(page).arg(report_->PageCount()) +
+           report_->Pages()[page - 1].AllText().join(QLatin1Char('\n'));
+}
+
 QSizeF ReportView::ShownPageSize() const {
-    if (PageCount() > 0) return Pages()[PreviewPage() - 1].size;
-    return QSizeF(PageWidth(), PageHeight());
+    if (!report_) return engine::A4Twips();
+    if (report_->PageCount() > 0) return report_->Pages()[report_->PreviewPage() - 1].size;
+    return QSizeF(report_->PageWidth(), report_->PageHeight());
 }
 
 double ReportView::Scale() const {
     const QSizeF page = ShownPageSize();
-    if (Mode() == ZoomMode::Percentage || page.isEmpty())
-        return Zoom() / 100.0 * twips::LogicalDpiX() / twips::kPerInch;
+    const ZoomMode mode = report_ ? report_->Mode() : ZoomMode::Fit;
+    if (mode == ZoomMode::Percentage || page.isEmpty())
+        return (report_ ? report_->Zoom() : 100) / 100.0 * twips::LogicalDpiX() / twips::kPerInch;
     const double w = std::max(1, viewport()->width() - 2 * kGap);
     const double h = std::max(1, viewport()->height() - 2 * kGap);
     return std::min(w / page.width(), h / page.height());
@@ -36,7 +78,8 @@ QRectF ReportView::PageRect() const {
     double left = kGap - horizontalScrollBar()->value();
     double top = kGap - verticalScrollBar()->value();
     if (size.width() + 2 * kGap < viewport()->width()) left = (viewport()->width() - size.width()) / 2;
-    if (Mode() == ZoomMode::Fit && size.height() + 2 * kGap < viewport()->height())
+    const bool fit = !report_ || report_->Mode() == ZoomMode::Fit;
+    if (fit && size.height() + 2 * kGap < viewport()->height())
         top = (viewport()->height() - size.height()) / 2;
     return QRectF(QPointF(left, top), size);
 }
@@ -56,6 +99,10 @@ void ReportView::UpdateScrollBars() {
 void ReportView::Changed() {
     UpdateScrollBars();
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, PageText());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ReportView::resizeEvent(QResizeEvent* event) {
@@ -73,7 +120,8 @@ void ReportView::paintEvent(QPaintEvent*) {
     const QRectF page = PageRect();
     painter.fillRect(page.translated(3, 3), QColor(64, 64, 64));
     painter.fillRect(page, Qt::white);
-    if (PageCount() > 0 && !page.isEmpty()) DrawPage(painter, Pages()[PreviewPage() - 1], page);
+    if (report_ && report_->PageCount() > 0 && !page.isEmpty())
+        DrawPage(painter, report_->Pages()[report_->PreviewPage() - 1], page);
 }
 
 } // namespace engine

@@ -6,27 +6,35 @@
 
 namespace engine {
 
-// The report engine as a control: it holds the document and shows its
-// preview page, fitted to the control or at the zoom percentage.
-class ReportView : public QAbstractScrollArea, public ReportEngine {
+// Shows a report document's preview page, fitted to the control or at the
+// document's zoom percentage. The document is held, not owned, and may be
+// replaced at any time; without one the control shows an empty desk.
+class ReportView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit ReportView(QWidget* parent = nullptr);
+    ~ReportView() override;
+
+    void setReport(ReportEngine* report);
+    ReportEngine* report() const { return report_; }
 
     // Device pixels per twip of the shown page.
     double Scale() const;
     // Where the shown page lies in the viewport.
     QRectF PageRect() const;
+    // What a screen reader is told of the shown page: its number and its text.
+    QString PageText() const;
 
 protected:
-    void Changed() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void Changed();
     QSizeF ShownPageSize() const;
     void UpdateScrollBars();
+    ReportEngine* report_ = nullptr;
 };
 
 } // namespace engine

@@ -1,7 +1,9 @@
 #include "platform/tabs.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QTabBar>
 #include <QWheelEvent>
 
@@ -30,6 +32,20 @@ protected:
         QTabBar::keyPressEvent(event);
     }
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+    // The access key of a caption ("瀏覽&2": Alt+2) would change the page
+    // without asking; it goes through the switch like every other way.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Shortcut) {
+            const auto* shortcut = static_cast<QShortcutEvent*>(event);
+            for (int i = 0; i < count(); ++i) {
+                if (QKeySequence::mnemonic(tabText(i)) == shortcut->key()) {
+                    if (isTabEnabled(i)) owner_->selectTab(i);
+                    return true;
+                }
+            }
+        }
+        return QTabBar::event(event);
+    }
 
 private:
     TabControl* owner_;

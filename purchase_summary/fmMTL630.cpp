@@ -9,6 +9,7 @@
 #include "db/catalogue.h"
 #include "db/connect.h"
 #include "db/literals.h"
+#include "db/rights.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -16,6 +17,7 @@
 #include "platform/program.h"
 #include "platform/tabs.h"
 #include "platform/twips.h"
+#include "purchase_summary/field_checks.h"
 #include "report/frmPrint.h"
 #include "ui/fields.h"
 #include "ui/frmCode.h"
@@ -33,6 +35,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The pick lists name a store by short name and department joined in the
@@ -48,11 +52,8 @@ QString storeSql2() {
            SqlConcat({QStringLiteral("CompSName"), QStringLiteral("Deptno")}) +
            QStringLiteral(" From Corp  order by compno ");
 }
-const QString kStoreLookup = QStringLiteral("Select CompSName , Deptno  From Corp ");
-const QString kStoreWhere = QStringLiteral(" Where  CompNo = ");
 const QString kSuppSql =
     QStringLiteral("Select SuppNo , SuppName from  Supp ") + QStringLiteral(" Order by SuppNO ");
-const QString kMsgNoStore = QStringLiteral("無此公司代號");
 const QString kAskExit = QStringLiteral("確定要離開嗎?");
 
 const QColor kWindowBack(251, 240, 225);
@@ -77,12 +78,20 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, int lef
     return l;
 }
 
-QLineEdit* field(QWidget* parent, const QString& name, int left, int top, int width) {
+// accessibleName: what a screen reader calls the field (its row label and
+// side, since the fields themselves carry no label).
+QLineEdit* field(QWidget* parent, const QString& name, int left, int top, int width,
+                 const QString& accessibleName) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
+    e->setAccessibleName(accessibleName);
     place(e, left, top, width, 360);
     return e;
 }
+
+// The designed size of the window; the layout grows from it.
+constexpr int kFormWidth = 10875;
+constexpr int kFormHeight = 7800;
 
 QFont fontOf(const QString& family, double points, bool bold = false) {
     QFont f(family);
@@ -105,7 +114,7 @@ void fmMTL630::build() {
     pal.setColor(QPalette::Window, kWindowBack);
     setPalette(pal);
     setFont(fontOf(QStringLiteral("新細明體"), 12));
-    resize(twips::ToPxX(10875), twips::ToPxY(7800));
+    resize(twips::ToPxX(kFormWidth), twips::ToPxY(kFormHeight));
 
     elaHead = new Panel(this);
     elaHead->setObjectName(QStringLiteral("elaHead"));
@@ -140,41 +149,48 @@ void fmMTL630::build() {
     fraMain->setObjectName(QStringLiteral("fraMain"));
     fraMain->setFrameShape(QFrame::Box);
     fraMain->setFont(fontOf(QStringLiteral("MS Sans Serif"), 9.75));
-    place(fraMain, 270, 0, 9825, 5205);
+    place(fraMain, 270, 360, 9825, 5205);
 
     const auto rowLabel = [&](const QString& name, const QString& text, int top) {
         return label(fraMain, name, text, 480, top, 1260, 360, Qt::AlignRight | Qt::AlignVCenter);
     };
     rowLabel(QStringLiteral("Label3"), QStringLiteral("列印期間"), 660);
-    txtDateB = field(fraMain, QStringLiteral("txtDateB"), 1890, 660, 1350);
+    txtDateB = field(fraMain, QStringLiteral("txtDateB"), 1890, 660, 1350, QStringLiteral("列印期間起"));
     label(fraMain, QStringLiteral("Label4"), QStringLiteral("-至-"), 3330, 660, 600, 360, Qt::AlignCenter);
-    txtDateE = field(fraMain, QStringLiteral("txtDateE"), 3930, 660, 1350);
+    txtDateE = field(fraMain, QStringLiteral("txtDateE"), 3930, 660, 1350, QStringLiteral("列印期間迄"));
 
     rowLabel(QStringLiteral("Label2"), QStringLiteral(" 部門別"), 1230);
-    txtGLCOM1 = field(fraMain, QStringLiteral("txtGLCOM1"), 1890, 1230, 1050);
-    txtGLComName1 = field(fraMain, QStringLiteral("txtGLComName1"), 2970, 1230, 2400);
+    txtGLCOM1 = field(fraMain, QStringLiteral("txtGLCOM1"), 1890, 1230, 1050, QStringLiteral("部門別起"));
+    txtGLComName1 =
+        field(fraMain, QStringLiteral("txtGLComName1"), 2970, 1230, 2400, QStringLiteral("部門別起名稱"));
     label(fraMain, QStringLiteral("Label1"), QStringLiteral("-至-"), 5400, 1230, 500, 360, Qt::AlignCenter);
-    txtGLCOM2 = field(fraMain, QStringLiteral("txtGLCOM2"), 5910, 1230, 1050);
-    txtGLComName2 = field(fraMain, QStringLiteral("txtGLComName2"), 6990, 1230, 2400);
+    txtGLCOM2 = field(fraMain, QStringLiteral("txtGLCOM2"), 5910, 1230, 1050, QStringLiteral("部門別迄"));
+    txtGLComName2 =
+        field(fraMain, QStringLiteral("txtGLComName2"), 6990, 1230, 2400, QStringLiteral("部門別迄名稱"));
 
     rowLabel(QStringLiteral("Label5"), QStringLiteral(" 廠商別"), 1800);
-    txtSuppNo1 = field(fraMain, QStringLiteral("txtSuppNo1"), 1890, 1800, 1050);
-    txtSuppName1 = field(fraMain, QStringLiteral("txtSuppName1"), 2970, 1800, 2400);
+    txtSuppNo1 = field(fraMain, QStringLiteral("txtSuppNo1"), 1890, 1800, 1050, QStringLiteral("廠商別起"));
+    txtSuppName1 =
+        field(fraMain, QStringLiteral("txtSuppName1"), 2970, 1800, 2400, QStringLiteral("廠商別起名稱"));
     label(fraMain, QStringLiteral("Label6"), QStringLiteral("-至-"), 5400, 1800, 500, 360, Qt::AlignCenter);
-    txtSuppNo2 = field(fraMain, QStringLiteral("txtSuppNo2"), 5910, 1800, 1050);
-    txtSuppName2 = field(fraMain, QStringLiteral("txtSuppName2"), 6990, 1800, 2400);
+    txtSuppNo2 = field(fraMain, QStringLiteral("txtSuppNo2"), 5910, 1800, 1050, QStringLiteral("廠商別迄"));
+    txtSuppName2 =
+        field(fraMain, QStringLiteral("txtSuppName2"), 6990, 1800, 2400, QStringLiteral("廠商別迄名稱"));
 
     cmdPrint = new QPushButton(QStringLiteral("&P 列印"), fraMain);
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
     place(cmdPrint, 6540, 4230, 2835, 720);
     cmdPrint->setStyleSheet(QStringLiteral("background-color: %1").arg(kPrintBack.name()));
+    // The rights check hides it for a group without the print right.
+    NameRightsButton(cmdPrint, kRightsPrint);
 
     fgList = new Grid(vsElastic2);
     fgList->setObjectName(QStringLiteral("fgList"));
     place(fgList, 210, 90, 10065, 5295);
     Label7 = label(vsElastic2, QStringLiteral("Label7"), QStringLiteral("總金額"), 5610, 5625, 945, 285,
                    Qt::AlignRight | Qt::AlignVCenter);
-    txtTotalAmt = field(vsElastic2, QStringLiteral("txtTotalAmt"), 6660, 5550, 3345);
+    txtTotalAmt =
+        field(vsElastic2, QStringLiteral("txtTotalAmt"), 6660, 5550, 3345, QStringLiteral("總金額"));
     txtTotalAmt->resize(txtTotalAmt->width(), twips::ToPxY(435));
     txtTotalAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     txtTotalAmt->setReadOnly(true);
@@ -185,6 +201,7 @@ void fmMTL630::build() {
     lblMode = label(elaSBar, QStringLiteral("lblMode"), QStringLiteral("作業模式"), 105, 105, 1350, 360);
     elaMsg = new Panel(elaSBar);
     elaMsg->setObjectName(QStringLiteral("elaMsg"));
+    elaMsg->setAccessibleName(QStringLiteral("訊息"));
     place(elaMsg, 1575, 105, 6315, 360);
     lblStatus = label(elaSBar, QStringLiteral("lblStatus"), QStringLiteral("連線狀態"), 7980, 195, 1560, 330);
     cmdExit = new QPushButton(QStringLiteral("&Z結束"), elaSBar);
@@ -206,12 +223,42 @@ void fmMTL630::build() {
 
     for (QLineEdit* typed : {txtDateB, txtDateE, txtGLCOM1, txtGLCOM2, txtSuppNo1, txtSuppNo2})
         typed->installEventFilter(this);
+    vsElastic2->installEventFilter(this);
+    setMinimumSize(twips::ToPxX(kFormWidth) / 2, twips::ToPxY(kFormHeight) / 2);
 
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     connect(elaMsg, &Panel::clicked, this, [this] { elaMsg_Click(); });
     connect(tabPage, &TabControl::switching, this,
             [this](int o, int n, bool* cancel) { tabPage_Switch(o, n, *cancel); });
+}
+
+// The criteria band keeps its designed layout; the bands, the tab control
+// and the result grid take the window's width and height beyond the designed
+// size.
+void fmMTL630::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    const int bar = twips::ToPxY(555);
+    elaHead->setGeometry(0, 0, w, twips::ToPxY(495));
+    tabPage->setGeometry(twips::ToPxX(240), twips::ToPxY(600), std::max(0, w - twips::ToPxX(240 + 210)),
+                         std::max(0, h - twips::ToPxY(600 + 30) - bar));
+    elaSBar->setGeometry(0, h - bar, w, bar);
+    // the status label and the exit button keep their distance from the right edge
+    const int right = w - twips::ToPxX(kFormWidth);
+    cmdExit->move(twips::ToPxX(9570) + right, twips::ToPxY(60));
+    lblStatus->move(twips::ToPxX(7980) + right, twips::ToPxY(195));
+    elaMsg->resize(std::max(0, twips::ToPxX(6315) + right), elaMsg->height());
+}
+
+void fmMTL630::layoutResult() {
+    const int w = vsElastic2->width();
+    const int h = vsElastic2->height();
+    fgList->setGeometry(twips::ToPxX(210), twips::ToPxY(90), std::max(0, w - twips::ToPxX(210 + 60)),
+                        std::max(0, h - twips::ToPxY(90 + 810)));
+    txtTotalAmt->move(w - twips::ToPxX(330 + 3345), h - twips::ToPxY(645));
+    Label7->move(w - twips::ToPxX(3780 + 945), h - twips::ToPxY(570));
 }
 
 void fmMTL630::showEvent(QShowEvent* event) {
@@ -252,6 +299,8 @@ void fmMTL630::Form_Load() {
         PrepareResultGrid(*fgList);
         SetEditMode(ControlsOf(this));
         FormBottomRight(this);
+        // the lowest tab stop: the user can type the first date at once
+        txtDateB->setFocus(Qt::OtherFocusReason);
     } catch (...) {
         WriteErr(QStringLiteral("Form_Load"));
     }
@@ -279,6 +328,7 @@ void fmMTL630::DblClick(QLineEdit* f) {
 
 bool fmMTL630::ValidateField(QLineEdit* f) {
     bool cancel = false;
+    refused_ = nullptr;
     if (f == txtDateB)
         txtDateB_Validate(cancel);
     else if (f == txtDateE)
@@ -291,10 +341,12 @@ bool fmMTL630::ValidateField(QLineEdit* f) {
         txtSuppNo1_Validate(cancel);
     else if (f == txtSuppNo2)
         txtSuppNo2_Validate(cancel);
+    if (refused_) refusedText_ = refused_->text();
     return !cancel;
 }
 
 bool fmMTL630::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == vsElastic2 && event->type() == QEvent::Resize) layoutResult();
     if (!isTyped(watched)) return QWidget::eventFilter(watched, event);
     auto* f = static_cast<QLineEdit*>(watched);
     switch (event->type()) {
@@ -343,66 +395,67 @@ bool fmMTL630::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void fmMTL630::validateDate(QLineEdit* f, bool& cancel, const QString& label) {
+void fmMTL630::applyCheck(QLineEdit* f, QLineEdit* name, const std::function<FieldCheck()>& check,
+                          bool& cancel, const QString& label) {
     try {
-        if (f->text().trimmed().isEmpty()) return;
-        f->setText(dateAddSep(f->text()));
-        if (!DBDateSave(f->text()).isEmpty()) return;
-        gvPrompt = LocalMsg(QStringLiteral("ErrorDate"));
+        const FieldCheck c = check();
+        if (f->text() != c.text) f->setText(c.text);
+        if (name && c.name) name->setText(*c.name);
+        refused_ = c.accepted ? nullptr : f;
+        if (c.accepted) return;
+        gvPrompt = c.message;
         DispElaMsg(elaMsg, gvPrompt);
+        if (name) f->selectAll(); // a refused number is typed over
         cancel = true;
     } catch (...) {
         WriteErr(label);
+        refused_ = nullptr;
         cancel = false;
-    }
-}
-
-void fmMTL630::validateStore(QLineEdit* f, QLineEdit* name, bool& cancel, const QString& label) {
-    try {
-        if (f->text().trimmed().isEmpty()) return;
-        gvSQL = kStoreLookup + kStoreWhere + QuotStr(f->text());
-        auto rs = gCnn->execute(gvSQL);
-        if (!rs->eof()) {
-            name->setText(rs->text(QStringLiteral("CompSName")) + rs->text(QStringLiteral("DeptNo")));
-            return;
-        }
-        gvPrompt = kMsgNoStore;
-        DispElaMsg(elaMsg, gvPrompt);
-        f->selectAll();
-        cancel = true;
-    } catch (...) {
-        WriteErr(label);
-        cancel = false;
-    }
-}
-
-void fmMTL630::validateSupplier(QLineEdit* f, QLineEdit* name, const QString& label) {
-    try {
-        if (f->text().trimmed().isEmpty()) return;
-        QString suppName;
-        name->setText(GetSuppName(f->text(), suppName) ? suppName : QString());
-    } catch (...) {
-        WriteErr(label);
     }
 }
 
 void fmMTL630::txtDateB_Validate(bool& cancel) {
-    validateDate(txtDateB, cancel, QStringLiteral("txtDateB_Validate"));
+    applyCheck(
+        txtDateB, nullptr, [this] { return CheckDate(txtDateB->text()); }, cancel,
+        QStringLiteral("txtDateB_Validate"));
 }
 void fmMTL630::txtDateE_Validate(bool& cancel) {
-    validateDate(txtDateE, cancel, QStringLiteral("txtDateE_Validate"));
+    applyCheck(
+        txtDateE, nullptr, [this] { return CheckDate(txtDateE->text()); }, cancel,
+        QStringLiteral("txtDateE_Validate"));
 }
 void fmMTL630::txtGLCOM1_Validate(bool& cancel) {
-    validateStore(txtGLCOM1, txtGLComName1, cancel, QStringLiteral("txtGlCom1_Validate"));
+    applyCheck(
+        txtGLCOM1, txtGLComName1, [this] { return CheckStore(txtGLCOM1->text()); }, cancel,
+        QStringLiteral("txtGlCom1_Validate"));
 }
 void fmMTL630::txtGLCOM2_Validate(bool& cancel) {
-    validateStore(txtGLCOM2, txtGLComName2, cancel, QStringLiteral("txtGlCom2_Validate"));
+    applyCheck(
+        txtGLCOM2, txtGLComName2, [this] { return CheckStore(txtGLCOM2->text()); }, cancel,
+        QStringLiteral("txtGlCom2_Validate"));
 }
-void fmMTL630::txtSuppNo1_Validate(bool&) {
-    validateSupplier(txtSuppNo1, txtSuppName1, QStringLiteral("txtSuppNo1_Validate"));
+void fmMTL630::txtSuppNo1_Validate(bool& cancel) {
+    applyCheck(
+        txtSuppNo1, txtSuppName1, [this] { return CheckSupplier(txtSuppNo1->text()); }, cancel,
+        QStringLiteral("txtSuppNo1_Validate"));
 }
-void fmMTL630::txtSuppNo2_Validate(bool&) {
-    validateSupplier(txtSuppNo2, txtSuppName2, QStringLiteral("txtSuppNo2_Validate"));
+void fmMTL630::txtSuppNo2_Validate(bool& cancel) {
+    applyCheck(
+        txtSuppNo2, txtSuppName2, [this] { return CheckSupplier(txtSuppNo2->text()); }, cancel,
+        QStringLiteral("txtSuppNo2_Validate"));
+}
+
+bool fmMTL630::ValidateFocusedField() {
+    auto* f = qobject_cast<QLineEdit*>(focusWidget());
+    if (!f || !isTyped(f)) return true;
+    // refused on leaving it a moment ago (the click that led here took the
+    // focus first): the message already stands in the panel
+    if (f == refused_ && f->text() == refusedText_) return false;
+    validating_ = true;
+    const bool ok = ValidateField(f);
+    validating_ = false;
+    if (!ok) f->setFocus(Qt::OtherFocusReason);
+    return ok;
 }
 
 void fmMTL630::pickDate(QLineEdit* f) {
@@ -461,6 +514,10 @@ void fmMTL630::QryData() {
 void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {
     try {
         if (newTab != 1) return;
+        if (!ValidateFocusedField()) {
+            cancel = true;
+            return;
+        }
         QryData();
         if (fgList->rows() <= 1) {
             gvPrompt = kMsgNoData;
@@ -475,6 +532,7 @@ void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {
 
 void fmMTL630::cmdPrint_Click() {
     try {
+        if (!ValidateFocusedField()) return;
         QryData();
         if (fgList->rows() <= 1) {
             gvPrompt = kMsgNoData;

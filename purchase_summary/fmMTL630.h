@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+struct FieldCheck;
 class Grid;
 class Panel;
 class QFrame;
@@ -74,6 +77,10 @@ public:
     ReportFields Fields() const;
     // Runs a field's validation as leaving it would; false when refused.
     bool ValidateField(QLineEdit* field);
+    // Before the query or the report runs: the typed field that has the focus
+    // is validated as if it were left; false when it is refused (the focus
+    // stays in it).
+    bool ValidateFocusedField();
     // The double click of a typed field (F8 in the number fields does the same).
     void DblClick(QLineEdit* field);
 
@@ -81,16 +88,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
-    void validateDate(QLineEdit* field, bool& cancel, const QString& label);
-    void validateStore(QLineEdit* field, QLineEdit* name, bool& cancel, const QString& label);
-    void validateSupplier(QLineEdit* field, QLineEdit* name, const QString& label);
+    // Shows what a field's rule decided; a failing rule is reported under label.
+    void applyCheck(QLineEdit* field, QLineEdit* name, const std::function<FieldCheck()>& check, bool& cancel,
+                    const QString& label);
+    void layoutResult();
     void pickDate(QLineEdit* field);
     void pick(QLineEdit* field, QLineEdit* name, const QString& sqlText, bool supplierTitles);
     bool isTyped(QObject* o) const;
 
     bool loaded_ = false;
     bool validating_ = false;
+    QLineEdit* refused_ = nullptr; // the field refused last, with the text it was refused with
+    QString refusedText_;
 };

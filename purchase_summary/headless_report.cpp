@@ -18,7 +18,7 @@
 #include "platform/report_engine.h"
 #include "platform/settings_store.h"
 #include "platform/textfile.h"
-#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/field_checks.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
 #include "report/csv.h"
@@ -28,12 +28,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -43,8 +42,6 @@ using namespace headless;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-// How every error report of the program begins.
-const QString kReportStart = QStringLiteral("處理程序: (");
 
 struct Options {
     std::optional<QString> from, to, deptFrom, deptTo, suppFrom, suppTo;
@@ -130,7 +127,9 @@ private:
 };
 
 // Nobody is there to answer: every box goes to standard error and gets the
-// answer that changes nothing (OK, No, Cancel).
+// answer that changes nothing (OK, No, Cancel). What a box says never decides
+// the outcome: that comes from the results of the operations and from the
+// error reports they made (ErrorReportWatch).
 class ConsoleDialogs : public dlg::Interceptor {
 public:
     explicit ConsoleDialogs(Console& console) : console_(console), previous_(dlg::CurrentInterceptor()) {
@@ -141,8 +140,6 @@ public:
     ConsoleDialogs& operator=(const ConsoleDialogs&) = delete;
 
     dlg::Answer message(const dlg::Box& box) override {
-        texts << box.text;
-        if (box.icon == dlg::Icon::Warning && box.text.startsWith(kReportStart)) ++reports;
         console_.err(box.text);
         switch (box.buttons) {
         case dlg::Buttons::Ok:
@@ -154,13 +151,9 @@ public:
         }
     }
     std::optional<QString> input(const dlg::Box& box) override {
-        texts << box.text;
         console_.err(box.text);
         return std::nullopt;
     }
-
-    QStringList texts;
-    int reports = 0; // error reports (a record in the error log each)
 
 private:
     Console& console_;
@@ -279,34 +272,31 @@ private:
             return DbFailure;
         }
 
-        window_ = std::make_unique<fmMTL630>();
-        fmMTL630& w = *window_;
-        PrepareResultGrid(*w.fgList);
-
         if (o_.user) {
             store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, *o_.menuConnect);
             store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, *o_.group);
             store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, *o_.user);
         }
-        if (!SetRight(program::Id(), gvPrompt, &w)) {
+        QStringList denied;
+        if (!SetRight(program::Id(), gvPrompt, nullptr, &denied)) {
             gvPrompt = gvPrompt + kCrLf + LocalMsg(QStringLiteral("ProgStopRun"));
             console_.err(gvPrompt);
             return NoRight;
         }
-        // the rights check hides the print button of a user without the print right
-        if ((o_.csv || o_.pdf) && w.cmdPrint->isHidden()) {
+        // the window's print button would be hidden for a user without the print right
+        if ((o_.csv || o_.pdf) && denied.contains(kRightsPrint)) {
             console_.err(QStringLiteral("沒有列印權限: --csv 與 --pdf 需要列印權限"));
             return NoRight;
         }
 
-        if (const int status = takeCriteria(w); status != Done) return status;
+        if (const int status = takeCriteria(); status != Done) return status;
 
-        int reports = boxes_.reports;
-        const qsizetype shown = boxes_.texts.size();
-        w.QryData();
-        if (boxes_.reports > reports) return DbFailure;
-        if (boxes_.texts.mid(shown).contains(kMsgNoPeriod)) return Refused;
-        if (w.fgList->rows() <= 1) {
+        PrepareResultGrid(grid_);
+        qsizetype reports = reported();
+        const QString total = QryData(criteria_, grid_);
+        if (reported() > reports) return DbFailure;
+        if (!PeriodGiven(criteria_)) return Refused; // QryData has shown why
+        if (grid_.rows() <= 1) {
             console_.err(kMsgNoData);
             return NoData;
         }
@@ -314,7 +304,7 @@ private:
         QStringList written;
         if (o_.grid) {
             try {
-                textfile::Write(gridPath_, GridFileText(*w.fgList));
+                textfile::Write(gridPath_, GridFileText(grid_));
             } catch (...) {
                 WriteErr(QStringLiteral("SaveFG2File"));
                 return OtherFailure;
@@ -323,7 +313,7 @@ private:
         }
         if (o_.xlsx) {
             try {
-                WriteGridXlsxFile(*w.fgList, xlsxPath_, QStringLiteral("廠商進貨總表"));
+                WriteGridXlsxFile(grid_, xlsxPath_, QStringLiteral("廠商進貨總表"));
             } catch (...) {
                 WriteErr(QStringLiteral("SaveFG2Xlsx"));
                 return OtherFailure;
@@ -332,14 +322,14 @@ private:
         }
         if (o_.csv || o_.pdf) {
             frmPrint& preview = frmPrint::Instance();
-            reports = boxes_.reports;
+            reports = reported();
             try {
-                BuildPurchaseReport(preview, *w.fgList, w.Fields(), w.txtTotalAmt->text());
+                BuildPurchaseReport(preview, grid_, fields_, total);
             } catch (...) {
                 WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));
                 return DbFailure;
             }
-            if (boxes_.reports > reports) return DbFailure;
+            if (reported() > reports) return DbFailure;
             if (o_.csv) {
                 try {
                     const QString missing = WriteCsvFile(csvPath_, preview.LineStoreRows());
@@ -364,42 +354,69 @@ private:
         }
 
         int suppliers = 0;
-        for (int r = 1; r < w.fgList->rows(); ++r)
-            if (w.fgList->rowData(r).toString() == kStartMark) ++suppliers;
-        console_.out(QStringLiteral("列印期間：") + w.txtDateB->text() + QStringLiteral(" 至 ") +
-                     w.txtDateE->text());
+        for (int r = 1; r < grid_.rows(); ++r)
+            if (grid_.rowData(r).toString() == kStartMark) ++suppliers;
+        console_.out(QStringLiteral("列印期間：") + criteria_.dateB + QStringLiteral(" 至 ") +
+                     criteria_.dateE);
         console_.out(QStringLiteral("廠商數：") + QString::number(suppliers));
         for (const QString& path : written)
             console_.out(writtenLine(path));
-        console_.out(QStringLiteral("進貨總金額：") + w.txtTotalAmt->text());
+        console_.out(QStringLiteral("進貨總金額：") + total);
         return Done;
     }
 
-    // The fields in their order, each validated as leaving it would.
-    int takeCriteria(fmMTL630& w) {
+    // The criteria in the window's field order, each through the rule of its
+    // field, under the label the window reports that field's failures with.
+    int takeCriteria() {
         const struct {
-            QLineEdit* field;
             const char* option;
             const std::optional<QString>& value;
+            std::function<FieldCheck(const QString&)> check;
+            const char* label;
+            QString* text;
+            QString* name;
         } criteria[] = {
-            {w.txtDateB, "--from", o_.from},
-            {w.txtDateE, "--to", o_.to},
-            {w.txtGLCOM1, "--dept-from", o_.deptFrom},
-            {w.txtGLCOM2, "--dept-to", o_.deptTo},
-            {w.txtSuppNo1, "--supp-from", o_.suppFrom},
-            {w.txtSuppNo2, "--supp-to", o_.suppTo},
+            {"--from", o_.from, CheckDate, "txtDateB_Validate", &criteria_.dateB, nullptr},
+            {"--to", o_.to, CheckDate, "txtDateE_Validate", &criteria_.dateE, nullptr},
+            {"--dept-from", o_.deptFrom, CheckStore, "txtGlCom1_Validate", &criteria_.glcom1,
+             &fields_.glcomName1},
+            {"--dept-to", o_.deptTo, CheckStore, "txtGlCom2_Validate", &criteria_.glcom2,
+             &fields_.glcomName2},
+            {"--supp-from", o_.suppFrom, CheckSupplier, "txtSuppNo1_Validate", &criteria_.suppNo1, nullptr},
+            {"--supp-to", o_.suppTo, CheckSupplier, "txtSuppNo2_Validate", &criteria_.suppNo2, nullptr},
         };
         for (const auto& c : criteria) {
-            c.field->setText(c.value.value_or(QString()));
-            const int reports = boxes_.reports;
-            const bool accepted = w.ValidateField(c.field);
-            if (boxes_.reports > reports) return DbFailure;
-            if (!accepted) {
-                console_.err(QLatin1String(c.option) + QStringLiteral(": ") + gvPrompt);
+            const qsizetype reports = reported();
+            FieldCheck check;
+            try {
+                check = c.check(c.value.value_or(QString()));
+            } catch (...) {
+                WriteErr(QLatin1String(c.label));
+                return DbFailure;
+            }
+            // a lookup that failed reported it and gave an empty name
+            if (reported() > reports) return DbFailure;
+            if (!check.accepted) {
+                console_.err(QLatin1String(c.option) + QStringLiteral(": ") + check.message);
                 return Refused;
             }
+            *c.text = check.text;
+            if (c.name && check.name) *c.name = *check.name;
         }
+        fields_.dateB = criteria_.dateB;
+        fields_.dateE = criteria_.dateE;
+        fields_.glcom1 = criteria_.glcom1;
+        fields_.glcom2 = criteria_.glcom2;
+        fields_.suppNo1 = criteria_.suppNo1;
+        fields_.suppNo2 = criteria_.suppNo2;
         return Done;
+    }
+
+    // The failures reported to the user so far; a quiet report (a parameter
+    // that cannot be read, a catalogue text missing) changes no outcome.
+    qsizetype reported() const {
+        return std::count_if(watch_.reports().cbegin(), watch_.reports().cend(),
+                             [](const ErrorReported& r) { return r.form != ErrorReported::Form::Quiet; });
     }
 
     const Options& o_;
@@ -408,7 +425,10 @@ private:
     QString workingFolder_ = QDir::currentPath();
     QString iniPath_, gridPath_, csvPath_, pdfPath_, xlsxPath_, connect_;
     bool ended_ = false;
-    std::unique_ptr<fmMTL630> window_;
+    ErrorReportWatch watch_;
+    PurchaseCriteria criteria_;
+    ReportFields fields_;
+    Grid grid_;
 };
 
 } // namespace

@@ -7,10 +7,11 @@ class Grid;
 class QIODevice;
 
 // MTL630-report: the purchase summary for scheduled runs, without a screen.
-// It starts as the program does, fills the query window's fields with the
-// criteria, validates them with the window's own handlers, runs the window's
-// query and, for the CSV and PDF files, the printed report into the preview
-// window, which is never shown. Message boxes go to standard error.
+// It starts as the program does, passes each criterion through the rule of
+// the query window's field (field_checks.h), runs the window's query and, for
+// the CSV and PDF files, the printed report into the preview window, which is
+// never shown. Message boxes go to standard error; the exit status comes from
+// the operations' results and the error reports they made, never from texts.
 namespace headless {
 
 enum Status {

@@ -12,6 +12,7 @@
 #include "platform/grid.h"
 #include "platform/text.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 
@@ -26,7 +27,7 @@ const QString kItemSelect =
     QStringLiteral("Select STKNo , Sum(InQty) as SumInQty , sum(InAmt) as SumInAmt from Sin ");
 const QString kItemSupp = QStringLiteral(" And Suppno =");
 const QString kItemGroup = QStringLiteral(" Group by STKNo ") + QStringLiteral(" Order by STKNo");
-const QString kEndOfDay = QStringLiteral(" 23:59:59");
+const QString kStartOfDay = QStringLiteral(" 00:00:00");
 const QString kAllItemsSelect =
     QStringLiteral("Select SuppNo , STKNo , Sum(InQty) as SumInQty , sum(InAmt) as SumInAmt from Sin ");
 const QString kAllItemsGroup = QStringLiteral(" Group by SuppNo , STKNo  Order by SuppNo , STKNo");
@@ -37,6 +38,14 @@ constexpr qsizetype kBulkLookupFrom = 64;
 
 bool filled(const QString& field) {
     return !field.trimmed().isEmpty();
+}
+
+// The start of the day after a storage date, the end date's exclusive bound
+// (empty for an empty date: the literal is then NULL and matches nothing).
+QString dayAfter(const QString& storageDate) {
+    const QDate d = QDate::fromString(storageDate, QStringLiteral("yyyy/MM/dd"));
+    if (!d.isValid()) return {};
+    return d.addDays(1).toString(QStringLiteral("yyyy/MM/dd")) + kStartOfDay;
 }
 
 struct ItemInfo {
@@ -171,8 +180,7 @@ QString PurchaseCondition(const PurchaseCriteria& c) {
     const QString end = DBDateSave(c.dateE);
     QString w = QStringLiteral(" Where 1 = 1");
     if (filled(c.dateB)) w += QStringLiteral("   and SInDate >= ") + QuotDate(start);
-    if (filled(c.dateE))
-        w += QStringLiteral("   and SInDate <= ") + QuotDate(end.isEmpty() ? QString() : end + kEndOfDay);
+    if (filled(c.dateE)) w += QStringLiteral("   and SInDate < ") + QuotDate(dayAfter(end));
     if (filled(c.glcom1)) w += QStringLiteral("   and DeptNo  >= ") + QuotText(c.glcom1);
     if (filled(c.glcom2)) w += QStringLiteral("   and DeptNo   <= ") + QuotText(c.glcom2);
     if (filled(c.suppNo1)) w += QStringLiteral("   and SuppNo  >= ") + QuotText(c.suppNo1);
@@ -187,7 +195,7 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
     QString result;
     try {
         fgList.setRows(1);
-        if (c.dateB.isEmpty() || c.dateE.isEmpty()) {
+        if (!PeriodGiven(c)) {
             gvPrompt = kMsgNoPeriod;
             dlg::MsgBox(gvPrompt, dlg::Icon::Error);
             fgList.setRedraw(redraw);

@@ -30,11 +30,18 @@ enum ResultCol {
     ColAmt
 };
 
+// Whether both period fields hold a text; QryData refuses to run otherwise
+// (a text of blanks counts as given).
+inline bool PeriodGiven(const PurchaseCriteria& c) {
+    return !c.dateB.isEmpty() && !c.dateE.isEmpty();
+}
+
 // Prepares the result grid: 9 columns, no fixed column, the header row alone.
 void PrepareResultGrid(Grid& fgList);
 
 // The condition of both statements, " Where 1 = 1" and one term per filled
-// field. The end date covers its whole day.
+// field. The end date covers its whole day: the bound is "before the next day
+// 00:00:00", so that times with fractions of a second count too.
 QString PurchaseCondition(const PurchaseCriteria& criteria);
 
 // How the item totals are read. PerSupplier runs one statement per supplier;

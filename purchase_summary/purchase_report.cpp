@@ -36,9 +36,10 @@ void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportField
 
     vsp.SetTableSep(QStringLiteral("|;"));
     const bool storeRange = filled(f.glcom1) || filled(f.glcom2);
-    const QString storeLine =
-        ReportCell(QStringLiteral("店別部門 ：") + f.glcom1 + QLatin1Char(' ') + f.glcomName1 +
-                   QStringLiteral(" - ") + f.glcom2 + QLatin1Char(' ') + f.glcomName2);
+    // The heading lines are paragraphs: names stand in them as stored, and
+    // the line store keeps each whole, whatever separators it holds.
+    const QString storeLine = QStringLiteral("店別部門 ：") + f.glcom1 + QLatin1Char(' ') + f.glcomName1 +
+                              QStringLiteral(" - ") + f.glcom2 + QLatin1Char(' ') + f.glcomName2;
 
     for (int r = 1; r < fgList.rows(); ++r) {
         if (fgList.rowData(r).toString() == kStartMark) {
@@ -46,13 +47,12 @@ void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportField
             vsp.SetCurrentY(vsp.CurrentY() + 300);
             if (storeRange) {
                 vsp.Paragraph(storeLine);
-                w.AddFGLine(storeLine);
+                w.AddFGText(storeLine);
             }
-            const QString heading =
-                ReportCell(QStringLiteral("進貨廠商：") + fgList.textMatrix(r, ColSuppNo) +
-                           QStringLiteral(" - ") + fgList.textMatrix(r, ColSuppName));
+            const QString heading = QStringLiteral("進貨廠商：") + fgList.textMatrix(r, ColSuppNo) +
+                                    QStringLiteral(" - ") + fgList.textMatrix(r, ColSuppName);
             vsp.Paragraph(heading);
-            w.AddFGLine(heading);
+            w.AddFGText(heading);
             vsp.SetTextAlign(engine::Align::Center);
             vsp.AddTable(kReportFormat, QString(), kReportHeadings, QColor(),
                          engine::ColorFromNumber(engine::kYellow));

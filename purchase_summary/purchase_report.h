@@ -24,7 +24,7 @@ inline constexpr int kReportLineStoreCols = 15;
 void BuildPurchaseReport(PreviewWindow& window, const Grid& fgList, const ReportFields& fields,
                          const QString& totalAmt);
 
-// A cell value as it may stand between the table separators: a "|" or ";" in
+// A table cell's value as it may stand between the table separators: a "|" or ";" in
 // a name would otherwise split the cell or end the row, so it becomes its
 // full-width form, which Big5 also holds.
 QString ReportCell(const QString& text);

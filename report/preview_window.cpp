@@ -41,7 +41,10 @@ QString TextOf(const QWidget* box) {
 
 PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     : QDialog(parent), labelPrefix_(labelPrefix) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Resizable and maximisable: the page area grows with the window.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    setSizeGripEnabled(true);
     setModal(true);
     setAutoFillBackground(true);
     QPalette navy = palette();
@@ -107,7 +110,11 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     fgList->setRows(0);
     fgList->setGeometry(twips::ToPx(270, 120, 3945, 4545));
     fgList->hide();
-    vsp = new engine::ReportView(elaMin);
+    document_ = std::make_unique<engine::ReportEngine>();
+    vsp = document_.get();
+    view = new engine::ReportView(elaMin);
+    view->setAccessibleName(QStringLiteral("報表預覽"));
+    view->setReport(vsp);
 
     connect(cmdSetupPrinter, &QPushButton::clicked, this, [this] { cmdSetupPrinter_Click(); });
     connect(cmdFirst, &QPushButton::clicked, this, [this] { cmdFirst_Click(); });
@@ -127,6 +134,11 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     resize(twips::ToPxX(std::min(11355, screen.width())), twips::ToPxY(std::min(8460, screen.height())));
 }
 
+PreviewWindow::~PreviewWindow() {
+    // the page area goes with the window's children, after the document
+    view->setReport(nullptr);
+}
+
 void PreviewWindow::Place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twips::ToPx(left, top, width, height));
 }
@@ -136,8 +148,8 @@ void PreviewWindow::resizeEvent(QResizeEvent* event) {
     const int strip = twips::ToPxY(600);
     vsFrame->setGeometry(0, 0, width(), strip);
     elaMin->setGeometry(0, strip, width(), std::max(0, height() - strip));
-    vsp->setGeometry(twips::ToPxX(60), twips::ToPxY(30), std::max(0, elaMin->width() - twips::ToPxX(120)),
-                     std::max(0, elaMin->height() - twips::ToPxY(90)));
+    view->setGeometry(twips::ToPxX(60), twips::ToPxY(30), std::max(0, elaMin->width() - twips::ToPxX(120)),
+                      std::max(0, elaMin->height() - twips::ToPxY(90)));
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -232,6 +244,16 @@ void PreviewWindow::AddFGLine(const QString& pvLine) {
         fgList->setRows(row + 1);
         for (int c = 0; c < cells.size() && c < fgList->cols(); ++c)
             fgList->setTextMatrix(row, c, cells[c]);
+    } catch (...) {
+        WriteErr(Label(QStringLiteral("AddFGLine")));
+    }
+}
+
+void PreviewWindow::AddFGText(const QString& text) {
+    try {
+        const int row = fgList->rows();
+        fgList->setRows(row + 1);
+        if (fgList->cols() > 0) fgList->setTextMatrix(row, 0, text);
     } catch (...) {
         WriteErr(Label(QStringLiteral("AddFGLine")));
     }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QImage>
 
+#include <memory>
 #include <optional>
 
 class Grid;
@@ -20,8 +21,11 @@ class PreviewWindow : public QDialog {
 public:
     // labelPrefix names the window in its failure records.
     PreviewWindow(const QString& labelPrefix, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
 
-    engine::ReportView* vsp = nullptr;
+    // The window's one document; the page area `view` shows it.
+    engine::ReportEngine* vsp = nullptr;
+    engine::ReportView* view = nullptr;
     // The report's lines for the comma-separated file, one cell per column,
     // kept out of sight under the preview.
     Grid* fgList = nullptr;
@@ -46,6 +50,9 @@ public:
 
     void ResetPage(std::optional<int> pvFGCols = std::nullopt);
     void AddFGLine(const QString& pvLine);
+    // Appends a line to the line store as one cell, as it stands: for a
+    // heading whose text may hold the separators.
+    void AddFGText(const QString& text);
     // pTxtCtrl is a QPlainTextEdit, QTextEdit or QLineEdit.
     void PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType = {});
     void SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName = std::nullopt);
@@ -94,5 +101,6 @@ protected:
 
 private:
     void WriteLineStore(const QString& path);
+    std::unique_ptr<engine::ReportEngine> document_;
     QString labelPrefix_;
 };

@@ -72,7 +72,7 @@ bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<
         PreviewWindow& frm = sign ? static_cast<PreviewWindow&>(frmPrintSign::Instance())
                                   : static_cast<PreviewWindow&>(frmPrint::Instance());
         frm.ResetPage(sign ? int(layout.cols.size()) + 2 : 40);
-        engine::ReportView& vsp = *frm.vsp;
+        engine::ReportEngine& vsp = *frm.vsp;
         vsp.SetOrientation(engine::Orientation::Portrait);
         auto printable = [&] { return vsp.PageWidth() - vsp.MarginLeft() - vsp.MarginRight(); };
         if (layout.width > printable()) {

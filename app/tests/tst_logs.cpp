@@ -94,6 +94,32 @@ TEST_F(LogsTest, MissingLogFolderLosesRecordButStillShowsBox) {
     EXPECT_FALSE(QFileInfo::exists(gvErrFile));
 }
 
+// A watcher learns label, number and form of every report while it lives,
+// whether or not a box is shown, and however the box's text reads.
+TEST_F(LogsTest, WatchersSeeWhatWasReported) {
+    WriteErr("before", Failure(1, "not seen"));
+    ErrorReportWatch outer;
+    WriteErr("SetRight", Failure(13, "Type mismatch"));
+    {
+        ErrorReportWatch inner;
+        boxes.answer(dlg::Answer::Yes);
+        WriteErrAsk("cmdPrint_Click", Failure(482, "Printer error"));
+        WriteErrQuiet("LocalMsg", Failure(-2147467259, ""));
+        ASSERT_EQ(inner.count(), 2);
+        EXPECT_EQ(inner.reports()[0].label, "cmdPrint_Click");
+        EXPECT_EQ(inner.reports()[0].number, 482);
+        EXPECT_EQ(inner.reports()[0].form, ErrorReported::Form::Ask);
+        EXPECT_EQ(inner.reports()[1].number, -2147467259);
+        EXPECT_EQ(inner.reports()[1].form, ErrorReported::Form::Quiet);
+    }
+    WriteErr("after", Failure(57, "x"));
+    ASSERT_EQ(outer.count(), 4);
+    EXPECT_EQ(outer.reports()[0].label, "SetRight");
+    EXPECT_EQ(outer.reports()[0].form, ErrorReported::Form::Warn);
+    EXPECT_EQ(outer.reports()[3].label, "after");
+    EXPECT_EQ(outer.reports()[3].number, 57);
+}
+
 TEST_F(LogsTest, ErrorReportOutsideAnyHandlerHasNumberZero) {
     WriteErrQuiet("X");
     EXPECT_TRUE(ReadAll(gvErrFile).contains("\r\n" + b5("執行錯誤, 代碼:  0") + "\r\n"));

@@ -34,8 +34,11 @@ protected:
                    "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G1', 'A01#B02#');\n"
                    "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G2', ' A01 ');\n"
                    "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G3', NULL)");
-        for (const char* name : kButtonNames)
-            (new QPushButton(&window))->setObjectName(name);
+        for (const char* name : kButtonNames) {
+            auto* button = new QPushButton(&window);
+            button->setObjectName(name);
+            NameRightsButton(button, QString::fromLatin1(name));
+        }
     }
     void signOn(const QString& user, const QString& group, const QString& cs) {
         store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
@@ -91,6 +94,27 @@ TEST_P(RightsTest, FlagsHideTheButtonsOfTheWindow) {
     EXPECT_EQ(gvGrpID, "G1");
     EXPECT_EQ(gvMenuCntStr, menuCntStr);
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// Buttons are found by the rights name the window gives them, never by
+// their object names: a renamed button keeps its check, and a button that only
+// happens to carry a rights button's name is left alone.
+TEST_P(RightsTest, ButtonsAreCheckedByTheirRightsNameNotTheirObjectName) {
+    setRights("G1", "MTL630", "Y", "Y", "Y", "Y", "N", "N");
+    auto* print = window.findChild<QPushButton*>("cmdPrint");
+    print->setObjectName("somethingElse");
+    auto* browse = window.findChild<QPushButton*>("cmdBrowse");
+    NameRightsButton(browse, QString()); // no longer under a right
+    auto* unnamed = new QPushButton(&window);
+    unnamed->setObjectName("cmdQuery");
+    signOn("U1", "G1", menuCntStr);
+    QString reason;
+    QStringList denied;
+    ASSERT_TRUE(SetRight("MTL630", reason, &window, &denied));
+    EXPECT_TRUE(print->isHidden());
+    EXPECT_FALSE(browse->isHidden());
+    EXPECT_FALSE(unnamed->isHidden());
+    EXPECT_EQ(denied, (QStringList{kRightsQuery, kRightsBrowse, kRightsPrint}));
 }
 
 TEST_P(RightsTest, SignOnValuesAreEmptiedAndAWindowIsOptional) {

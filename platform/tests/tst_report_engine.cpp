@@ -437,25 +437,27 @@ TEST_F(EngineTest, PrintingNeedsAPrinterAndSendsTheChosenPages) {
 }
 
 TEST(ReportViewTest, ZoomModesAndPreviewPageStayInRange) {
+    ReportEngine doc;
     ReportView view;
+    view.setReport(&doc);
     view.resize(800, 600);
     view.show();
-    view.SetTableSep(QStringLiteral("|;"));
-    view.StartDoc();
+    doc.SetTableSep(QStringLiteral("|;"));
+    doc.StartDoc();
     for (int i = 0; i < 200; ++i)
-        view.Paragraph(QStringLiteral("line %1").arg(i));
-    view.EndDoc();
-    ASSERT_GE(view.PageCount(), 2);
-    view.SetPreviewPage(view.PageCount() + 5);
-    EXPECT_EQ(view.PreviewPage(), view.PageCount());
-    view.SetPreviewPage(-1);
-    EXPECT_EQ(view.PreviewPage(), 1);
+        doc.Paragraph(QStringLiteral("line %1").arg(i));
+    doc.EndDoc();
+    ASSERT_GE(doc.PageCount(), 2);
+    doc.SetPreviewPage(doc.PageCount() + 5);
+    EXPECT_EQ(doc.PreviewPage(), doc.PageCount());
+    doc.SetPreviewPage(-1);
+    EXPECT_EQ(doc.PreviewPage(), 1);
 
-    view.SetZoomMode(ZoomMode::Fit);
+    doc.SetZoomMode(ZoomMode::Fit);
     const QRectF fit = view.PageRect();
     EXPECT_LE(fit.height(), view.viewport()->height());
-    view.SetZoom(80);
-    view.SetZoomMode(ZoomMode::Percentage);
+    doc.SetZoom(80);
+    doc.SetZoomMode(ZoomMode::Percentage);
     EXPECT_NEAR(view.Scale(), 0.8 * view.logicalDpiX() / 1440.0, 0.01);
     EXPECT_GT(view.PageRect().height(), fit.height());
     QImage shot = view.viewport()->grab().toImage();

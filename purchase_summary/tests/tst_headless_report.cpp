@@ -230,7 +230,7 @@ TEST_F(HeadlessReportTest, CsvIsWhatThePreviewWindowsSaveWrites) {
     ASSERT_FALSE(window.isEmpty());
     EXPECT_EQ(ReadAll(csv), window);
     // the supplier name with "|" and "," stays one cell
-    EXPECT_TRUE(window.contains(big5::Encode("\r\n\"進貨廠商：S003 - O'Brien｜五金,行\",,")));
+    EXPECT_TRUE(window.contains(big5::Encode("\r\n\"進貨廠商：S003 - O'Brien|五金,行\",,")));
 }
 
 TEST_F(HeadlessReportTest, PdfHoldsThePagesOfThePreview) {
@@ -372,6 +372,60 @@ TEST_F(HeadlessReportTest, SettingsFileAndConnectionFromTheCommandLine) {
     r = runPeriod({"--connect", otherCnt + ";Password=own"});
     EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
     EXPECT_EQ(gvCntStr, otherCnt + ";Password=own");
+}
+
+// The exit status comes from what the operations returned and reported, not
+// from what the messages say: with every catalogue text the run can show
+// reworded (into texts that look like an error report or the missing-period
+// message), each outcome keeps the status it has with the shipped texts
+// (ExitStatusesAndTheirMessages, RightsCheckRefusesTheRunOrThePrintedFiles).
+TEST_F(HeadlessReportTest, RewordedMessagesChangeNoExitStatus) {
+    const struct {
+        const char* name;
+        QStringList args;
+        const char* rights; // statement on the menu database, or nullptr
+        int status;
+    } cases[] = {
+        {"done", {"--from", "2000/12/01", "--to", "2000/12/12"}, nullptr, headless::Done},
+        {"no data",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--supp-from", "S999"},
+         nullptr,
+         headless::NoData},
+        {"date refused", {"--from", "2000/12/01", "--to", "2000/02/30"}, nullptr, headless::Refused},
+        {"store refused",
+         {"--from", "2000/12/01", "--to", "2000/12/12", "--dept-from", "Z"},
+         nullptr,
+         headless::Refused},
+        {"no period", {"--from", "", "--to", "2000/12/12"}, nullptr, headless::Refused},
+        {"run right",
+         {"--from", "2000/12/01", "--to", "2000/12/12"},
+         "UPDATE KV_Right SET RFlag = 'N'",
+         headless::NoRight},
+        {"unknown user",
+         {"--from", "2000/12/01", "--to", "2000/12/12"},
+         "DELETE FROM KV_User",
+         headless::NoRight},
+    };
+    const QString catalogue = "Provider=SQLite;Data Source=" + install.exe() + "/KVMSG.MDB";
+    ExecAll(catalogue, "UPDATE Msg SET MsgText = '處理程序: (' || MsgID || ')';"
+                       "UPDATE Msg SET MsgText = '進貨期間一定要輸入' WHERE MsgID = 'ErrorDate'");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecAll(menuCnt,
+                "DELETE FROM KV_Right; DELETE FROM KV_User;"
+                "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
+                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
+        if (c.rights) ExecAll(menuCnt, c.rights);
+        signOn("U1", "G1");
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        if (QString(c.name) == "date refused") {
+            EXPECT_TRUE(r.err.contains("--to: 進貨期間一定要輸入"));
+        }
+        if (c.status == headless::NoRight) {
+            EXPECT_TRUE(r.err.contains("處理程序: (ProgStopRun)"));
+        }
+    }
 }
 
 TEST_F(HeadlessReportTest, DatabaseFailuresGiveTheErrorReport) {

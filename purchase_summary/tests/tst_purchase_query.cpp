@@ -183,10 +183,39 @@ TEST_P(PurchaseQueryTest, ConditionTextAndTheWholeEndDay) {
     c.suppNo2 = "S999";
     EXPECT_EQ(
         PurchaseCondition(c),
-        " Where 1 = 1   and SInDate >= '2000/12/01 00:00:00'   and SInDate <= '2000/12/12 23:59:59'"
+        " Where 1 = 1   and SInDate >= '2000/12/01 00:00:00'   and SInDate < '2000/12/13 00:00:00'"
         "   and DeptNo  >= 'A01'   and DeptNo   <= 'A09'   and SuppNo  >= 'S001'   and  SuppNo    <= 'S999'");
     EXPECT_EQ(PurchaseCondition(period("2000/02/30", "abc")),
-              " Where 1 = 1   and SInDate >= NULL   and SInDate <= NULL");
+              " Where 1 = 1   and SInDate >= NULL   and SInDate < NULL");
+    // the last day of a month and of a year
+    EXPECT_TRUE(
+        PurchaseCondition(period("2000/02/01", "2000/02/29")).endsWith("SInDate < '2000/03/01 00:00:00'"));
+    EXPECT_TRUE(
+        PurchaseCondition(period("2000/12/01", "2000/12/31")).endsWith("SInDate < '2001/01/01 00:00:00'"));
+}
+
+// A slip stamped in the last second of the end day, with a fraction of a
+// second as PostgreSQL keeps it (now() writes them), belongs to the period;
+// one at midnight of the next day does not.
+TEST_P(PurchaseQueryTest, TheLastSecondOfTheEndDayCountsWithItsFraction) {
+    exec(cn, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) "
+             "VALUES ('2000/12/12 23:59:59.5', 'A01', 'S003', 'A002', 1, 0.25)");
+    if (isPostgres()) {
+        auto rs = cn->execute("SELECT COUNT(*) FROM Sin WHERE SInDate > '2000/12/12 23:59:59' "
+                              "AND SInDate < '2000/12/13 00:00:00'");
+        ASSERT_EQ(rs->text(0), "1"); // the fraction is kept
+    }
+    PurchaseCriteria c = period();
+    c.suppNo1 = c.suppNo2 = "S003";
+    EXPECT_EQ(QryData(c, grid), "70.25");
+    const Rows expected = {
+        {"S003", "無進貨廠商", "", "", "", "", "", "", "", "START"},
+        {"", "", "SP-1", "A001", "螺絲 M6", "個", "10.00", "7", "70.00", ""},
+        {"", "", "SP-2", "A002", "螺帽", "包", "0.25", "1", "0.25", ""},
+        {"", "", "", "合計", "", "", "", "8", "70.25", ""},
+    };
+    EXPECT_EQ(gridRows(), expected);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
 TEST_P(PurchaseQueryTest, MinguoDatesInTheFields) {
@@ -222,6 +251,30 @@ TEST_P(PurchaseQueryTest, AmountThatIsNoNumberFailsNamingSupplierAndItem) {
         EXPECT_TRUE(text.contains("(fmMTL630_QryData)")) << text.toStdString();
         EXPECT_TRUE(text.contains("廠商 S002") && text.contains("料號 A002")) << text.toStdString();
     }
+}
+
+// The item statement of the second supplier fails after the first
+// supplier's block is in the grid: that block stays, nothing follows it and no
+// total is given. Sin becomes a view whose item number cannot be computed for
+// S002 (an integer overflow on both databases), which only the item
+// statement reads.
+TEST_P(PurchaseQueryTest, FailureAfterTheFirstBlockKeepsThatBlock) {
+    exec(cn,
+         "ALTER TABLE Sin RENAME TO SinLines;\n"
+         "CREATE VIEW Sin AS SELECT SInDate, DeptNo, SuppNo, InQty, InAmt, "
+         "CASE WHEN SuppNo = 'S002' THEN CAST(abs(-9223372036854775807 + 3 - length(SuppNo)) AS VARCHAR(30)) "
+         "ELSE STKNo END AS STKNo FROM SinLines");
+    EXPECT_TRUE(QryData(period(), grid, QueryPlan::PerSupplier).isNull());
+    ASSERT_EQ(boxes.boxes.size(), 1) << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL630_QryData)"));
+    const Rows expected = {
+        {"S001", "甲供應商", "", "", "", "", "", "", "", "START"},
+        {"", "", "SP-1", "A001", "螺絲 M6", "個", "33.33", "3", "100.00", ""},
+        {"", "", "SP-2", "A002", "螺帽", "包", "-33.34", "3", "-100.00", ""},
+        {"", "", "", "A003", "墊片", "盒", "0", "0", "50.00", ""},
+        {"", "", "", "合計", "", "", "", "6", "50.00", ""},
+    };
+    EXPECT_EQ(gridRows(), expected);
 }
 
 // Codes with blanks around them, in other letter case, empty or NULL, and

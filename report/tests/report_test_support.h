@@ -1,8 +1,11 @@
 #pragma once
 
-// Helpers shared by the report tests: a report built the way the purchase
-// summary builds one, and the text of a written PDF.
+// Helpers shared by the report tests: the purchase summary's report built by
+// the program's own procedure, and the text of a written PDF.
 
+#include "platform/grid.h"
+#include "purchase_summary/purchase_query.h"
+#include "purchase_summary/purchase_report.h"
 #include "report/preview_window.h"
 
 #include <QDir>
@@ -20,36 +23,39 @@ inline int PageCount(const PreviewWindow& w) {
     return w.vsp->PageCount();
 }
 
-// Blocks of item rows under a yellow heading, as the purchase report prints them.
-inline void BuildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock) {
-    w.ResetPage(15);
-    w.fvHeader = QString::fromUtf8("廠商進貨總表");
-    engine::ReportView& vsp = *w.vsp;
-    vsp.StartDoc();
-    const QString period = QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12");
-    vsp.Paragraph(period);
-    w.AddFGLine(period);
-    vsp.SetTableSep(QStringLiteral("|;"));
+// A result grid of blocks of item rows, as the purchase query fills it.
+inline void FillResultGrid(Grid& grid, int blocks, int rowsPerBlock) {
+    PrepareResultGrid(grid);
     for (int b = 1; b <= blocks; ++b) {
-        vsp.SetTextAlign(engine::Align::Left);
-        vsp.SetCurrentY(vsp.CurrentY() + 300);
-        const QString supplier =
-            QString::fromUtf8("進貨廠商：S%1 - 供應商%2").arg(b, 3, 10, QLatin1Char('0')).arg(b);
-        vsp.Paragraph(supplier);
-        w.AddFGLine(supplier);
-        vsp.SetTextAlign(engine::Align::Center);
-        vsp.AddTable(kFormat, {}, kHeadings, {}, engine::ColorFromNumber(engine::kYellow));
-        w.AddFGLine(kHeadings);
-        for (int r = 1; r <= rowsPerBlock; ++r) {
-            const QString row = QString::fromUtf8("V%1-%2|S%2|品名%2|個|1,234.00|%2|5,678.00;").arg(b).arg(r);
-            vsp.AddTable(kFormat, kHeadings, row, engine::ColorFromNumber(engine::kYellow), {}, true);
-            w.AddFGLine(row);
+        int r = grid.rows();
+        grid.setRows(r + 1);
+        grid.setTextMatrix(r, ColSuppNo, QStringLiteral("S%1").arg(b, 3, 10, QLatin1Char('0')));
+        grid.setTextMatrix(r, ColSuppName, QString::fromUtf8("供應商%1").arg(b));
+        grid.setRowData(r, kStartMark);
+        for (int i = 1; i <= rowsPerBlock; ++i) {
+            r = grid.rows();
+            grid.setRows(r + 1);
+            const QStringList cells{QStringLiteral("V%1-%2").arg(b).arg(i),
+                                    QStringLiteral("S%1").arg(i),
+                                    QString::fromUtf8("品名%1").arg(i),
+                                    QString::fromUtf8("個"),
+                                    QStringLiteral("1,234.00"),
+                                    QString::number(i),
+                                    QStringLiteral("5,678.00")};
+            for (int c = 0; c < cells.size(); ++c)
+                grid.setTextMatrix(r, ColSuppStkNo + c, cells[c]);
         }
     }
-    vsp.SetCurrentY(vsp.CurrentY() + 500);
-    vsp.SetTextAlign(engine::Align::Center);
-    vsp.Paragraph(QString::fromUtf8("進貨總金額：123,456.00"));
-    vsp.EndDoc();
+}
+
+// The purchase report as the program prints it, over blocks of item rows
+// under a yellow heading.
+inline void BuildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock,
+                                const ReportFields& fields = {QStringLiteral("2000/12/01"),
+                                                              QStringLiteral("2000/12/12")}) {
+    Grid grid;
+    FillResultGrid(grid, blocks, rowsPerBlock);
+    ::BuildPurchaseReport(w, grid, fields, QStringLiteral("123,456.00"));
 }
 
 inline const engine::TextRun* FindRun(const std::vector<engine::TextRun>& runs, const QString& text) {

@@ -17,12 +17,18 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using testing_support::ReadAll;
 using testing_support::RecordingDialogs;
@@ -311,6 +317,74 @@ TEST_F(PreviewTest, PrintingWithoutAPrinterAsksAndLeavesTheWindowUsable) {
     EXPECT_EQ(boxes.boxes[1].buttons, dlg::Buttons::Ok);
     EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("cmdPrintPage_Click")));
     EXPECT_TRUE(ErrLog().contains(QStringLiteral("482")));
+}
+
+// With no printer at all Qt falls back to a PDF without a file; the report
+// says why nothing could be printed, under the same failure number.
+TEST_F(PreviewTest, PrintingWithNoPrinterSaysWhy) {
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", QFile::encodeName(install.root() + "/no-cups.sock"));
+    frmPrint w;
+    BuildPurchaseReport(w, 1, 5);
+    auto none = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    none->setPrinterName(QString());
+    w.vsp->SetPrinter(std::move(none));
+    EXPECT_FALSE(engine::PrintServiceRunning());
+    boxes.answer(dlg::Answer::No);
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8("     列印服務沒有執行\r\n")))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(ErrLog().contains(QString::fromUtf8("代碼:  482")));
+
+    // a PDF printer whose file cannot be made refuses the job, naming it
+    w.vsp->SetPrinter(PdfPrinter("missing/folder/out.pdf"));
+    w.cmdPrintPage_Click();
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_TRUE(boxes.boxes[1].text.contains(QString::fromUtf8("印表機拒絕列印工作: ") + install.root() +
+                                             "/missing/folder/out.pdf"))
+        << boxes.boxes[1].text.toStdString();
+    if (server.isNull())
+        qunsetenv("CUPS_SERVER");
+    else
+        qputenv("CUPS_SERVER", server);
+}
+
+// Whether the print service answers is asked on its socket.
+TEST(PrintService, RunningWhenItsSocketAnswers) {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("cups.sock"));
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", path);
+    EXPECT_FALSE(engine::PrintServiceRunning());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    EXPECT_TRUE(engine::PrintServiceRunning());
+    ::close(fd);
+    qputenv("CUPS_SERVER", "printhost:631");
+    EXPECT_TRUE(engine::PrintServiceRunning()); // a remote server cannot be told apart
+    if (server.isNull())
+        qunsetenv("CUPS_SERVER");
+    else
+        qputenv("CUPS_SERVER", server);
+}
+
+// A heading added whole keeps the separators it holds in one cell.
+TEST_F(PreviewTest, AddFGTextKeepsTheLineWhole) {
+    frmPrint w;
+    w.ResetPage(4);
+    w.vsp->SetTableSep(QStringLiteral("|;"));
+    w.AddFGText(QString::fromUtf8("進貨廠商：S1 - A|B;"));
+    w.AddFGLine(QString::fromUtf8("進貨廠商：S1 - A|B;"));
+    const QList<QStringList> rows = w.LineStoreRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (QStringList{QString::fromUtf8("進貨廠商：S1 - A|B;"), "", "", ""}));
+    EXPECT_EQ(rows[1], (QStringList{QString::fromUtf8("進貨廠商：S1 - A"), "B", "", ""}));
 }
 
 TEST_F(PreviewTest, PrintWholeDocumentShownPageAndChosenRange) {

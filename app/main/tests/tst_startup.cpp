@@ -5,6 +5,7 @@
 #include "app/signon.h"
 #include "dates/frmFgDate.h"
 #include "db/connect.h"
+#include "db/rights.h"
 #include "db/schema.h"
 #include "platform/big5.h"
 #include "platform/database.h"
@@ -14,6 +15,7 @@
 #include "platform/report_dialogs.h"
 #include "platform/settings_store.h"
 #include "platform/tabs.h"
+#include "platform/twips.h"
 #include "purchase_summary/fmMTL630.h"
 #include "purchase_summary/tests/suite_install.h"
 #include "report/frmPrint.h"
@@ -22,12 +24,15 @@
 #include "testing/recording_dialogs.h"
 #include "ui/frmCode.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -312,6 +317,206 @@ TEST_F(StartupTest, PrintShowsThePreviewAndItsSaveWritesTheLineStore) {
     EXPECT_TRUE(csv.startsWith(big5::Encode("列印期間：2000/12/01 至 2000/12/12,,,,,,,,,,,,,,\r\n")));
     EXPECT_FALSE(csv.contains(big5::Encode("進貨總金額")));
     EXPECT_TRUE(csv.contains(big5::Encode("SP-1,A001,螺絲 M6,個,33.33,3,100.00,,,,,,,,\r\n")));
+}
+
+TEST_F(StartupTest, OpensWithTheFirstDateFieldFocused) {
+    fmMTL630& w = start();
+    EXPECT_EQ(w.focusWidget(), w.txtDateB);
+    EXPECT_EQ(QApplication::focusWidget(), w.txtDateB);
+    // the user types over the proposed date at once
+    QApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), "20001205");
+    EXPECT_EQ(w.txtDateB->text(), "20001205");
+}
+
+// Shows the preview if it opens (it should not), counting how often.
+struct PreviewWatch {
+    int shown = 0;
+    QString storeLine;
+    void arm() {
+        WhenModal([this](QWidget* dialog) {
+            ++shown;
+            for (const auto& page : frmPrint::Instance().vsp->Pages())
+                for (const QString& t : page.AllText())
+                    if (t.startsWith("店別部門")) storeLine = t;
+            if (dialog->isVisible()) dialog->hide();
+        });
+    }
+};
+
+TEST_F(StartupTest, PrintValidatesTheFieldStillBeingTypedAndARefusedOneStopsIt) {
+    fmMTL630& w = start();
+    PreviewWatch preview;
+    preview.arm();
+    // typed, not left, and printed by the access key
+    w.txtGLCOM2->setFocus();
+    QTest::keyClicks(w.txtGLCOM2, "ZZZ");
+    QTest::keyClick(w.txtGLCOM2, Qt::Key_P, Qt::AltModifier);
+    QTest::qWait(400); // the access key clicks the button a moment later
+    EXPECT_EQ(preview.shown, 0) << preview.storeLine.toStdString();
+    EXPECT_EQ(w.elaMsg->caption(), "無此公司代號");
+    EXPECT_TRUE(w.txtGLCOM2->hasFocus());
+
+    // clicked: leaving the field refuses it once, and the click prints nothing
+    w.elaMsg_Click();
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(preview.shown, 0);
+    EXPECT_EQ(w.elaMsg->caption(), "無此公司代號");
+    EXPECT_TRUE(w.txtGLCOM2->hasFocus());
+
+    // put right, still in the field: the name is looked up before the report
+    w.txtGLCOM2->setText("A02");
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.shown, 1, 5000);
+    EXPECT_EQ(preview.storeLine, "店別部門 ：  - A02 台北店");
+}
+
+TEST_F(StartupTest, BrowseValidatesTheFieldStillBeingTyped) {
+    fmMTL630& w = start();
+    w.txtDateB->setFocus();
+    w.txtDateB->selectAll();
+    QTest::keyClicks(w.txtDateB, "20001205");
+    // a click on the result tab's caption
+    QTabBar* bar = w.tabPage->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(w.tabPage->currentIndex(), 1);
+    EXPECT_EQ(w.txtDateB->text(), "2000/12/05");
+    EXPECT_EQ(w.txtTotalAmt->text(), "1,244.50"); // the line of 2000/12/01 is left out
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    ASSERT_EQ(w.tabPage->currentIndex(), 0);
+    w.txtDateE->setFocus();
+    w.txtDateE->selectAll();
+    QTest::keyClicks(w.txtDateE, "891212");
+    QTest::keyClick(w.txtDateE, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(w.tabPage->currentIndex(), 0);
+    EXPECT_TRUE(w.txtDateE->hasFocus());
+    EXPECT_EQ(w.txtDateE->text(), "89/12/12");
+    EXPECT_FALSE(w.elaMsg->caption().isEmpty());
+    EXPECT_NE(w.elaMsg->caption(), "此條件下無資料");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+TEST_F(StartupTest, EveryWayToTheResultTabRunsTheQuery) {
+    fmMTL630& w = start();
+    const struct {
+        const char* how;
+        std::function<void()> go;
+    } ways[] = {
+        {"Alt+2", [&] { QTest::keyClick(w.txtSuppNo1, Qt::Key_2, Qt::AltModifier); }},
+        {"Ctrl+Tab", [&] { QTest::keyClick(w.txtSuppNo1, Qt::Key_Tab, Qt::ControlModifier); }},
+        {"mouse",
+         [&] {
+             QTest::mouseClick(w.tabPage->tabBar(), Qt::LeftButton, {},
+                               w.tabPage->tabBar()->tabRect(1).center());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        w.tabPage->selectTab(0);
+        w.fgList->setRows(1);
+        w.txtSuppNo1->setFocus();
+        w.txtSuppNo1->setText("S999");
+        w.elaMsg_Click();
+        way.go();
+        EXPECT_EQ(w.tabPage->currentIndex(), 0);
+        EXPECT_EQ(w.elaMsg->caption(), "此條件下無資料");
+
+        w.txtSuppNo1->setFocus();
+        w.txtSuppNo1->clear();
+        way.go();
+        EXPECT_EQ(w.tabPage->currentIndex(), 1);
+        EXPECT_EQ(w.fgList->rows(), 8);
+    }
+}
+
+TEST_F(StartupTest, TheWindowGrowsAroundAFixedCriteriaBand) {
+    fmMTL630& w = start();
+    EXPECT_EQ(w.fraMain->geometry(), twips::ToPx(270, 360, 9825, 5205));
+    const QRect frame = w.fraMain->geometry();
+    ASSERT_TRUE(w.tabPage->selectTab(1));
+    const QSize grid = w.fgList->size();
+    const QSize start = w.size();
+    const QPoint exit = w.cmdExit->mapTo(&w, QPoint(0, 0));
+    const QPoint total = w.txtTotalAmt->pos();
+    EXPECT_LT(w.minimumWidth(), start.width());
+    EXPECT_GT(w.maximumWidth(), 4 * start.width());
+    w.resize(start + QSize(400, 300));
+    QApplication::processEvents();
+    EXPECT_EQ(w.fgList->size(), grid + QSize(400, 300));
+    EXPECT_EQ(w.fraMain->geometry(), frame);
+    EXPECT_EQ(w.elaSBar->geometry().bottom(), w.height() - 1);
+    EXPECT_EQ(w.cmdExit->mapTo(&w, QPoint(0, 0)), exit + QPoint(400, 300));
+    EXPECT_EQ(w.txtTotalAmt->pos(), total + QPoint(400, 300));
+
+    frmPrint& preview = frmPrint::Instance();
+    EXPECT_TRUE(preview.windowFlags() & Qt::WindowMaximizeButtonHint);
+    preview.resize(600, 500);
+    preview.show();
+    QApplication::processEvents();
+    const QSize page = preview.view->size();
+    preview.resize(900, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(preview.view->size(), page + QSize(300, 300));
+    preview.hide();
+}
+
+TEST_F(StartupTest, FieldsAndMessagesReachAssistiveTools) {
+    fmMTL630& w = start();
+    const struct {
+        QWidget* field;
+        const char* name;
+    } fields[] = {
+        {w.txtDateB, "列印期間起"}, {w.txtDateE, "列印期間迄"},
+        {w.txtGLCOM1, "部門別起"},  {w.txtGLComName1, "部門別起名稱"},
+        {w.txtGLCOM2, "部門別迄"},  {w.txtGLComName2, "部門別迄名稱"},
+        {w.txtSuppNo1, "廠商別起"}, {w.txtSuppName1, "廠商別起名稱"},
+        {w.txtSuppNo2, "廠商別迄"}, {w.txtSuppName2, "廠商別迄名稱"},
+        {w.txtTotalAmt, "總金額"},
+    };
+    for (const auto& f : fields) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f.field);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->text(QAccessible::Name), f.name);
+    }
+    typeAndLeave(w, w.txtGLCOM1, "ZZZ");
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(w.elaMsg);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->text(QAccessible::Name), "無此公司代號");
+    EXPECT_EQ(panel->role(), QAccessible::StaticText);
+    w.txtGLCOM1->clear();
+    typeAndLeave(w, w.txtGLCOM1, "");
+    w.txtSuppNo1->setText("S999");
+    w.tabPage->selectTab(1);
+    EXPECT_EQ(panel->text(QAccessible::Name), "此條件下無資料");
+
+    w.txtSuppNo1->clear();
+    QString page;
+    WhenModal([&](QWidget* dialog) {
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(frmPrint::Instance().view);
+        if (view) page = view->text(QAccessible::Value);
+        if (dialog->isVisible()) dialog->hide();
+    });
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isEmpty(), 5000);
+    EXPECT_TRUE(page.startsWith("第 1 頁，共 1 頁")) << page.toStdString();
+    EXPECT_TRUE(page.contains("進貨廠商：S001 - 甲供應商"));
+}
+
+// The print button is hidden by the rights check under the rights name the
+// window gives it, whatever the widget is called.
+TEST_F(StartupTest, ARenamedPrintButtonIsStillCheckedForThePrintRight) {
+    ExecAll(menuCnt, "UPDATE KV_Right SET PFlag = 'N'");
+    fmMTL630 w;
+    w.cmdPrint->setObjectName("btnPrintReport");
+    auto* lookalike = new QPushButton(&w);
+    lookalike->setObjectName("cmdPrint"); // a name alone carries no right
+    QString reason;
+    ASSERT_TRUE(SetRight("MTL630", reason, &w));
+    EXPECT_TRUE(w.cmdPrint->isHidden());
+    EXPECT_FALSE(lookalike->isHidden());
+    EXPECT_EQ(RightsNameOf(w.cmdPrint), "cmdPrint");
 }
 
 } // namespace

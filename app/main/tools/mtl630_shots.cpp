@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     const QString out = QDir(args[at + 2]).absolutePath();
     if (Main() >= 0) return 1;
     fmMTL630* w = MainWindow();
+    // larger than designed: the criteria band keeps its place, the result
+    // grid takes the room
+    w->resize(w->width() * 3 / 2, w->height() * 5 / 4);
     w->grab().save(out + QStringLiteral("/query.png"));
     w->tabPage->selectTab(1);
     w->grab().save(out + QStringLiteral("/result.png"));

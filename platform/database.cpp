@@ -452,9 +452,14 @@ void Connection::raiseLastError(const QString& context, bool connecting) {
     raise(errorOf(QSqlDatabase::database(name_, false).lastError(), providerName_, connecting));
 }
 
-void Connection::beginTrans() {
+void Connection::beginTrans(bool immediate) {
     QSqlDatabase db = databaseOf(*this);
-    if (!db.transaction()) raise(errorOf(db.lastError(), providerName_, false));
+    if (immediate && driverName() == QLatin1String("QSQLITE")) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) raise(errorOf(q.lastError(), providerName_, false));
+    } else if (!db.transaction()) {
+        raise(errorOf(db.lastError(), providerName_, false));
+    }
     inTransaction_ = true;
 }
 

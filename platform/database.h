@@ -116,7 +116,9 @@ public:
     // row; other statements give a closed one and their count in recordsAffected.
     std::shared_ptr<Recordset> execute(const QString& sqlText, long* recordsAffected = nullptr);
 
-    void beginTrans();
+    // immediate: SQLite takes its write lock at once, so that a read inside the
+    // transaction already excludes other writers (other servers lock rows read FOR UPDATE).
+    void beginTrans(bool immediate = false);
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return inTransaction_; }

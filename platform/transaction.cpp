@@ -1,13 +1,39 @@
 #include "platform/transaction.h"
 
+#include "platform/failure.h"
+
+#include <QDeadlineTimer>
+
 namespace sql {
+namespace {
+
+constexpr long kSQLiteBusy = 5;
+
+bool fileBusy(const Connection& cn) {
+    return cn.driverName() == QLatin1String("QSQLITE") && !cn.errors().isEmpty() &&
+           cn.errors().last().nativeError == kSQLiteBusy;
+}
+
+} // namespace
 
 Transaction::Transaction(Connection& connection, Kind kind) : cn_(connection) {
     if (cn_.inTransaction()) {
         joined_ = true;
         return;
     }
-    cn_.beginTrans(kind == Kind::Immediate);
+    if (kind == Kind::Deferred) {
+        cn_.beginTrans();
+        return;
+    }
+    const QDeadlineTimer deadline(kImmediateWaitMs);
+    for (;;) {
+        try {
+            cn_.beginTrans(true);
+            return;
+        } catch (const Failure&) {
+            if (!fileBusy(cn_) || deadline.hasExpired()) throw;
+        }
+    }
 }
 
 Transaction::~Transaction() {

@@ -15,8 +15,12 @@ public:
         // SQLite takes its write lock at the start instead of at the first write,
         // so that what is read inside the transaction cannot change before it is
         // written back (other servers get the same from SELECT … FOR UPDATE).
+        // SQLite's wait for a busy file favours newcomers, so a workstation
+        // whose wait ran out tries again until kImmediateWaitMs have passed.
         Immediate,
     };
+
+    static constexpr int kImmediateWaitMs = 60000;
 
     explicit Transaction(Connection& connection, Kind kind = Kind::Deferred);
     ~Transaction();

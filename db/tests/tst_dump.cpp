@@ -18,7 +18,7 @@ protected:
         QStringList out;
         for (auto rs = cn->execute("SELECT STKNo, STKName, buyprice, FileDate FROM STK ORDER BY RNo");
              !rs->eof(); rs->moveNext())
-            out << rs->text(0) + "|" + rs->text(1) + "|" +
+            out << rs->text(0) + "|" + (rs->field(1).isNull() ? "NULL" : rs->text(1)) + "|" +
                        (rs->field(2).isNull() ? "NULL" : QString::number(text::Val(rs->text(2)))) + "|" +
                        (rs->field(3).isNull() ? "NULL" : rs->text(3));
         return out;
@@ -51,7 +51,7 @@ TEST_P(DumpTest, DumpsEveryRowWithNullsAsEmptyText) {
     const QString text = textfile::Read(path("t.txt"));
     // The NULL first column no longer stops the dump: all four rows are there.
     EXPECT_EQ(text, "\t1.5\t第一\r\nx\t\t\r\ny\t2\tO'Neil\r\nz\t3\t" + QString(QChar(0x20AC)) + "?\r\n");
-    const QString log = big5::Decode(ReadAll(gvLogFile));
+    const QString log = big5::Decode(testing_support::ReadAll(gvLogFile));
     EXPECT_TRUE(log.contains("第 4 列 欄位 ")) << log.toStdString();
     EXPECT_TRUE(log.contains("U+1F642")) << log.toStdString();
     EXPECT_TRUE(boxes.boxes.isEmpty());

@@ -25,7 +25,7 @@ Transaction::Transaction(Connection& connection, Kind kind) : cn_(connection) {
         cn_.beginTrans();
         return;
     }
-    const QDeadlineTimer deadline(kImmediateWaitMs);
+    const QDeadlineTimer deadline(qint64(qMax(1, cn_.connectionTimeout())) * kBusyRounds * 1000);
     for (;;) {
         try {
             cn_.beginTrans(true);

@@ -16,11 +16,12 @@ public:
         // so that what is read inside the transaction cannot change before it is
         // written back (other servers get the same from SELECT … FOR UPDATE).
         // SQLite's wait for a busy file favours newcomers, so a workstation
-        // whose wait ran out tries again until kImmediateWaitMs have passed.
+        // whose wait ran out tries again, up to kBusyRounds times the
+        // connection's time-out in all.
         Immediate,
     };
 
-    static constexpr int kImmediateWaitMs = 60000;
+    static constexpr int kBusyRounds = 6;
 
     explicit Transaction(Connection& connection, Kind kind = Kind::Deferred);
     ~Transaction();

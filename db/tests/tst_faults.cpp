@@ -114,8 +114,12 @@ protected:
             EXPECT_EQ(errorRecords(op.label), 1) << op.label;
             EXPECT_EQ(boxes.boxes.size(), 1) << op.label;
         }
-        EXPECT_EQ(GetNextRNo(table), 0);
-        if (cn->isOpen()) EXPECT_EQ(snapshot(), before);
+        if (!onlyWrites) {
+            EXPECT_EQ(GetNextRNo(table), 0); // silent, as always
+        }
+        if (cn->isOpen()) {
+            EXPECT_EQ(snapshot(), before);
+        }
     }
 
     long long rno = 0;

@@ -1,5 +1,6 @@
 #include "db/locking.h"
 
+#include "db/records.h"
 #include "db/tests/race.h"
 #include "db/tests/suite_fixture.h"
 
@@ -24,13 +25,13 @@ protected:
                      " WHERE SuppNo = 'S02'");
     }
     long long rno(const QString& suppNo) {
-        return cn->execute("SELECT RNo FROM Supp WHERE SuppNo = '" + suppNo + "'")->text(0).toLongLong();
+        return cn->execute("SELECT RNo FROM Supp WHERE SuppNo = " + quotExact(suppNo))->text(0).toLongLong();
     }
     QString holder(const QString& suppNo) {
-        return cn->execute("SELECT EditInfo FROM Supp WHERE SuppNo = '" + suppNo + "'")->text(0);
+        return cn->execute("SELECT EditInfo FROM Supp WHERE SuppNo = " + quotExact(suppNo))->text(0);
     }
     QString since(const QString& suppNo) {
-        return cn->execute("SELECT EditTime FROM Supp WHERE SuppNo = '" + suppNo + "'")->text(0);
+        return cn->execute("SELECT EditTime FROM Supp WHERE SuppNo = " + quotExact(suppNo))->text(0);
     }
 };
 

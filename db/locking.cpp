@@ -14,6 +14,7 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kMaxRounds = 100;
 
 struct LockWay {
     QString label;
@@ -47,7 +48,11 @@ QString warningByKey(const QString& holder, const QString& time) {
 bool checkAndTake(const LockWay& way) {
     try {
         sql::Connection& cn = sharedConnection();
-        for (;;) {
+        for (int round = 1;; ++round) {
+            // Only other workstations moving the lock make us read again; a
+            // lock that never settles is reported rather than chased forever.
+            if (round > kMaxRounds)
+                throw Failure(FailNo::Generic, QStringLiteral("鎖定欄位持續被其他工作站變更, 請稍後再試"));
             gvSQL = QStringLiteral("SELECT EditInfo, EditTime ") + QStringLiteral(" FROM ") + way.table +
                     way.where;
             auto rs = cn.execute(gvSQL);

@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/failure.h"
+#include "platform/transaction.h"
 
 #include <QFileInfo>
 
@@ -39,18 +40,10 @@ QStringList splitStatements(const QString& text) {
 }
 
 void run(sql::Connection& cn, const QStringList& statements) {
-    cn.beginTrans();
-    try {
-        for (const QString& s : statements)
-            cn.execute(s);
-        cn.commitTrans();
-    } catch (...) {
-        try {
-            cn.rollbackTrans();
-        } catch (...) {
-        }
-        throw;
-    }
+    sql::Transaction tx(cn);
+    for (const QString& s : statements)
+        cn.execute(s);
+    tx.commit();
 }
 
 } // namespace
@@ -90,7 +83,7 @@ void CreateCatalogue(const QString& path, const QList<CatalogueEntry>& entries) 
                                                          sql::Direction::Input, 30));
     insert.appendParameter(sql::Command::createParameter(QStringLiteral("MsgText"), sql::type::LongVarWChar,
                                                          sql::Direction::Input, 0));
-    cn.beginTrans();
+    sql::Transaction tx(cn);
     for (const CatalogueEntry& e : entries) {
         if (e.id.isEmpty() || e.id.size() > 30)
             throw Failure(FailNo::Generic, QStringLiteral("Bad message key: ") + e.id);
@@ -98,7 +91,7 @@ void CreateCatalogue(const QString& path, const QList<CatalogueEntry>& entries) 
         insert.setParameterValue(1, e.text);
         insert.execute();
     }
-    cn.commitTrans();
+    tx.commit();
     insert.setActiveConnection({});
     cn.close();
 }

@@ -517,9 +517,14 @@ void Connection::raiseStatementError(const QSqlError& error) {
     raise(e);
 }
 
-void Connection::beginTrans() {
+void Connection::beginTrans(bool immediate) {
     QSqlDatabase db = databaseOf(*this);
-    if (!db.transaction()) raise(errorOf(db.lastError(), providerName_, false));
+    if (immediate && dialect_.driver() == Dialect::Driver::SQLite) {
+        QSqlQuery q(db);
+        if (!q.exec(dialect_.beginForUpdate())) raise(errorOf(q.lastError(), providerName_, false));
+    } else if (!db.transaction()) {
+        raise(errorOf(db.lastError(), providerName_, false));
+    }
     inTransaction_ = true;
 }
 

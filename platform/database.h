@@ -143,7 +143,9 @@ public:
     // Fails with the statement's error, noting first whether the connection is gone.
     [[noreturn]] void raiseStatementError(const QSqlError& error);
 
-    void beginTrans();
+    // immediate: SQLite takes its write lock at once, so that a read inside the
+    // transaction already excludes other writers (other servers lock rows read FOR UPDATE).
+    void beginTrans(bool immediate = false);
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return inTransaction_; }

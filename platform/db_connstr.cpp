@@ -190,7 +190,11 @@ Target Translate(const QString& connectionString, int timeout) {
     if (p == QLatin1String("sqlite")) {
         if (dataSource.isEmpty())
             throw connectFailure(QStringLiteral("No SQLite file named (Data Source is empty)"));
-        return sqliteTarget(dataSource, QStringLiteral("SQLite"), timeout);
+        Target t = sqliteTarget(dataSource, QStringLiteral("SQLite"), timeout);
+        // ADO's "Mode=Read": the file is opened for reading only.
+        if (first(m, {"mode"}).compare(QLatin1String("Read"), Qt::CaseInsensitive) == 0)
+            t.options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        return t;
     }
     if (p == QLatin1String("postgresql") || p.startsWith(QLatin1String("postgresql."))) {
         Target t;

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/failure.h"
 #include "platform/program.h"
+#include "platform/transaction.h"
 
 #include <QStringList>
 
@@ -114,112 +115,104 @@ void GenerateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
     const QString now =
         dateTimeLiteral(program::Now().date(), program::Now().time().msecsSinceStartOfDay() / 1000);
 
-    c->beginTrans();
-    try {
-        Inserter supp(
-            c, QStringLiteral("INSERT INTO Supp (SuppNo, SuppName, SuppSName, taxrate, FileDate) VALUES "));
-        QStringList suppNos;
-        for (int i = 0; i < size.suppliers; ++i) {
-            const QString no = QStringLiteral("S%1").arg(i + 1, 4, 10, QLatin1Char('0'));
-            const QString head = kSupplierHeads[i % kSupplierHeads.size()];
-            const QString tail = kSupplierTails[(i / kSupplierHeads.size() + i) % kSupplierTails.size()];
-            const QString branch =
-                i >= kSupplierHeads.size() * kSupplierTails.size()
-                    ? QStringLiteral("%1號").arg(i / (kSupplierHeads.size() * kSupplierTails.size()))
-                    : QString();
-            supp.add(QStringList{lit(no), lit(head + tail + branch), lit(head + branch),
-                                 QStringLiteral("0.05"), now}
-                         .join(QLatin1Char(',')));
-            suppNos << no;
-        }
-        supp.flush();
-
-        Inserter stk(
-            c, QStringLiteral("INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit, buyprice, MinBuy, "
-                              "InTax, DUnit, UQty, SuppNo, FileDate) VALUES "));
-        QList<Item> items;
-        QList<QList<int>> itemsOf(size.suppliers);
-        for (int i = 0; i < size.items; ++i) {
-            const int supplier = i % size.suppliers;
-            const QString unit = kUnits[pick(kUnits.size())];
-            const long long price = 500 + static_cast<long long>(pick(200000));
-            Item item{QStringLiteral("A%1").arg(i + 1, 5, 10, QLatin1Char('0')), supplier, price,
-                      unit == QLatin1String("公斤") || unit == QLatin1String("公尺"), unit};
-            stk.add(QStringList{lit(item.no), lit(QStringLiteral("SP-%1").arg(10000 + pick(90000))),
-                                lit(kItemNames[pick(kItemNames.size())]),
-                                lit(kItemSpecs[pick(kItemSpecs.size())]), lit(unit), money(price),
-                                QString::number(1 + pick(10)), lit(QStringLiteral("Y")), lit(unit),
-                                QStringLiteral("1"), lit(suppNos[supplier]), now}
-                        .join(QLatin1Char(',')));
-            itemsOf[supplier] << items.size();
-            items << item;
-        }
-        stk.flush();
-
-        Inserter corp(
-            c, QStringLiteral("INSERT INTO Corp (CompNo, CompName, CompSName, DeptNo, FileDate) VALUES "));
-        QStringList stores;
-        for (int i = 0; i < size.stores; ++i) {
-            const QString no = QStringLiteral("A%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-            const QString name =
-                i < kStoreNames.size() ? kStoreNames[i] : QStringLiteral("分店%1").arg(i + 1);
-            corp.add(QStringList{lit(no), lit(QStringLiteral("示範商行") + name), lit(name),
-                                 lit(QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'))), now}
-                         .join(QLatin1Char(',')));
-            stores << no;
-        }
-        corp.flush();
-
-        Inserter sin(
-            c, QStringLiteral("INSERT INTO Sin (SPODate, SInDate, SinNo, DeptNo, SuppNo, SlipType, TaxRate, "
-                              "Paid, ItemNo, STKNo, InQty, Unit, InPrice, InAmt, UserID, FileDate) VALUES "));
-        const QDate firstDay = lastDay.addDays(-(size.days - 1));
-        long written = 0;
-        long slip = 0;
-        while (written < size.lines) {
-            const int supplier = pick(size.suppliers);
-            if (itemsOf[supplier].isEmpty()) continue;
-            const QDate day = firstDay.addDays(pick(size.days));
-            // about one slip in twenty is a return to the supplier
-            const bool isReturn = slip % 20 == 7 || pick(100) < 2;
-            // Most slips are entered with a time of day, some without.
-            const int seconds = pick(4) == 0 ? 0 : 8 * 3600 + pick(10 * 3600);
-            const QString store = stores[pick(size.stores)];
-            const QString slipNo = (isReturn ? QStringLiteral("R") : QStringLiteral("P")) +
-                                   day.toString(QStringLiteral("yyyyMMdd")) +
-                                   QStringLiteral("%1").arg(++slip % 10000, 4, 10, QLatin1Char('0'));
-            const int lines = 1 + pick(8);
-            for (int n = 0; n < lines && written < size.lines; ++n) {
-                const Item& item = items[itemsOf[supplier][pick(itemsOf[supplier].size())]];
-                QString stkNo = item.no;
-                QString suppNo = suppNos[supplier];
-                if (written < size.itemsWithoutRecord)
-                    stkNo = QStringLiteral("Z%1").arg(written + 1, 5, 10, QLatin1Char('0'));
-                else if (written < size.itemsWithoutRecord + size.suppliersWithoutRecord)
-                    suppNo = QStringLiteral("S9999");
-                // quantities in hundredths: whole numbers, or one decimal for weights and lengths
-                long long qty100 = item.decimalQty ? (10 + pick(2000)) * 10 : (1 + pick(120)) * 100;
-                const long long price = item.priceCents * (90 + pick(21)) / 100;
-                if (isReturn) qty100 = -qty100 / 4 - 100;
-                const long long amountCents = (qty100 * price + (qty100 >= 0 ? 50 : -50)) / 100;
-                sin.add(QStringList{dateTimeLiteral(day.addDays(-pick(5)), 0), dateTimeLiteral(day, seconds),
-                                    lit(slipNo), lit(store), lit(suppNo),
-                                    lit(isReturn ? QStringLiteral("RT") : QStringLiteral("IN")),
-                                    QStringLiteral("0.05"), lit(QStringLiteral("N")), QString::number(n + 1),
-                                    lit(stkNo), money(qty100), lit(item.unit), money(price),
-                                    money(amountCents), lit(QStringLiteral("DEMO")), now}
-                            .join(QLatin1Char(',')));
-                ++written;
-                if (progress && written % 100000 == 0) progress(written);
-            }
-        }
-        sin.flush();
-        c->commitTrans();
-    } catch (...) {
-        try {
-            c->rollbackTrans();
-        } catch (...) {
-        }
-        throw;
+    // Half a data set is worse than none: everything or nothing goes in.
+    sql::Transaction tx(*c);
+    Inserter supp(
+        c, QStringLiteral("INSERT INTO Supp (SuppNo, SuppName, SuppSName, taxrate, FileDate) VALUES "));
+    QStringList suppNos;
+    for (int i = 0; i < size.suppliers; ++i) {
+        const QString no = QStringLiteral("S%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        const QString head = kSupplierHeads[i % kSupplierHeads.size()];
+        const QString tail = kSupplierTails[(i / kSupplierHeads.size() + i) % kSupplierTails.size()];
+        const QString branch =
+            i >= kSupplierHeads.size() * kSupplierTails.size()
+                ? QStringLiteral("%1號").arg(i / (kSupplierHeads.size() * kSupplierTails.size()))
+                : QString();
+        supp.add(
+            QStringList{lit(no), lit(head + tail + branch), lit(head + branch), QStringLiteral("0.05"), now}
+                .join(QLatin1Char(',')));
+        suppNos << no;
     }
+    supp.flush();
+
+    Inserter stk(c,
+                 QStringLiteral("INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit, buyprice, MinBuy, "
+                                "InTax, DUnit, UQty, SuppNo, FileDate) VALUES "));
+    QList<Item> items;
+    QList<QList<int>> itemsOf(size.suppliers);
+    for (int i = 0; i < size.items; ++i) {
+        const int supplier = i % size.suppliers;
+        const QString unit = kUnits[pick(kUnits.size())];
+        const long long price = 500 + static_cast<long long>(pick(200000));
+        Item item{QStringLiteral("A%1").arg(i + 1, 5, 10, QLatin1Char('0')), supplier, price,
+                  unit == QLatin1String("公斤") || unit == QLatin1String("公尺"), unit};
+        stk.add(QStringList{lit(item.no), lit(QStringLiteral("SP-%1").arg(10000 + pick(90000))),
+                            lit(kItemNames[pick(kItemNames.size())]),
+                            lit(kItemSpecs[pick(kItemSpecs.size())]), lit(unit), money(price),
+                            QString::number(1 + pick(10)), lit(QStringLiteral("Y")), lit(unit),
+                            QStringLiteral("1"), lit(suppNos[supplier]), now}
+                    .join(QLatin1Char(',')));
+        itemsOf[supplier] << items.size();
+        items << item;
+    }
+    stk.flush();
+
+    Inserter corp(c,
+                  QStringLiteral("INSERT INTO Corp (CompNo, CompName, CompSName, DeptNo, FileDate) VALUES "));
+    QStringList stores;
+    for (int i = 0; i < size.stores; ++i) {
+        const QString no = QStringLiteral("A%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        const QString name = i < kStoreNames.size() ? kStoreNames[i] : QStringLiteral("分店%1").arg(i + 1);
+        corp.add(QStringList{lit(no), lit(QStringLiteral("示範商行") + name), lit(name),
+                             lit(QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'))), now}
+                     .join(QLatin1Char(',')));
+        stores << no;
+    }
+    corp.flush();
+
+    Inserter sin(
+        c, QStringLiteral("INSERT INTO Sin (SPODate, SInDate, SinNo, DeptNo, SuppNo, SlipType, TaxRate, "
+                          "Paid, ItemNo, STKNo, InQty, Unit, InPrice, InAmt, UserID, FileDate) VALUES "));
+    const QDate firstDay = lastDay.addDays(-(size.days - 1));
+    long written = 0;
+    long slip = 0;
+    while (written < size.lines) {
+        const int supplier = pick(size.suppliers);
+        if (itemsOf[supplier].isEmpty()) continue;
+        const QDate day = firstDay.addDays(pick(size.days));
+        // about one slip in twenty is a return to the supplier
+        const bool isReturn = slip % 20 == 7 || pick(100) < 2;
+        // Most slips are entered with a time of day, some without.
+        const int seconds = pick(4) == 0 ? 0 : 8 * 3600 + pick(10 * 3600);
+        const QString store = stores[pick(size.stores)];
+        const QString slipNo = (isReturn ? QStringLiteral("R") : QStringLiteral("P")) +
+                               day.toString(QStringLiteral("yyyyMMdd")) +
+                               QStringLiteral("%1").arg(++slip % 10000, 4, 10, QLatin1Char('0'));
+        const int lines = 1 + pick(8);
+        for (int n = 0; n < lines && written < size.lines; ++n) {
+            const Item& item = items[itemsOf[supplier][pick(itemsOf[supplier].size())]];
+            QString stkNo = item.no;
+            QString suppNo = suppNos[supplier];
+            if (written < size.itemsWithoutRecord)
+                stkNo = QStringLiteral("Z%1").arg(written + 1, 5, 10, QLatin1Char('0'));
+            else if (written < size.itemsWithoutRecord + size.suppliersWithoutRecord)
+                suppNo = QStringLiteral("S9999");
+            // quantities in hundredths: whole numbers, or one decimal for weights and lengths
+            long long qty100 = item.decimalQty ? (10 + pick(2000)) * 10 : (1 + pick(120)) * 100;
+            const long long price = item.priceCents * (90 + pick(21)) / 100;
+            if (isReturn) qty100 = -qty100 / 4 - 100;
+            const long long amountCents = (qty100 * price + (qty100 >= 0 ? 50 : -50)) / 100;
+            sin.add(QStringList{dateTimeLiteral(day.addDays(-pick(5)), 0), dateTimeLiteral(day, seconds),
+                                lit(slipNo), lit(store), lit(suppNo),
+                                lit(isReturn ? QStringLiteral("RT") : QStringLiteral("IN")),
+                                QStringLiteral("0.05"), lit(QStringLiteral("N")), QString::number(n + 1),
+                                lit(stkNo), money(qty100), lit(item.unit), money(price), money(amountCents),
+                                lit(QStringLiteral("DEMO")), now}
+                        .join(QLatin1Char(',')));
+            ++written;
+            if (progress && written % 100000 == 0) progress(written);
+        }
+    }
+    sin.flush();
+    tx.commit();
 }

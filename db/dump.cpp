@@ -1,0 +1,185 @@
+#include "db/dump.h"
+
+#include "app/globals.h"
+#include "app/logs.h"
+#include "db/literals.h"
+#include "db/records.h"
+#include "platform/big5.h"
+#include "platform/database.h"
+#include "platform/failure.h"
+#include "platform/textfile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString dumpField(const sql::Field& f) {
+    if (f.isNull()) return {};
+    if (f.type == sql::type::DBTimeStamp) {
+        const QDateTime dt = f.value.toDateTime();
+        if (dt.isValid()) return dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    }
+    return f.text();
+}
+
+// The log is Big5 too, so the lost characters are named by their code points.
+QString codePoints(const QString& text) {
+    QStringList out;
+    for (const char32_t c : text.toUcs4())
+        out << QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+    return out.join(QLatin1Char(' '));
+}
+
+[[noreturn]] void refuse(int lineNo, const QString& what) {
+    throw Failure(FailNo::Generic, QStringLiteral("第 %1 行: %2").arg(lineNo).arg(what));
+}
+
+// One value of an import line as the value to bind: NULL, a number, a text or a date.
+QVariant importValue(const QString& raw, int lineNo) {
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString v = raw.trimmed();
+    if (v.isEmpty()) return QVariant();
+    if (number.match(v).hasMatch()) return v;
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('#')) && v.endsWith(QLatin1Char('#'))) {
+        const QString inner = v.mid(1, v.size() - 2);
+        const QDateTime dt = LiteralDateTime(inner);
+        if (!inner.contains(QLatin1Char('#')) && dt.isValid())
+            return dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        refuse(lineNo, QStringLiteral("值 %1 不是日期").arg(raw));
+    }
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\''))) {
+        const QString inner = v.mid(1, v.size() - 2);
+        // Inside a text literal every apostrophe comes doubled.
+        QString check = inner;
+        check.replace(QStringLiteral("''"), QString());
+        if (check.contains(QLatin1Char('\'')))
+            refuse(lineNo, QStringLiteral("值 %1 的單引號未成對").arg(raw));
+        QString text = inner;
+        text.replace(QStringLiteral("''"), QStringLiteral("'"));
+        return text;
+    }
+    refuse(lineNo, QStringLiteral("值 %1 不是數字、'文字' 或 #日期#").arg(raw));
+}
+
+} // namespace
+
+QString StripQuotes(const QString& text) {
+    if (text.size() < 2) return text;
+    QString out = text;
+    const auto isQuote = [](QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); };
+    if (isQuote(out.front())) out.remove(0, 1);
+    if (!out.isEmpty() && isQuote(out.back())) out.chop(1);
+    return out.isEmpty() ? text : out;
+}
+
+bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString& table,
+               const QString& fileName, double* elapsedDays) {
+    QFile file(fileName);
+    try {
+        if (!connection)
+            throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        const QDateTime start = QDateTime::currentDateTime();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Failure(FailNo::PathAccess,
+                          QStringLiteral("無法寫入檔案 %1: %2").arg(fileName, file.errorString()));
+        gvSQL = QStringLiteral("SELECT * FROM ") + table;
+        auto rs = connection->execute(gvSQL);
+        long row = 0;
+        for (; !rs->eof(); rs->moveNext()) {
+            ++row;
+            QStringList fields;
+            for (int i = 0; i < rs->fieldCount(); ++i) {
+                const sql::Field f = rs->field(i);
+                const QString value = dumpField(f);
+                const QString lost = big5::Unencodable(value);
+                if (!lost.isEmpty())
+                    WriteLog(
+                        QStringLiteral("DumpTable %1: 第 %2 列 欄位 %3 的字元 %4 無法以 Big5 儲存, 已寫為 ?")
+                            .arg(table)
+                            .arg(row)
+                            .arg(f.name, codePoints(lost)));
+                fields << value;
+            }
+            const QByteArray bytes = big5::Encode(fields.join(QLatin1Char('\t')) + kCrLf);
+            if (file.write(bytes) != bytes.size())
+                throw Failure(FailNo::FileIo,
+                              QStringLiteral("無法寫入檔案 %1: %2").arg(fileName, file.errorString()));
+        }
+        rs->close();
+        if (!file.flush())
+            throw Failure(FailNo::FileIo,
+                          QStringLiteral("無法寫入檔案 %1: %2").arg(fileName, file.errorString()));
+        file.close();
+        if (elapsedDays)
+            *elapsedDays = static_cast<double>(start.msecsTo(QDateTime::currentDateTime())) / 86400000.0;
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("DumpTable"));
+        file.close();
+        return false;
+    }
+}
+
+bool LoadTextToDB(const QString& fileName, const QString& table, long& rowCount) {
+    try {
+        const QString content = textfile::Read(fileName);
+        QStringList lines = content.split(QLatin1Char('\n'));
+        for (QString& l : lines)
+            if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast(); // the end of the last line
+        if (lines.isEmpty())
+            throw Failure(FailNo::Generic, QStringLiteral("檔案 %1 沒有欄位名稱列").arg(fileName));
+
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        QStringList columns;
+        for (const QString& part : lines.first().split(QLatin1Char(','))) {
+            const QString name = StripQuotes(part.trimmed());
+            if (!identifier.match(name).hasMatch()) refuse(1, QStringLiteral("欄位名稱 %1 不合法").arg(part));
+            columns << name;
+        }
+        QStringList marks;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        gvSQL = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") +
+                columns.join(QLatin1Char(',')) + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") +
+                marks.join(QLatin1Char(',')) + QStringLiteral(" ) ");
+
+        sql::Command insert;
+        insert.setActiveConnection(gCnn ? gCnn : std::shared_ptr<sql::Connection>());
+        sharedConnection();
+        insert.setCommandText(gvSQL);
+        for (const QString& c : columns)
+            insert.appendParameter(
+                sql::Command::createParameter(c, sql::type::VarWChar, sql::Direction::Input, 0));
+
+        long count = 0;
+        for (qsizetype n = 1; n < lines.size(); ++n) {
+            const int lineNo = static_cast<int>(n + 1);
+            if (lines[n].trimmed().isEmpty()) continue; // inserts nothing
+            const QStringList values = lines[n].split(QLatin1Char(','));
+            if (values.size() != columns.size())
+                refuse(lineNo,
+                       QStringLiteral("有 %1 個值, 欄位有 %2 個").arg(values.size()).arg(columns.size()));
+            for (qsizetype i = 0; i < values.size(); ++i)
+                insert.setParameterValue(static_cast<int>(i), importValue(values[i], lineNo));
+            try {
+                insert.execute();
+            } catch (const Failure& f) {
+                throw Failure(f.number(), QStringLiteral("第 %1 行: ").arg(lineNo) + f.description(),
+                              f.source());
+            }
+            ++count;
+        }
+        insert.setActiveConnection({});
+        rowCount = count;
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("LoadTextToDB"));
+        return false;
+    }
+}

@@ -1,0 +1,126 @@
+#include "db/dump.h"
+
+#include "db/tests/suite_fixture.h"
+#include "platform/text.h"
+#include "platform/textfile.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::SuiteDbTest;
+
+namespace {
+
+class DumpTest : public SuiteDbTest {
+protected:
+    QString path(const QString& name) { return install.dat() + "/" + name; }
+    void write(const QString& name, const QString& text) { textfile::Write(path(name), text); }
+    QStringList stkRows() {
+        QStringList out;
+        for (auto rs = cn->execute("SELECT STKNo, STKName, buyprice, FileDate FROM STK ORDER BY RNo");
+             !rs->eof(); rs->moveNext())
+            out << rs->text(0) + "|" + (rs->field(1).isNull() ? "NULL" : rs->text(1)) + "|" +
+                       (rs->field(2).isNull() ? "NULL" : QString::number(text::Val(rs->text(2)))) + "|" +
+                       (rs->field(3).isNull() ? "NULL" : rs->text(3));
+        return out;
+    }
+};
+
+TEST_P(DumpTest, StripQuotes) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"''", "''"}, {"'x", "x"}, {"'StkNo'", "StkNo"}, {"\"StkName\"", "StkName"}, {"'a\"", "a"},
+                 {"x", "x"},   {"", ""},    {"Qty", "Qty"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(StripQuotes(c.in), c.out) << c.in;
+}
+
+TEST_P(DumpTest, DumpsEveryRowWithNullsAsEmptyText) {
+    double days = -1;
+    ASSERT_TRUE(DumpTable(gCnn, "Corp", path("empty.txt"), &days));
+    EXPECT_EQ(textfile::ReadBytes(path("empty.txt")), QByteArray());
+    EXPECT_GE(days, 0.0);
+    EXPECT_LT(days, 0.01);
+
+    exec(cn, "CREATE TABLE T (A varchar(10), B numeric, C varchar(20));\n"
+             "INSERT INTO T VALUES (NULL, 1.5, '第一');\n"
+             "INSERT INTO T VALUES ('x', NULL, NULL);\n"
+             "INSERT INTO T VALUES ('y', 2, 'O''Neil')");
+    exec(cn, QString("INSERT INTO T VALUES ('z', 3, '") + QChar(0x20AC) + QString::fromUtf8("🙂") + "')");
+    ASSERT_TRUE(DumpTable(gCnn, "T", path("t.txt")));
+    const QString text = textfile::Read(path("t.txt"));
+    // The NULL first column no longer stops the dump: all four rows are there.
+    EXPECT_EQ(text, "\t1.5\t第一\r\nx\t\t\r\ny\t2\tO'Neil\r\nz\t3\t" + QString(QChar(0x20AC)) + "?\r\n");
+    const QString log = big5::Decode(testing_support::ReadAll(gvLogFile));
+    EXPECT_TRUE(log.contains("第 4 列 欄位 ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("U+1F642")) << log.toStdString();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_P(DumpTest, DumpsTimestampsInTheSuitesForm) {
+    exec(cn, "INSERT INTO STK (STKNo, STKName, FileDate) VALUES ('A1', '品', '2000/12/12 15:30:07')");
+    ASSERT_TRUE(DumpTable(gCnn, "STK", path("stk.txt")));
+    EXPECT_TRUE(textfile::Read(path("stk.txt")).contains("\t2000/12/12 15:30:07\t"));
+    EXPECT_FALSE(DumpTable(gCnn, "NoSuchTable", path("none.txt")));
+    EXPECT_EQ(errorRecords("DumpTable"), 1);
+}
+
+TEST_P(DumpTest, ImportsLiteralFormsAsParameters) {
+    write("in.csv", "'StkNo',\"StkName\",buyprice,FileDate\r\n"
+                    "'A01',,12.5,#2000/12/12#\r\n"
+                    "\r\n"
+                    "'O''Neil','x, y'';DROP TABLE STK;--',,'2001/02/03'\r\n");
+    long count = -1;
+    // The comma inside the second line's text splits it: refused, not pasted.
+    EXPECT_FALSE(LoadTextToDB(path("in.csv"), "STK", count));
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(stkRows(), QStringList{"A01|NULL|12.5|2000/12/12 00:00:00"});
+    EXPECT_TRUE(boxes.lastText().contains("第 4 行")) << boxes.lastText().toStdString();
+    EXPECT_EQ(gvSQL, "INSERT INTO STK ( StkNo,StkName,buyprice,FileDate )  Values ( ?,?,?,? ) ");
+
+    exec(cn, "DELETE FROM STK");
+    write("ok.csv", "StkNo,StkName,buyprice\n"
+                    "'B01','It''s',-3\n"
+                    "\n"
+                    "'B02','第二',\n");
+    EXPECT_TRUE(LoadTextToDB(path("ok.csv"), "STK", count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(stkRows(), QStringList({"B01|It's|-3|NULL", "B02|第二|NULL|NULL"}));
+    EXPECT_EQ(errorRecords("LoadTextToDB"), 1);
+}
+
+TEST_P(DumpTest, RefusesWhatIsNoLiteral) {
+    struct Case {
+        const char* file;
+        const char* names; // in the error report
+    } cases[] = {
+        {"StkNo,StkName\n'A','B'\nA02,'x'\n", "第 3 行"},
+        {"StkNo,StkName\n'A' || 'B','x'\n", "第 2 行"},
+        {"StkNo,StkName\n'A','it's'\n", "it's"},
+        {"StkNo,buyprice\n'A',1; DELETE FROM STK\n", "第 2 行"},
+        {"StkNo,FileDate\n'A',#yesterday#\n", "#yesterday#"},
+        {"StkNo,StkName\n'A'\n", "第 2 行"},
+        {"StkNo,\"StkName) VALUES ('x','y'); --\"\n'A','B'\n", "第 1 行"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        exec(cn, "DELETE FROM STK");
+        write("bad.csv", c.file);
+        long count = -1;
+        boxes.clear();
+        EXPECT_FALSE(LoadTextToDB(path("bad.csv"), "STK", count)) << c.file;
+        ++n;
+        EXPECT_EQ(count, -1);
+        ASSERT_EQ(boxes.boxes.size(), 1) << c.file;
+        EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8(c.names))) << boxes.lastText().toStdString();
+        const QStringList left = stkRows();
+        EXPECT_LE(left.size(), 1) << c.file; // only rows before the refused line
+    }
+    EXPECT_EQ(errorRecords("LoadTextToDB"), n);
+    long unused = 0;
+    EXPECT_FALSE(LoadTextToDB(path("missing.csv"), "STK", unused));
+}
+
+MTL_INSTANTIATE_DB_TEST(DumpTest);
+
+} // namespace

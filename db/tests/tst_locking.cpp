@@ -1,0 +1,189 @@
+#include "db/locking.h"
+
+#include "db/records.h"
+#include "db/tests/race.h"
+#include "db/tests/suite_fixture.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::SuiteDbTest;
+
+namespace {
+
+class LockingTest : public SuiteDbTest {
+protected:
+    void SetUp() override {
+        SuiteDbTest::SetUp();
+        if (HasFatalFailure()) return;
+        gvWorkStation = "PC01";
+        gvUserID = "U01";
+        exec(cn, "INSERT INTO Supp (SuppNo, SuppName) VALUES ('S01', 'A');\n"
+                 "INSERT INTO Supp (SuppNo, SuppName, EditInfo) VALUES ('S02', 'B', 'PC07');\n"
+                 "INSERT INTO Supp (SuppNo, SuppName, EditInfo) VALUES ('S''03', 'C', '')");
+        exec(cn, "UPDATE Supp SET EditTime = " +
+                     QString(isPostgres() ? "'2024-01-02 03:04:05'" : "'2024/01/02 03:04:05'") +
+                     " WHERE SuppNo = 'S02'");
+    }
+    long long rno(const QString& suppNo) {
+        return cn->execute("SELECT RNo FROM Supp WHERE SuppNo = " + quotExact(suppNo))->text(0).toLongLong();
+    }
+    QString holder(const QString& suppNo) {
+        return cn->execute("SELECT EditInfo FROM Supp WHERE SuppNo = " + quotExact(suppNo))->text(0);
+    }
+    QString since(const QString& suppNo) {
+        return cn->execute("SELECT EditTime FROM Supp WHERE SuppNo = " + quotExact(suppNo))->text(0);
+    }
+};
+
+TEST_P(LockingTest, TakesAFreeRecordAndReleasesIt) {
+    EXPECT_TRUE(TXChkLock("Supp", rno("S01")));
+    EXPECT_EQ(holder("S01"), "PC01");
+    EXPECT_FALSE(since("S01").isEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    exec(cn, "UPDATE Supp SET EditInfo = NULL WHERE SuppNo = 'S01'");
+    EXPECT_TRUE(TXChkLock("Supp", rno("S01"))); // NULL is free too
+    EXPECT_TRUE(TXUnLock("Supp", rno("S01")));
+    EXPECT_EQ(holder("S01"), "");
+    EXPECT_TRUE(TXUnLock("Supp", 9999)); // nothing to release
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_P(LockingTest, AHeldRecordAsksBeforeTakingOver) {
+    boxes.answer(dlg::Answer::No);
+    EXPECT_FALSE(TXChkLock("Supp", rno("S02")));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    const dlg::Box box = boxes.boxes.first();
+    EXPECT_EQ(box.text,
+              "<TXChkLOCK>\r\n本筆記錄已被工作站(PC07)鎖定編輯\r\n    鎖定時間:2024/01/02 03:04:05\r\n"
+              "    是否要繼續執行作業?");
+    EXPECT_EQ(box.title, "資料使用中");
+    EXPECT_EQ(box.icon, dlg::Icon::Warning);
+    EXPECT_EQ(box.buttons, dlg::Buttons::YesNo);
+    EXPECT_EQ(gvPrompt, box.text);
+    EXPECT_EQ(holder("S02"), "PC07");
+    EXPECT_EQ(since("S02"), "2024/01/02 03:04:05");
+
+    boxes.answer(dlg::Answer::Yes);
+    EXPECT_TRUE(TXChkLock("Supp", rno("S02")));
+    EXPECT_EQ(holder("S02"), "PC01");
+    // Our own stale lock is reported like any other.
+    boxes.answer(dlg::Answer::No);
+    EXPECT_FALSE(TXChkLock("Supp", rno("S02")));
+    EXPECT_TRUE(boxes.lastText().contains("(PC01)"));
+    // Another workstation's lock is released all the same.
+    exec(cn, "UPDATE Supp SET EditInfo = 'PC09' WHERE SuppNo = 'S01'");
+    EXPECT_TRUE(TXUnLock("Supp", rno("S01")));
+    EXPECT_EQ(holder("S01"), "");
+}
+
+TEST_P(LockingTest, AMissingRecordShowsTheCatalogueMessage) {
+    EXPECT_FALSE(TXChkLock("Supp", 9999));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes.first().buttons, dlg::Buttons::Ok);
+    EXPECT_EQ(gvPrompt, boxes.boxes.first().text);
+    EXPECT_EQ(errorRecords("TXChkLock"), 0);
+    EXPECT_EQ(cn->execute("SELECT COUNT(*) FROM Supp WHERE EditInfo = 'PC01'")->text(0), "0");
+}
+
+// A holder with an apostrophe is one literal: it is stored whole and compared whole.
+TEST_P(LockingTest, HoldersWithApostrophesAreQuoted) {
+    gvWorkStation = "O'Brien-PC";
+    EXPECT_TRUE(TXChkLock("Supp", rno("S01")));
+    EXPECT_EQ(holder("S01"), "O'Brien-PC");
+    gvWorkStation = "PC01";
+    boxes.answer(dlg::Answer::Yes);
+    EXPECT_TRUE(TXChkLock("Supp", rno("S01")));
+    EXPECT_EQ(holder("S01"), "PC01");
+    gvUserID = "x', EditInfo = 'owned";
+    EXPECT_TRUE(TXChkLockByKey("Supp", "S'03"));
+    EXPECT_EQ(holder("S'03"), "x', EditInfo = 'owned");
+    EXPECT_EQ(errorRecords("TXChkLock") + errorRecords("TXChkLockByKey"), 0);
+}
+
+TEST_P(LockingTest, ByKeyAddressesTheTablesUniqueKey) {
+    EXPECT_TRUE(TXChkLockByKey("Supp", "S01"));
+    EXPECT_EQ(gvSQL, "UPDATE Supp SET  EditInfo = 'U01',  EditTime = " + gvNowFunc +
+                         " WHERE 'S01' = SuppNo AND (EditInfo IS NULL OR EditInfo = '')");
+    EXPECT_EQ(holder("S01"), "U01");
+    EXPECT_EQ(holder("S02"), "PC07");
+
+    boxes.answer(dlg::Answer::No);
+    EXPECT_FALSE(TXChkLockByKey("Supp", "S02"));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes.first().text,
+              "<TXChkLOCKByKey>\r\nUSERIDPC07\r\nEDITTIME2024/01/02 03:04:05\r\nConfirmEXEC?");
+    EXPECT_EQ(boxes.boxes.first().icon, dlg::Icon::Question);
+    EXPECT_EQ(boxes.boxes.first().title, "");
+
+    EXPECT_FALSE(TXChkLockByKey("Supp", "S99"));
+    EXPECT_EQ(gvPrompt, "ErrorKey");
+    EXPECT_EQ(boxes.lastText(), "ErrorKey");
+    EXPECT_FALSE(TXChkLockByKey("Supp", "x' OR '1'='1"));
+    EXPECT_EQ(gvPrompt, "ErrorKey");
+
+    EXPECT_TRUE(TXUnLockByKEY("Supp", "S01"));
+    EXPECT_EQ(holder("S01"), "");
+    EXPECT_EQ(holder("S02"), "PC07");
+
+    // A table without a unique text key cannot be locked by key.
+    EXPECT_FALSE(TXChkLockByKey("Sin", "A"));
+    EXPECT_EQ(errorRecords("TXChkLockByKey"), 1);
+    EXPECT_FALSE(TXUnLockByKEY("Sin", "A"));
+    EXPECT_EQ(errorRecords("TXUnLockByKEY"), 1);
+}
+
+// Another workstation takes the lock between our check and our take: the take
+// must not overwrite it, and the user is asked again, naming the new holder.
+TEST_P(LockingTest, ATakeOverBetweenCheckAndTakeIsShownAgain) {
+    auto other = connect(cntStr);
+    struct Sneak : dlg::Interceptor {
+        std::shared_ptr<sql::Connection> cn;
+        QStringList texts;
+        dlg::Answer message(const dlg::Box& box) override {
+            texts << box.text;
+            if (texts.size() == 1) cn->execute("UPDATE Supp SET EditInfo = 'PC08' WHERE SuppNo = 'S02'");
+            return texts.size() == 1 ? dlg::Answer::Yes : dlg::Answer::No;
+        }
+        std::optional<QString> input(const dlg::Box&) override { return std::nullopt; }
+    } sneak;
+    sneak.cn = other;
+    dlg::SetInterceptor(&sneak);
+    const bool taken = TXChkLock("Supp", rno("S02"));
+    dlg::SetInterceptor(&boxes);
+    EXPECT_FALSE(taken);
+    ASSERT_EQ(sneak.texts.size(), 2);
+    EXPECT_TRUE(sneak.texts[0].contains("(PC07)"));
+    EXPECT_TRUE(sneak.texts[1].contains("(PC08)"));
+    EXPECT_EQ(holder("S02"), "PC08");
+}
+
+TEST_P(LockingTest, EightWorkstationsRaceForOneFreeRecord) {
+    for (const bool byKey : {false, true}) {
+        exec(cn, "UPDATE Supp SET EditInfo = '' WHERE SuppNo = 'S01'");
+        QList<QStringList> args;
+        for (int i = 1; i <= 8; ++i)
+            args << QStringList{QStringLiteral("WS%1").arg(i), install.log() + "/race.ERR", "Supp",
+                                byKey ? QString("S01") : QString::number(rno("S01"))};
+        const auto racers = testing_support::Race(byKey ? "lockkey" : "lock", cntStr, args);
+        int winners = 0;
+        QString winner;
+        for (size_t i = 0; i < racers.size(); ++i) {
+            if (racers[i].out.contains("RESULT true")) {
+                ++winners;
+                winner = args[static_cast<int>(i)].first();
+                EXPECT_FALSE(racers[i].out.contains("BOX ")) << racers[i].out.toStdString();
+            } else {
+                EXPECT_TRUE(racers[i].out.contains("RESULT false")) << racers[i].out.toStdString();
+                // Each loser was told who holds it now.
+                EXPECT_TRUE(racers[i].out.contains(byKey ? "USERID" : "工作站("))
+                    << racers[i].out.toStdString();
+            }
+        }
+        EXPECT_EQ(winners, 1) << (byKey ? "TXChkLockByKey" : "TXChkLock");
+        EXPECT_EQ(holder("S01"), winner);
+    }
+}
+
+MTL_INSTANTIATE_DB_TEST(LockingTest);
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "db/numbering.h"
+
+#include "db/tests/race.h"
+#include "db/tests/suite_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using testing_support::SuiteDbTest;
+
+namespace {
+
+class NumberingTest : public SuiteDbTest {
+protected:
+    QString counter(const QString& code, const QString& by, const char* column = "NoNext") {
+        auto rs = cn->execute(
+            QStringLiteral("SELECT %1 FROM xxNO WHERE NoCode = '%2' AND NoBy = '%3'").arg(column, code, by));
+        return rs->eof() ? QString("none") : rs->text(0);
+    }
+    int rows(const QString& table) { return cn->execute("SELECT COUNT(*) FROM " + table)->text(0).toInt(); }
+};
+
+TEST_P(NumberingTest, FormatsTheGroupAndNumber) {
+    struct Case {
+        long long n;
+        const char* text;
+    } cases[] = {
+        {1, "A2401-001"}, {5, "A2401-005"}, {999, "A2401-999"}, {1000, "A24011000"}, {12345, "A240112345"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(formatDocNo("A2401", c.n), c.text);
+}
+
+TEST_P(NumberingTest, NewCounterThenOnAcross999) {
+    long long n = 0;
+    QString f;
+    EXPECT_TRUE(getXXNo("SIN", "A2401", n, f));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(f, "A2401-001");
+    EXPECT_EQ(counter("SIN", "A2401"), "2");
+    EXPECT_FALSE(counter("SIN", "A2401", "FileDate").isEmpty());
+
+    exec(cn, "UPDATE xxNO SET NoNext = 999");
+    EXPECT_TRUE(getXXNo("SIN", "A2401", n, f));
+    EXPECT_EQ(f, "A2401-999");
+    EXPECT_EQ(counter("SIN", "A2401"), "1000");
+    EXPECT_TRUE(getXXNo("SIN", "A2401", n, f));
+    EXPECT_EQ(n, 1000);
+    EXPECT_EQ(f, "A24011000");
+
+    // Without the formatted number the counter still moves on.
+    EXPECT_TRUE(getNoMDB("SIN", "A2401", n));
+    EXPECT_EQ(n, 1001);
+    EXPECT_EQ(counter("SIN", "A2401"), "1002");
+    EXPECT_FALSE(counter("SIN", "A2401", "UpdDate").isEmpty());
+    // Apostrophes in code and group are literals, not statement text.
+    EXPECT_TRUE(getXXNo("O'K", "B'1", n, f));
+    EXPECT_EQ(f, "B'1-001");
+    EXPECT_EQ(rows("xxNO"), 2);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// The server procedure is chosen by dialect, never for SQLite or PostgreSQL;
+// when it fails nothing is given out and getXXNo says so.
+TEST_P(NumberingTest, ServerDialectsUseTheProcedureAndAFailureIsNoSuccess) {
+    for (const char* dialect : {"MS_SQL", "SQL_DB", "ORACLE"}) {
+        gvDBType = dialect;
+        boxes.clear();
+        long long n = 77;
+        QString f = "keep";
+        EXPECT_FALSE(getXXNo("SIN", "A2401", n, f)) << dialect;
+        EXPECT_EQ(n, 77);
+        EXPECT_EQ(f, "keep");
+        EXPECT_EQ(gvPrompt, "編號程序錯誤-NoCode:SIN/NoBy:A2401");
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes.first().text.contains("getNoNext"));
+    }
+    EXPECT_EQ(errorRecords("getNoNext"), 3);
+    EXPECT_EQ(rows("xxAPLOG"), 3);
+    EXPECT_EQ(cn->execute("SELECT ActionID FROM xxAPLOG")->text(0), "編號程序錯誤-NoCode:SIN/NoBy:A2401");
+    EXPECT_EQ(counter("SIN", "A2401"), "none");
+    for (const char* dialect : {"PG_SQL", "ACCESS", "SQLITE"}) {
+        gvDBType = dialect;
+        long long n = 0;
+        QString f;
+        EXPECT_TRUE(getXXNo("C", dialect, n, f)) << dialect;
+        EXPECT_EQ(n, 1);
+    }
+}
+
+TEST_P(NumberingTest, GetNextRNo) {
+    EXPECT_EQ(GetNextRNo("Supp"), 0);
+    exec(cn, "INSERT INTO Supp (RNo, SuppNo) VALUES (41, 'S1');\n"
+             "INSERT INTO Supp (RNo, SuppNo) VALUES (3, 'S2')");
+    EXPECT_EQ(GetNextRNo("Supp"), 42);
+    EXPECT_EQ(GetNextRNo("NoSuchTable"), 0);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(errorLog(), "");
+}
+
+// A missing counter table: reported under its label, nothing given out.
+TEST_P(NumberingTest, AMissingTableIsReported) {
+    exec(cn, "DROP TABLE xxNO");
+    long long n = 5;
+    QString f = "keep";
+    EXPECT_FALSE(getXXNo("SIN", "A", n, f));
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(f, "keep");
+    EXPECT_EQ(errorRecords("getNoMDB"), 1);
+    EXPECT_EQ(rows("xxAPLOG"), 1);
+    EXPECT_FALSE(cn->inTransaction());
+    EXPECT_FALSE(gCnn->inTransaction());
+}
+
+class NumberingRaceTest : public NumberingTest {
+protected:
+    void race(bool counterExists) {
+        if (counterExists) exec(cn, "INSERT INTO xxNO (NoCode, NoBy, NoNext) VALUES ('SIN', 'R1', 1)");
+        QList<QStringList> args;
+        for (int i = 1; i <= 8; ++i)
+            args << QStringList{QStringLiteral("WS%1").arg(i), install.log() + "/race.ERR", "SIN", "R1",
+                                "200"};
+        const auto racers = testing_support::Race("number", cntStr, args);
+        std::set<long long> seen;
+        int total = 0;
+        for (const auto& r : racers) {
+            EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+            EXPECT_FALSE(r.out.contains("BOX ")) << r.out.toStdString();
+            for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
+                const QStringList parts = line.split(' ');
+                if (parts.size() != 3 || parts[0] != "NO") continue;
+                ++total;
+                const long long n = parts[1].toLongLong();
+                EXPECT_EQ(parts[2], formatDocNo("R1", n));
+                EXPECT_TRUE(seen.insert(n).second) << "number " << n << " handed out twice";
+            }
+        }
+        EXPECT_EQ(total, 1600);
+        ASSERT_EQ(seen.size(), 1600u);
+        EXPECT_EQ(*seen.begin(), 1);
+        EXPECT_EQ(*seen.rbegin(), 1600); // no gap
+        EXPECT_EQ(counter("SIN", "R1"), "1601");
+        EXPECT_EQ(rows("xxNO"), 1);
+        EXPECT_EQ(rows("xxAPLOG"), 0);
+    }
+};
+
+TEST_P(NumberingRaceTest, EightWorkstationsDrawFromAnExistingCounter) {
+    race(true);
+}
+
+TEST_P(NumberingRaceTest, EightWorkstationsCreateTheCounterTogether) {
+    race(false);
+}
+
+MTL_INSTANTIATE_DB_TEST(NumberingTest);
+MTL_INSTANTIATE_DB_TEST(NumberingRaceTest);
+
+} // namespace

@@ -1,0 +1,98 @@
+// mtl-race: one workstation of a concurrency test. The tests start several of
+// these at once, each with a connection of its own, so that locking and
+// numbering are raced by real processes as workstations would race them.
+//
+//   mtl-race number  CNT START_MS WS ERRFILE CODE GROUP COUNT
+//   mtl-race lock    CNT START_MS WS ERRFILE TABLE RNO
+//   mtl-race lockkey CNT START_MS WS ERRFILE TABLE KEY
+//   mtl-race hold    CNT START_MS WS ERRFILE SECONDS   (holds a write transaction)
+//
+// START_MS is the wall-clock time (ms since the epoch) at which all start.
+// Output: one line per number ("NO <n> <formatted>"), "RESULT true|false",
+// "BOX <text>" for each box shown (answered No), "HELD" once holding.
+
+#include "app/globals.h"
+#include "db/connect.h"
+#include "db/locking.h"
+#include "db/numbering.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/transaction.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString& line) {
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+class AnswerNo : public dlg::Interceptor {
+public:
+    dlg::Answer message(const dlg::Box& box) override {
+        QString t = box.text;
+        say(QStringLiteral("BOX ") +
+            t.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char('|')));
+        return box.buttons == dlg::Buttons::Ok ? dlg::Answer::Ok : dlg::Answer::No;
+    }
+    std::optional<QString> input(const dlg::Box&) override { return std::nullopt; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 7) {
+        std::fputs("usage: mtl-race number|lock|lockkey|hold CNT START_MS WS ERRFILE ARGS...\n", stderr);
+        return 2;
+    }
+    const QString mode = a[1];
+    AnswerNo answers;
+    dlg::SetInterceptor(&answers);
+    gvWorkStation = a[4];
+    gvUserID = a[4];
+    gvErrFile = a[5];
+    if (!ConnectADO(a[2], gCnn)) return 3;
+    SetDBType();
+
+    const qint64 start = a[3].toLongLong();
+    while (QDateTime::currentMSecsSinceEpoch() < start)
+        QThread::msleep(1);
+
+    int rc = 0;
+    if (mode == QLatin1String("number") && a.size() >= 9) {
+        const int count = a[8].toInt();
+        for (int i = 0; i < count; ++i) {
+            long long n = 0;
+            QString f;
+            if (!getXXNo(a[6], a[7], n, f)) {
+                say(QStringLiteral("FAIL ") + gvPrompt);
+                rc = 1;
+                break;
+            }
+            say(QStringLiteral("NO %1 %2").arg(n).arg(f));
+        }
+    } else if (mode == QLatin1String("lock") && a.size() >= 8) {
+        say(QStringLiteral("RESULT ") +
+            (TXChkLock(a[6], a[7].toLongLong()) ? QStringLiteral("true") : QStringLiteral("false")));
+    } else if (mode == QLatin1String("lockkey") && a.size() >= 8) {
+        say(QStringLiteral("RESULT ") +
+            (TXChkLockByKey(a[6], a[7]) ? QStringLiteral("true") : QStringLiteral("false")));
+    } else if (mode == QLatin1String("hold")) {
+        sql::Transaction tx(*gCnn, sql::Transaction::Kind::Immediate);
+        say(QStringLiteral("HELD"));
+        QThread::sleep(static_cast<unsigned long>(a[6].toInt()));
+    } else {
+        rc = 2;
+    }
+    dlg::SetInterceptor(nullptr);
+    if (gCnn) gCnn->close();
+    gCnn.reset();
+    return rc;
+}

@@ -1,0 +1,61 @@
+#include "platform/transaction.h"
+
+#include "platform/failure.h"
+
+#include <QDeadlineTimer>
+
+namespace sql {
+namespace {
+
+constexpr long kSQLiteBusy = 5;
+
+bool fileBusy(const Connection& cn) {
+    return cn.driverName() == QLatin1String("QSQLITE") && !cn.errors().isEmpty() &&
+           cn.errors().last().nativeError == kSQLiteBusy;
+}
+
+} // namespace
+
+Transaction::Transaction(Connection& connection, Kind kind) : cn_(connection) {
+    if (cn_.inTransaction()) {
+        joined_ = true;
+        return;
+    }
+    if (kind == Kind::Deferred) {
+        cn_.beginTrans();
+        return;
+    }
+    const QDeadlineTimer deadline(qint64(qMax(1, cn_.connectionTimeout())) * kBusyRounds * 1000);
+    for (;;) {
+        try {
+            cn_.beginTrans(true);
+            return;
+        } catch (const Failure&) {
+            if (!fileBusy(cn_) || deadline.hasExpired()) throw;
+        }
+    }
+}
+
+Transaction::~Transaction() {
+    rollback();
+}
+
+void Transaction::commit() {
+    if (joined_ || done_) return;
+    cn_.commitTrans();
+    done_ = true;
+}
+
+void Transaction::rollback() noexcept {
+    if (joined_ || done_) return;
+    done_ = true;
+    if (!cn_.isOpen()) return;
+    try {
+        cn_.rollbackTrans();
+    } catch (...) {
+        // The connection is gone or the server ended the transaction itself:
+        // either way nothing of it was kept.
+    }
+}
+
+} // namespace sql

@@ -1,0 +1,116 @@
+#include "slips/sin.h"
+
+#include "app/globals.h"
+#include "app/logs.h"
+#include "db/literals.h"
+#include "platform/database.h"
+#include "platform/decimal.h"
+#include "platform/failure.h"
+#include "platform/text.h"
+
+#include <QStringList>
+
+namespace {
+
+QString txt(const QVariant& v) {
+    return QuotText(v);
+}
+
+// The leading number of the value's text, 0 when there is none.
+QString num(const QVariant& v) {
+    return Decimal4::fromText(text::Str(v)).toPlainText();
+}
+
+QString day(const QVariant& v) {
+    return QuotDate(v);
+}
+
+sql::Connection& open(const std::shared_ptr<sql::Connection>& connection) {
+    if (!connection || !connection->isOpen())
+        throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+    return *connection;
+}
+
+} // namespace
+
+bool ADD_SIN(SINRec& rec, const std::shared_ptr<sql::Connection>& connection) {
+    try {
+        sql::Connection& cn = open(connection);
+        QString s = QStringLiteral("INSERT INTO SIN ( ");
+        for (const char* column :
+             {" SPODate, ", " SInDate, ",   " SinNo, ",    " DeptNo, ",   " SuppNo, ", " SlipType, ",
+              " TaxRate, ", " Paid, ",      " ItemNo, ",   " STKNo, ",    " InQty, ",  " Unit, ",
+              " DUnit, ",   " DSpec, ",     " InPrice, ",  " InAmt, ",    " InvNo, ",  " UQty, ",
+              " UUnit, ",   " STKFlag, ",   " LTYPE, ",    " QryQty, ",   " RcvQty, ", " Remark, ",
+              " UserID, ",  " UpdUserID, ", " SlipDate, ", " SendDate, ", " FileDate "})
+            s += QLatin1String(column);
+        s += QStringLiteral(" ) VALUES ( ");
+        const QStringList values{day(rec.SPODate), day(rec.SInDate),   txt(rec.SinNo),    txt(rec.DeptNo),
+                                 txt(rec.SuppNo),  txt(rec.SlipType),  num(rec.TaxRate),  txt(rec.Paid),
+                                 num(rec.ItemNo),  txt(rec.STKNo),     num(rec.InQty),    txt(rec.Unit),
+                                 txt(rec.DUnit),   txt(rec.DSpec),     num(rec.InPrice),  num(rec.InAmt),
+                                 txt(rec.InvNo),   num(rec.UQty),      txt(rec.UUnit),    txt(rec.STKFlag),
+                                 txt(rec.LTYPE),   num(rec.QryQty),    num(rec.RcvQty),   txt(rec.Remark),
+                                 txt(rec.UserID),  txt(rec.UpdUserID), day(rec.SlipDate), day(rec.SendDate)};
+        for (const QString& v : values)
+            s += v + QStringLiteral(", ");
+        s += gvNowFunc + QStringLiteral(") ");
+        gvSQL = s;
+        cn.execute(gvSQL);
+        // The identity query answers for this connection only, so no insert of
+        // another workstation can come in between.
+        auto rs = cn.execute(gvIdentitySQL);
+        if (rs->eof()) throw Failure(3021, QStringLiteral("No record number came back for the new row."));
+        const QString rno = rs->text(0);
+        rs->close();
+        if (rno.isEmpty()) throw Failure(94, QStringLiteral("Invalid use of Null"));
+        rec.RNo = rno.toLongLong();
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("ADD_SIN"));
+        return false;
+    }
+}
+
+bool UPD_SIN(const SINRec& rec, const std::shared_ptr<sql::Connection>& connection) {
+    try {
+        sql::Connection& cn = open(connection);
+        const QStringList sets{
+            QStringLiteral(" SPODate = ") + day(rec.SPODate),
+            QStringLiteral(" SInDate = ") + day(rec.SInDate),
+            QStringLiteral(" SinNo = ") + txt(rec.SinNo),
+            QStringLiteral(" DeptNo = ") + txt(rec.DeptNo),
+            QStringLiteral(" SuppNo = ") + txt(rec.SuppNo),
+            QStringLiteral(" SlipType = ") + txt(rec.SlipType),
+            QStringLiteral(" TaxRate = ") + num(rec.TaxRate),
+            QStringLiteral(" Paid = ") + txt(rec.Paid),
+            QStringLiteral(" ItemNo = ") + num(rec.ItemNo),
+            QStringLiteral(" STKNo = ") + txt(rec.STKNo),
+            QStringLiteral(" InQty = ") + num(rec.InQty),
+            QStringLiteral(" Unit = ") + txt(rec.Unit),
+            QStringLiteral(" DUnit = ") + txt(rec.DUnit),
+            QStringLiteral(" DSpec = ") + txt(rec.DSpec),
+            QStringLiteral(" InPrice = ") + num(rec.InPrice),
+            QStringLiteral(" InAmt = ") + num(rec.InAmt),
+            QStringLiteral(" InvNo = ") + txt(rec.InvNo),
+            QStringLiteral(" UQty = ") + num(rec.UQty),
+            QStringLiteral(" UUnit = ") + txt(rec.UUnit),
+            QStringLiteral(" STKFlag = ") + txt(rec.STKFlag),
+            QStringLiteral(" LTYPE = ") + txt(rec.LTYPE),
+            QStringLiteral(" RcvQty = ") + num(rec.RcvQty),
+            QStringLiteral(" Remark = ") + txt(rec.Remark),
+            QStringLiteral(" UpdUserID = ") + txt(rec.UpdUserID),
+            QStringLiteral(" FileDate =  FileDate "),
+            QStringLiteral(" UpdDate =  ") + gvNowFunc,
+            QStringLiteral(" SlipDate = ") + day(rec.SlipDate),
+            QStringLiteral(" SendDate = ") + day(rec.SendDate),
+        };
+        gvSQL = QStringLiteral("UPDATE SIN SET ") + sets.join(QStringLiteral(", ")) +
+                QStringLiteral(" WHERE RNo = ") + num(rec.RNo);
+        cn.execute(gvSQL);
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("UPD_SIN"));
+        return false;
+    }
+}

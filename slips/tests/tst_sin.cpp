@@ -1,0 +1,151 @@
+#include "slips/sin.h"
+
+#include "db/tests/suite_fixture.h"
+#include "platform/text.h"
+#include "platform/transaction.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::SuiteDbTest;
+
+namespace {
+
+class SinTest : public SuiteDbTest {
+protected:
+    SINRec line() {
+        SINRec r;
+        r.SPODate = "2024/01/02";
+        r.SInDate = QDate(2024, 1, 5);
+        r.SinNo = "A2401-001";
+        r.DeptNo = "D01";
+        r.SuppNo = "O'Hara";
+        r.SlipType = "IN";
+        r.TaxRate = 0.05;
+        r.Paid = "N";
+        r.ItemNo = 1;
+        r.STKNo = " K1 ";
+        r.InQty = "12.5kg";
+        r.Unit = "箱";
+        r.InPrice = "100";
+        r.InAmt = 1250;
+        r.QryQty = 3;
+        r.RcvQty = "abc";
+        r.Remark = "x'; DROP TABLE Sin; --";
+        r.UserID = "U01";
+        r.UpdUserID = "U01";
+        r.SlipDate = "2024/01/05 15:30:00";
+        r.SendDate = "";
+        return r;
+    }
+    std::shared_ptr<sql::Recordset> row(long long rno) {
+        return cn->execute("SELECT * FROM Sin WHERE RNo = " + QString::number(rno));
+    }
+    int rows() { return cn->execute("SELECT COUNT(*) FROM Sin")->text(0).toInt(); }
+};
+
+TEST_P(SinTest, InsertsConvertedValuesAndReadsBackTheRecordNumber) {
+    SINRec r = line();
+    ASSERT_TRUE(ADD_SIN(r, gCnn));
+    EXPECT_TRUE(gvSQL.contains("'O''Hara'"));
+    const long long first = r.RNo.toLongLong();
+    EXPECT_GT(first, 0);
+    auto rs = row(first);
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->text("SuppNo"), "O'Hara");
+    EXPECT_EQ(rs->text("STKNo"), "K1");
+    EXPECT_EQ(text::Val(rs->text("InQty")), 12.5);
+    EXPECT_EQ(text::Val(rs->text("RcvQty")), 0.0);
+    EXPECT_FALSE(rs->field("RcvQty").isNull());
+    EXPECT_EQ(rs->text("Remark"), "x'; DROP TABLE Sin; --");
+    EXPECT_EQ(rs->text("SInDate"), "2024/01/05 00:00:00");
+    EXPECT_EQ(rs->text("SlipDate"), "2024/01/05 15:30:00");
+    EXPECT_TRUE(rs->field("SendDate").isNull());
+    EXPECT_FALSE(rs->text("FileDate").isEmpty());
+    EXPECT_TRUE(rs->field("UpdDate").isNull());
+    rs->close();
+
+    // The number read back is this connection's own insert, even when another
+    // connection inserted in between.
+    auto other = connect(cntStr);
+    SINRec r2 = line();
+    ASSERT_TRUE(ADD_SIN(r2, other));
+    SINRec r3 = line();
+    r3.SinNo = "third";
+    ASSERT_TRUE(ADD_SIN(r3, gCnn));
+    EXPECT_EQ(row(r3.RNo.toLongLong())->text("SinNo"), "third");
+    EXPECT_NE(r2.RNo, r3.RNo);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_P(SinTest, InsideARolledBackTransactionLeavesNothing) {
+    auto own = connect(cntStr);
+    {
+        sql::Transaction tx(*own);
+        SINRec r = line();
+        ASSERT_TRUE(ADD_SIN(r, own));
+        EXPECT_GT(r.RNo.toLongLong(), 0);
+    }
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_P(SinTest, UpdateKeepsInsertOnlyColumns) {
+    SINRec r = line();
+    ASSERT_TRUE(ADD_SIN(r, gCnn));
+    const QString fileDate = row(r.RNo.toLongLong())->text("FileDate");
+    r.QryQty = 99;
+    r.UserID = "OTHER";
+    r.UpdUserID = "U02";
+    r.InQty = 7;
+    r.SendDate = "2024/02/01";
+    ASSERT_TRUE(UPD_SIN(r, gCnn));
+    EXPECT_TRUE(gvSQL.contains(" FileDate =  FileDate "));
+    auto rs = row(r.RNo.toLongLong());
+    EXPECT_EQ(text::Val(rs->text("QryQty")), 3.0);
+    EXPECT_EQ(rs->text("UserID"), "U01");
+    EXPECT_EQ(rs->text("UpdUserID"), "U02");
+    EXPECT_EQ(text::Val(rs->text("InQty")), 7.0);
+    EXPECT_EQ(rs->text("SendDate"), "2024/02/01 00:00:00");
+    EXPECT_EQ(rs->text("FileDate"), fileDate);
+    EXPECT_FALSE(rs->text("UpdDate").isEmpty());
+    rs->close();
+
+    // A deleted row: true, nothing changes.
+    exec(cn, "DELETE FROM Sin");
+    EXPECT_TRUE(UPD_SIN(r, gCnn));
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_P(SinTest, FailuresAreReportedUnderTheirLabels) {
+    SINRec r = line();
+    r.RNo = 5;
+    std::shared_ptr<sql::Connection> none;
+    EXPECT_FALSE(ADD_SIN(r, none));
+    EXPECT_EQ(r.RNo, 5);
+    exec(cn, "DROP TABLE Sin");
+    EXPECT_FALSE(ADD_SIN(r, gCnn));
+    EXPECT_EQ(r.RNo, 5);
+    EXPECT_FALSE(UPD_SIN(r, gCnn));
+    EXPECT_EQ(errorRecords("ADD_SIN"), 2);
+    EXPECT_EQ(errorRecords("UPD_SIN"), 1);
+    EXPECT_EQ(boxes.boxes.size(), 3);
+}
+
+TEST_P(SinTest, ALostConnectionLeavesNoRow) {
+    if (isPostgres()) {
+        auto admin = connect(cntStr);
+        admin->execute("SELECT pg_terminate_backend(" + gCnn->execute("SELECT pg_backend_pid()")->text(0) +
+                       ")");
+    } else {
+        gCnn->close();
+    }
+    SINRec r = line();
+    EXPECT_FALSE(ADD_SIN(r, gCnn));
+    EXPECT_FALSE(UPD_SIN(r, gCnn));
+    EXPECT_EQ(errorRecords("ADD_SIN"), 1);
+    EXPECT_EQ(errorRecords("UPD_SIN"), 1);
+    EXPECT_EQ(rows(), 0);
+}
+
+MTL_INSTANTIATE_DB_TEST(SinTest);
+
+} // namespace

@@ -30,6 +30,8 @@ const QString kZero = QStringLiteral("0");
 
 } // namespace
 
+// The labels name program MTL210 and the statements keep their odd spacing:
+// both are kept as the suite's other programs and their error logs expect them.
 bool GetSuppName(const QString& suppNo, QString& suppName) {
     try {
         auto rs = query(QStringLiteral(" Select SuppName ,taxrate From Supp "),
@@ -92,6 +94,7 @@ bool GetSTKUnit(const QString& stkNo, QString& stkName, QString* unit, double* u
         put(uQty, q);
         return true;
     } catch (...) {
+        // GetSTKDscp's label, kept as other programs of the suite expect it.
         WriteErr(QStringLiteral("fmMTL210_GetSTKDscp"));
         return false;
     }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by scripts/test, scripts/run and scripts/bench: installs what the
 # build needs, builds, and runs a throwaway PostgreSQL server.
 set -euo pipefail
@@ -11,7 +12,8 @@ PACKAGES=(
   unixodbc-dev odbcinst tdsodbc sqlite3 libsqlite3-dev
   postgresql postgresql-client
   poppler-utils fonts-arphic-uming fonts-arphic-ukai fontconfig
-  xvfb xauth
+  xvfb xauth libxcb1-dev
+  clang-format shellcheck
 )
 
 as_root() {
@@ -43,8 +45,20 @@ build() {
   cmake --build "$dir" -j "$(nproc)"
 }
 
+# build_preset NAME: configures and builds with a preset of CMakePresets.json.
+build_preset() {
+  # paths relative to the checkout, so another clone of the project reuses the cache
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
+  cmake --preset "$1" -S "$ROOT" >/dev/null
+  cmake --build --preset "$1" -j "$(nproc)"
+}
+
 PG_DIR=""
 PG_USER=""
+# The newest installed PostgreSQL's programs.
+pg_bindir() {
+  printf '%s\n' /usr/lib/postgresql/*/bin | sort -V | tail -n 1
+}
 # Runs a PostgreSQL tool as the server's user, from a folder that user can
 # enter (root's home folder would make the tools complain on every call).
 pg_run() {
@@ -55,7 +69,7 @@ pg_run() {
 # exports MTL_PG_CONNECT for the tests.
 pg_start() {
   local bindir
-  bindir="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
+  bindir="$(pg_bindir)"
   PG_DIR="$(mktemp -d /tmp/mtl-pg.XXXXXX)"
   if [ "$(id -u)" -eq 0 ]; then
     PG_USER=postgres
@@ -84,7 +98,7 @@ pg_start() {
 pg_stop() {
   [ -n "$PG_DIR" ] || return 0
   local bindir
-  bindir="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
+  bindir="$(pg_bindir)"
   pg_run "$bindir/pg_ctl" -D "$PG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
   rm -rf "$PG_DIR"
   PG_DIR=""

@@ -65,8 +65,7 @@ struct SupplierTotal {
     Decimal4 amount;
     double qty = 0;
     QString name;
-    bool named = false;     // name came with the totals
-    bool itemsRead = false; // items hold what the per-supplier statement gives
+    bool named = false; // name came with the totals
     QList<ItemTotal> items;
 };
 
@@ -166,7 +165,7 @@ QList<SupplierTotal> readInOnePass(const QString& w) {
             s.suppNo = suppNo;
             s.named = joined && plainCode(suppNo);
             if (s.named) s.name = rs->text(NSuppName);
-            suppliers.append(s);
+            suppliers.append(std::move(s));
             lastSuppNull = supp.isNull();
         } else if (const QList<ItemTotal>& items = suppliers.last().items;
                    !items.isEmpty() && items.last().stkNo == stk.text() && lastStkNull == stk.isNull()) {
@@ -183,7 +182,7 @@ QList<SupplierTotal> readInOnePass(const QString& w) {
             item.info = {rs->text(NStkName), rs->text(NStkDscp), rs->text(NSuppStkNo), rs->text(NUnit)};
         s.amount += Decimal4::fromText(item.amountText);
         qty += Decimal4::fromText(item.qtyText);
-        s.items.append(item);
+        s.items.append(std::move(item));
     }
     closeSupplier();
     return suppliers;
@@ -268,7 +267,7 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
             fgList.setRowData(r, kStartMark);
             for (const ItemTotal& line : items) {
                 const double qty = text::Val(line.qtyText);
-                const ItemInfo item = line.named ? line.info : names.item(line.stkNo);
+                const ItemInfo& item = line.named ? line.info : names.item(line.stkNo);
                 r = addRow(fgList);
                 fgList.setTextMatrix(r, ColSuppStkNo, item.suppStkNo);
                 fgList.setTextMatrix(r, ColStkNo, line.stkNo);

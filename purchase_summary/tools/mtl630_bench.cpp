@@ -15,6 +15,7 @@
 #include "purchase_summary/purchase_report.h"
 #include "report/frmPrint.h"
 
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -145,6 +146,11 @@ ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const Q
                             const QString& dir) {
     frmPrint& window = frmPrint::Instance();
     const ReportFields fields{c.dateB, c.dateE, c.glcom1, {}, c.glcom2, {}, c.suppNo1, c.suppNo2};
+    // (d) runs after (c) and would find the report's fonts loaded by it: load
+    // them for both first, as any report after the first in a session finds them.
+    for (const engine::FontSpec& spec : {engine::FontSpec{QStringLiteral("標楷體"), 10, false},
+                                         engine::FontSpec{QStringLiteral("標楷體"), 8, true}})
+        QFontMetricsF(engine::FontFor(spec)).horizontalAdvance(QStringLiteral("廠商 1"));
     ReportFigures f;
     f.build = elapsedMs([&] {
         BuildPurchaseReport(window, grid, fields, total);

@@ -9,7 +9,13 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kAskContinue = QStringLiteral("  是否要繼續執行作業?");
 
+std::optional<ErrorReport>& lastReport() {
+    static std::optional<ErrorReport> last;
+    return last;
+}
+
 void appendRecord(const QString& label, const Failure& failure) {
+    lastReport() = ErrorReport{label, failure};
     try {
         textfile::Append(gvErrFile, ErrorRecord(label, failure, program::Now()));
     } catch (...) {
@@ -18,6 +24,10 @@ void appendRecord(const QString& label, const Failure& failure) {
 }
 
 } // namespace
+
+std::optional<ErrorReport> LastErrorReport() {
+    return lastReport();
+}
 
 QString ErrorReportText(const QString& label, const Failure& failure) {
     const QString number = failure.number() < 0 ? QString::number(failure.number())

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // Error log and trace log. The error reports take the failure the calling
 // catch block is dealing with; call them from inside that block.
 
@@ -25,3 +27,11 @@ QString ErrorReportText(const QString& label, const Failure& failure);
 QString ErrorRecord(const QString& label, const Failure& failure, const QDateTime& when);
 // One line of the trace log, without its line end.
 QString TraceRecord(const QString& text, const QDateTime& when);
+
+// The last error report of the run (also a quiet one), so that a caller
+// without a screen can say what was recorded; none before the first.
+struct ErrorReport {
+    QString label;
+    Failure failure;
+};
+std::optional<ErrorReport> LastErrorReport();

@@ -5,8 +5,9 @@
 #include "app/signon.h"
 #include "platform/big5.h"
 #include "platform/failure.h"
+#include "platform/fsname.h"
 #include "platform/program.h"
-#include "platform/textfile.h"
+#include "platform/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,11 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,13 +28,94 @@ namespace {
 // A value of the settings file holds at most 127 bytes of Big5.
 constexpr qsizetype kIniValueBytes = 127;
 
-QStringList iniLines(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QString text = big5::Decode(f.readAll());
+// The settings file as last read, kept while the file stays the same, so that
+// start-up reads it once however many keys it asks for.
+struct IniCache {
+    QByteArray name;
+    struct stat st {};
+    QStringList lines;
+};
+IniCache& iniCache() {
+    static IniCache cache;
+    return cache;
+}
+int g_iniReads = 0;
+std::function<QString()> g_loginSource;
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Why the file cannot serve as a settings file, or the empty text when it can
+// (a missing file can: it reads as empty). Nothing is opened: a pipe or a
+// device would block start-up or never end.
+QString iniProblem(const QByteArray& name, struct stat& st) {
+    if (::stat(name.constData(), &st) != 0) return {};
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("不是一般檔案，不讀取");
+    if (st.st_size > kIniMaxBytes)
+        return QStringLiteral("檔案太大 (%1 位元組，上限 %2)").arg(st.st_size).arg(kIniMaxBytes);
+    return {};
+}
+
+// The file's bytes when it is a regular file within the limit; throws Failure
+// with the reason otherwise. A missing file gives no bytes.
+QByteArray readIniBytes(const QString& file, struct stat* seen = nullptr) {
+    const QByteArray name = fsname::Encode(file);
+    struct stat st {};
+    if (const QString problem = iniProblem(name, st); !problem.isEmpty())
+        throw Failure(FailNo::PathAccess, QStringLiteral("設定檔") + problem + QStringLiteral(": ") + file);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        throw Failure(safefile::FailureNumber(errno), QStringLiteral("無法讀取設定檔 ") + file +
+                                                          QStringLiteral(": ") + safefile::ReasonText(errno));
+    }
+    QByteArray bytes;
+    // the file may have been swapped for something else since it was looked at
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kIniMaxBytes) {
+        ::close(fd);
+        throw Failure(FailNo::PathAccess, QStringLiteral("設定檔不是一般檔案，不讀取: ") + file);
+    }
+    ++g_iniReads;
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
+    if (seen) *seen = st;
+    return bytes;
+}
+
+QStringList splitLines(const QByteArray& bytes) {
+    QString text = big5::Decode(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.split(QLatin1Char('\n'));
+}
+
+// The lines of the settings file; empty when it is missing or cannot serve.
+QStringList iniLines(const QString& file) {
+    IniCache& cache = iniCache();
+    const QByteArray name = fsname::Encode(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return {};
+    if (cache.name == name && sameFile(cache.st, st)) return cache.lines;
+    try {
+        struct stat seen {};
+        const QStringList lines = splitLines(readIniBytes(file, &seen));
+        cache.name = name;
+        cache.st = seen;
+        cache.lines = lines;
+        return lines;
+    } catch (...) {
+        return {};
+    }
 }
 
 bool isSectionLine(const QString& trimmed) {
@@ -58,6 +144,16 @@ void checkSize(const QString& file, int limitKB) {
 
 } // namespace
 
+int IniFileReads() {
+    return g_iniReads;
+}
+
+QString IniFileProblem(const QString& file) {
+    struct stat st {};
+    const QString problem = iniProblem(fsname::Encode(file), st);
+    return problem.isEmpty() ? problem : QStringLiteral("設定檔") + problem + QStringLiteral(": ") + file;
+}
+
 QString ReadIni(const QString& file, const QString& section, const QString& key) {
     bool inSection = false;
     for (const QString& line : iniLines(file)) {
@@ -80,33 +176,50 @@ QString ReadIni(const QString& file, const QString& section, const QString& key)
 
 void WriteIni(const QString& file, const QString& section, const QString& key, const QString& value) {
     try {
-        QStringList lines = QFileInfo::exists(file) ? iniLines(file) : QStringList();
-        while (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        const QString entry = key + QLatin1Char('=') + value;
+        // Only the line written changes; every other byte stays as it was,
+        // also bytes that are not valid Big5.
+        QByteArray bytes = readIniBytes(file);
+        struct Line {
+            qsizetype start, end, next; // content [start, end), next line at next
+        };
+        QList<Line> lines;
+        for (qsizetype at = 0; at < bytes.size();) {
+            qsizetype nl = bytes.indexOf('\n', at);
+            const qsizetype next = nl < 0 ? bytes.size() : nl + 1;
+            qsizetype end = nl < 0 ? bytes.size() : nl;
+            if (end > at && bytes[end - 1] == '\r') --end;
+            lines.append({at, end, next});
+            at = next;
+        }
+        const QByteArray entry = big5::Encode(key + QLatin1Char('=') + value);
         qsizetype sectionAt = -1, insertAt = -1;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString trimmed = lines[i].trimmed();
+            const QString line = big5::Decode(bytes.mid(lines[i].start, lines[i].end - lines[i].start));
+            const QString trimmed = line.trimmed();
             if (isSectionLine(trimmed)) {
                 if (sectionAt >= 0) break;
                 if (sectionName(trimmed).compare(section, Qt::CaseInsensitive) == 0) sectionAt = insertAt = i;
                 continue;
             }
             if (sectionAt < 0) continue;
-            const QString k = lineKey(lines[i]);
+            const QString k = lineKey(line);
             if (!k.isNull() && k.compare(key, Qt::CaseInsensitive) == 0) {
-                lines[i] = entry;
-                textfile::Write(file, textfile::JoinCrLf(lines));
+                bytes.replace(lines[i].start, lines[i].end - lines[i].start, entry);
+                safefile::Write(file, bytes);
                 return;
             }
             if (!trimmed.isEmpty()) insertAt = i;
         }
         if (sectionAt < 0) {
-            lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+            if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
+            bytes += "[" + big5::Encode(section) + "]\r\n" + entry + "\r\n";
         } else {
-            lines.insert(insertAt + 1, entry);
+            const Line& after = lines[insertAt];
+            QByteArray insert = entry + "\r\n";
+            if (after.next == after.end) insert.prepend("\r\n"); // the last line had no line end
+            bytes.insert(after.next, insert);
         }
-        textfile::Write(file, textfile::JoinCrLf(lines));
+        safefile::Write(file, bytes);
     } catch (...) {
         WriteErr(QStringLiteral("WriteIni"));
     }
@@ -125,7 +238,12 @@ QString GetWorkStation() {
     return (nul >= 0 ? name.left(nul) : name).left(255);
 }
 
+void SetLoginUserSourceForTesting(std::function<QString()> source) {
+    g_loginSource = std::move(source);
+}
+
 QString GetLoginUser() {
+    if (g_loginSource) return g_loginSource().left(255);
     if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
         return QString::fromLocal8Bit(pw->pw_name).left(255);
     return qEnvironmentVariable("USER").left(255);
@@ -151,6 +269,10 @@ void InitGlobal(const QString& fileName, const QString& folder) {
 
         ChkLogFileSize(100);
         ChkErrFileSize(100);
+
+        // A settings file that cannot serve is said once; the defaults apply.
+        if (const QString problem = IniFileProblem(gvIniFile); !problem.isEmpty())
+            WriteErr(QStringLiteral("InitGlobal"), Failure(FailNo::PathAccess, problem));
 
         const auto param = [](const char* key) {
             return ReadIni(gvIniFile, QStringLiteral("PARAM"), QLatin1String(key));

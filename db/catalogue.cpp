@@ -8,18 +8,38 @@
 #include "platform/program.h"
 #include "util/files.h"
 
+#include <QHash>
+
 namespace {
 
 const QString kLookup = QStringLiteral("Select * From Msg Where MsgID = ?");
 
+// The texts the catalogue ships with, for a run whose catalogue could not be
+// opened (that was said once, at start-up).
+const QHash<QString, QString>& builtInTexts() {
+    static const QHash<QString, QString> texts = [] {
+        QHash<QString, QString> out;
+        for (const CatalogueEntry& e : ParseCatalogueSource(BuiltInCatalogueSource()))
+            out.insert(e.id, e.text);
+        return out;
+    }();
+    return texts;
+}
+
 // A missing value is a null text; an empty text passed on purpose counts as passed.
 QString lookup(const QString& key, const QString& v1, const QString& v2, const QString& v3) {
-    if (!gMsgCmd) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
-    if (gMsgRs) gMsgRs->close(); // lets the prepared statement be reused
-    gMsgCmd->setParameterValue(0, key);
-    gMsgRs = gMsgCmd->execute();
-    if (gMsgRs->eof()) return key;
-    QString text = gMsgRs->text(QStringLiteral("MsgText"));
+    QString text;
+    if (!gMsgCmd) {
+        const auto it = builtInTexts().constFind(key);
+        if (it == builtInTexts().constEnd()) return key;
+        text = it.value();
+    } else {
+        if (gMsgRs) gMsgRs->close(); // lets the prepared statement be reused
+        gMsgCmd->setParameterValue(0, key);
+        gMsgRs = gMsgCmd->execute();
+        if (gMsgRs->eof()) return key;
+        text = gMsgRs->text(QStringLiteral("MsgText"));
+    }
     if (!v1.isNull()) {
         text.replace(QStringLiteral("%%1"), v1);
         if (!v2.isNull()) {

@@ -21,3 +21,6 @@ struct CatalogueEntry {
     QString text;
 };
 QList<CatalogueEntry> ParseCatalogueSource(const QString& source);
+
+// The texts of db/catalogue/kvmsg.txt as the program was built with them.
+QString BuiltInCatalogueSource();

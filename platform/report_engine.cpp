@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "platform/fonts.h"
+#include "platform/safefile.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -587,7 +588,11 @@ void WritePdf(const std::vector<Page>& pages, const QString& path, int first, in
     if (last <= 0 || last > count) last = count;
     first = std::max(first, 1);
     if (count == 0 || first > last) throw Failure(FailNo::Generic, QStringLiteral("報表沒有可輸出的頁"));
-    QPdfWriter writer(path);
+    // The PDF goes to a temporary file beside the target; every write is
+    // checked, and the earlier file is replaced only by a whole one.
+    safefile::Writer file(path);
+    file.begin();
+    QPdfWriter writer(&file);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("MTL630"));
     writer.setPageLayout(LayoutFor(pages[first - 1].size));
@@ -605,6 +610,7 @@ void WritePdf(const std::vector<Page>& pages, const QString& path, int first, in
         DrawPage(painter, page, target);
     }
     if (!painter.end()) throw Failure(FailNo::PathAccess, QStringLiteral("無法寫入檔案: %1").arg(path));
+    file.commit();
 }
 
 void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, int last) {

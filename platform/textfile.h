@@ -7,10 +7,11 @@
 // Files of the suite: Big5 text with CR LF line ends.
 namespace textfile {
 
-// Appends the text as it stands (Big5). Throws Failure when the file cannot be
-// opened or written.
+// Appends the text as it stands (Big5), every write checked; the file is never
+// replaced. Throws Failure with the real reason when it cannot be written.
 void Append(const QString& path, const QString& text);
-// Writes the file anew (Big5). Throws Failure on error.
+// Writes the file anew (Big5) through safefile: an earlier file stays whole
+// when the new one cannot be written. Throws Failure with the real reason.
 void Write(const QString& path, const QString& text);
 // Whole file as bytes; throws Failure when it cannot be read.
 QByteArray ReadBytes(const QString& path);

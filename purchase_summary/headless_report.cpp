@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/fonts.h"
+#include "platform/fsname.h"
 #include "platform/grid.h"
 #include "platform/program.h"
 #include "platform/report_engine.h"
@@ -21,18 +22,20 @@
 #include "purchase_summary/purchase_report.h"
 #include "report/csv.h"
 #include "report/frmPrint.h"
+#include "ui/xlsx.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace headless;
 
@@ -45,7 +48,7 @@ const QString kReportStart = QStringLiteral("處理程序: (");
 struct Options {
     std::optional<QString> from, to, deptFrom, deptTo, suppFrom, suppTo;
     std::optional<QString> ini, connect, user, group, menuConnect;
-    std::optional<QString> grid, csv, pdf;
+    std::optional<QString> grid, csv, pdf, xlsx;
     bool help = false;
 };
 
@@ -69,6 +72,7 @@ const OptionName kOptions[] = {
     {"--grid", &Options::grid},
     {"--csv", &Options::csv},
     {"--pdf", &Options::pdf},
+    {"--xlsx", &Options::xlsx},
 };
 
 // The reason the command line is refused, or the empty text. Values are never
@@ -102,7 +106,7 @@ QString parseArguments(const QStringList& args, Options& o) {
     }
     const int signOn = int(bool(o.user)) + int(bool(o.group)) + int(bool(o.menuConnect));
     if (signOn != 0 && signOn != 3) return QStringLiteral("--user、--group 與 --menu-connect 須一起給");
-    for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf})
+    for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf, &o.xlsx})
         if (*file && file->value().trimmed().isEmpty()) return QStringLiteral("檔名不可空白");
     return {};
 }
@@ -162,6 +166,17 @@ private:
     dlg::Interceptor* previous_;
 };
 
+// What ConnectADO recorded about the failed connection (masked), and where the
+// error log is, so that a scheduled run's output says what to fix.
+QString connectionFailureDetail() {
+    QString detail;
+    const std::optional<ErrorReport> last = LastErrorReport();
+    if (last && last->label == QLatin1String("ConnectADO"))
+        detail += QStringLiteral("原因: ") + sql::MaskPasswords(last->failure.description()) + kCrLf;
+    detail += QStringLiteral("錯誤記錄檔: ") + gvErrFile;
+    return detail;
+}
+
 // The suite connection from the command line. Without a password of its own
 // it takes the one the settings store keeps for the program, as InitGCNT
 // does, so that a scheduled command need not carry the password.
@@ -178,23 +193,38 @@ bool connectGiven(const QString& cntStr) {
     return true;
 }
 
-// The printed pages as a PDF that replaces an existing file only once it is
-// whole.
-void writePdf(const std::vector<engine::Page>& pages, const QString& path) {
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) throw Failure(FailNo::PathAccess, scratch.errorString());
-    const QString temp = scratch.filePath(QStringLiteral("report.pdf"));
-    engine::WritePdf(pages, temp);
-    const QByteArray bytes = textfile::ReadBytes(temp);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw Failure(FailNo::PathNotFound, f.errorString() + QStringLiteral(": ") + path);
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        throw Failure(FailNo::FileIo, f.errorString() + QStringLiteral(": ") + path);
+// A file database named relative to where the command was given is found
+// there, not beside the program (start-up changes the working folder).
+QString withAbsoluteDataSource(const QString& cntStr, const QString& callerFolder) {
+    const QMap<QString, QString> parts = sql::ParseConnectionString(cntStr);
+    const QString provider = parts.value(QStringLiteral("provider"));
+    const bool file = provider.contains(QLatin1String("SQLite"), Qt::CaseInsensitive) ||
+                      provider.contains(QLatin1String("Jet"), Qt::CaseInsensitive);
+    const QString source = parts.value(QStringLiteral("data source"));
+    if (!file || source.isEmpty() || source.startsWith(QLatin1Char('/')) ||
+        source.startsWith(QLatin1Char(':')))
+        return cntStr;
+    static const QRegularExpression re(QStringLiteral(R"((^|;)(\s*data\s+source\s*=\s*)([^;"']*))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(cntStr);
+    if (!m.hasMatch() || m.captured(3).trimmed() != source) return cntStr;
+    QString out = cntStr;
+    out.replace(m.capturedStart(3), m.capturedLength(3), fsname::Absolute(source, callerFolder));
+    return out;
 }
 
-QString absolute(const std::optional<QString>& path) {
-    return path ? QFileInfo(*path).absoluteFilePath() : QString();
+// The file named on the command line, resolved against the caller's folder.
+QString absolute(const std::optional<QString>& path, const QString& callerFolder) {
+    return path ? fsname::Absolute(*path, callerFolder) : QString();
+}
+
+// "已寫入" with what really happened to a device or a pipe.
+QString writtenLine(const QString& path) {
+    struct stat st {};
+    const QByteArray name = fsname::Encode(path);
+    const bool device = ::stat(name.constData(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+    return QStringLiteral("已寫入：") + path +
+           (device ? QStringLiteral(" (裝置或管道，直接寫入)") : QString());
 }
 
 class Run {
@@ -204,10 +234,13 @@ public:
     int exec() {
         // Start-up changes the working folder; files named on the command
         // line are the caller's.
-        iniPath_ = absolute(o_.ini);
-        gridPath_ = absolute(o_.grid);
-        csvPath_ = absolute(o_.csv);
-        pdfPath_ = absolute(o_.pdf);
+        const QString caller = fsname::CurrentFolder();
+        iniPath_ = absolute(o_.ini, caller);
+        gridPath_ = absolute(o_.grid, caller);
+        csvPath_ = absolute(o_.csv, caller);
+        pdfPath_ = absolute(o_.pdf, caller);
+        xlsxPath_ = absolute(o_.xlsx, caller);
+        if (o_.connect) connect_ = withAbsoluteDataSource(*o_.connect, caller);
         SetEndProgramHandler([this](int) { ended_ = true; });
         try {
             return steps();
@@ -239,8 +272,11 @@ private:
         }
         InitMsgDB();
 
-        const bool connected = o_.connect ? connectGiven(*o_.connect) : InitGCNT();
-        if (ended_ || !connected || !gCnn || !gCnn->isOpen()) return DbFailure;
+        const bool connected = o_.connect ? connectGiven(connect_) : InitGCNT();
+        if (ended_ || !connected || !gCnn || !gCnn->isOpen()) {
+            console_.err(connectionFailureDetail());
+            return DbFailure;
+        }
 
         window_ = std::make_unique<fmMTL630>();
         fmMTL630& w = *window_;
@@ -284,6 +320,15 @@ private:
             }
             written << gridPath_;
         }
+        if (o_.xlsx) {
+            try {
+                WriteGridXlsxFile(*w.fgList, xlsxPath_, QStringLiteral("廠商進貨總表"));
+            } catch (...) {
+                WriteErr(QStringLiteral("SaveFG2Xlsx"));
+                return OtherFailure;
+            }
+            written << xlsxPath_;
+        }
         if (o_.csv || o_.pdf) {
             frmPrint& preview = frmPrint::Instance();
             reports = boxes_.reports;
@@ -308,7 +353,7 @@ private:
             }
             if (o_.pdf) {
                 try {
-                    writePdf(preview.vsp->Pages(), pdfPath_);
+                    engine::WritePdf(preview.vsp->Pages(), pdfPath_);
                 } catch (...) {
                     WriteErr(QStringLiteral("SavePDF"));
                     return OtherFailure;
@@ -324,7 +369,7 @@ private:
                      w.txtDateE->text());
         console_.out(QStringLiteral("廠商數：") + QString::number(suppliers));
         for (const QString& path : written)
-            console_.out(QStringLiteral("已寫入：") + path);
+            console_.out(writtenLine(path));
         console_.out(QStringLiteral("進貨總金額：") + w.txtTotalAmt->text());
         return Done;
     }
@@ -360,7 +405,7 @@ private:
     Console& console_;
     ConsoleDialogs boxes_;
     QString workingFolder_ = QDir::currentPath();
-    QString iniPath_, gridPath_, csvPath_, pdfPath_;
+    QString iniPath_, gridPath_, csvPath_, pdfPath_, xlsxPath_, connect_;
     bool ended_ = false;
     std::unique_ptr<fmMTL630> window_;
 };

@@ -25,7 +25,7 @@ enum Status {
 inline const QString kUsage = QStringLiteral(
     "MTL630-report --from DATE --to DATE [--dept-from NO] [--dept-to NO] [--supp-from NO] [--supp-to NO]\n"
     "              [--ini FILE] [--connect STRING] [--user ID --group GROUP --menu-connect STRING]\n"
-    "              [--grid FILE] [--csv FILE] [--pdf FILE]\n");
+    "              [--grid FILE] [--csv FILE] [--pdf FILE] [--xlsx FILE]\n");
 
 } // namespace headless
 

@@ -10,6 +10,7 @@
 #include "platform/report_dialogs.h"
 #include "platform/twips.h"
 #include "report/csv.h"
+#include "ui/xlsx.h"
 #include "util/files.h"
 
 #include <QEvent>
@@ -27,6 +28,7 @@ namespace {
 const QString kKai = QStringLiteral("標楷體");
 const QString kCsvFilter = QStringLiteral("csv檔案 (*.csv);;所有檔案 (*)");
 const QString kPdfFilter = QStringLiteral("PDF檔案 (*.pdf);;所有檔案 (*)");
+const QString kXlsxFilter = QStringLiteral("Excel檔案 (*.xlsx);;所有檔案 (*)");
 
 QString TextOf(const QWidget* box) {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(box)) return plain->toPlainText();
@@ -73,6 +75,7 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     cmdNext = picture(QStyle::SP_MediaSeekForward, QStringLiteral("下一頁"));
     cmdLast = picture(QStyle::SP_MediaSkipForward, QStringLiteral("最後一頁"));
     cmdSaveDoc = button(QStringLiteral("存檔"));
+    cmdSaveXlsx = button(QStringLiteral("存Excel"));
     cmdPrintPage = button(QStringLiteral("列印本頁"));
     cmdPrint = button(QStringLiteral("&P 列印"));
     cmdSavePdf = button(QStringLiteral("存PDF"));
@@ -85,11 +88,14 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     Place(cmdNext, 3180, 90, 570, 420);
     Place(cmdLast, 3750, 90, 570, 420);
     Place(cmdSaveDoc, 4890, 90, 810, 465);
-    Place(cmdPrintPage, 5700, 90, 1140, 465);
-    Place(cmdPrint, 6840, 90, 1140, 465);
-    Place(cmdSavePdf, 8010, 90, 1110, 465);
-    Place(cmdExit, 9150, 90, 1110, 450);
+    // 存Excel sits beside 存檔; the buttons after it move right by its width.
+    Place(cmdSaveXlsx, 5700, 90, 1020, 465);
+    Place(cmdPrintPage, 6720, 90, 1140, 465);
+    Place(cmdPrint, 7860, 90, 1140, 465);
+    Place(cmdSavePdf, 9030, 90, 1110, 465);
+    Place(cmdExit, 10170, 90, 1110, 450);
     cmdSaveDoc->hide();
+    cmdSaveXlsx->hide();
 
     elaMin = new QFrame(this);
     elaMin->setFrameShape(QFrame::Panel);
@@ -109,6 +115,7 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     connect(cmdNext, &QPushButton::clicked, this, [this] { cmdNext_Click(); });
     connect(cmdLast, &QPushButton::clicked, this, [this] { cmdLast_Click(); });
     connect(cmdSaveDoc, &QPushButton::clicked, this, [this] { cmdSaveDoc_Click(); });
+    connect(cmdSaveXlsx, &QPushButton::clicked, this, [this] { cmdSaveXlsx_Click(); });
     connect(cmdPrintPage, &QPushButton::clicked, this, [this] { cmdPrintPage_Click(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     connect(cmdSavePdf, &QPushButton::clicked, this, [this] { cmdSavePdf_Click(); });
@@ -117,7 +124,7 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
 
     setWindowTitle(QStringLiteral("報表預覽畫面"));
     const QSize screen = twips::ScreenSizeTwips();
-    resize(twips::ToPxX(std::min(10335, screen.width())), twips::ToPxY(std::min(8460, screen.height())));
+    resize(twips::ToPxX(std::min(11355, screen.width())), twips::ToPxY(std::min(8460, screen.height())));
 }
 
 void PreviewWindow::Place(QWidget* w, int left, int top, int width, int height) {
@@ -208,6 +215,7 @@ void PreviewWindow::ResetPage(std::optional<int> pvFGCols) {
         if (cols < 0) throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
         fgList->setCols(cols);
         cmdSaveDoc->setVisible(pvFGCols.has_value());
+        cmdSaveXlsx->setVisible(pvFGCols.has_value());
         fgList->setRows(0);
     } catch (...) {
         WriteErrQuiet(Label(QStringLiteral("ResetPage")));
@@ -363,6 +371,17 @@ void PreviewWindow::cmdSaveDoc_Click() {
         WriteLineStore(path);
     } catch (...) {
         WriteErr(Label(QStringLiteral("cmdSaveDoc_Click")));
+    }
+}
+
+void PreviewWindow::cmdSaveXlsx_Click() {
+    try {
+        const QString path =
+            engine::AskSavePath(this, kXlsxFilter, DefaultFileName() + QStringLiteral(".xlsx"));
+        if (path.isEmpty()) return;
+        WriteXlsxFile(path, LineStoreRows(), 1, DefaultFileName());
+    } catch (...) {
+        WriteErr(Label(QStringLiteral("cmdSaveXlsx_Click")));
     }
 }
 

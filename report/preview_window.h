@@ -37,6 +37,7 @@ public:
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdLast = nullptr;
     QPushButton* cmdSaveDoc = nullptr;
+    QPushButton* cmdSaveXlsx = nullptr;
     QPushButton* cmdPrintPage = nullptr;
     QPushButton* cmdPrint = nullptr;
     QPushButton* cmdSavePdf = nullptr;
@@ -60,6 +61,8 @@ public:
     void cmdSetupPrinter_Click();
     void cmdSetupPage_Click();
     void cmdSaveDoc_Click();
+    // The line store as a spreadsheet (.xlsx): numbers and dates as such.
+    void cmdSaveXlsx_Click();
     void cmdSavePdf_Click();
     void cmdExit_Click();
     void vsFrame_Click();

@@ -14,6 +14,7 @@ PACKAGES=(
   poppler-utils fonts-arphic-uming fonts-arphic-ukai fontconfig
   xvfb xauth libxcb1-dev
   clang-format shellcheck
+  libxlsxwriter-dev unzip
 )
 
 as_root() {

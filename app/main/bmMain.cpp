@@ -27,7 +27,11 @@ fmMTL630* g_window = nullptr;
 } // namespace
 
 QString SingleInstanceLockPath() {
-    return QDir::tempPath() + QStringLiteral("/%1-%2.lock").arg(program::Id()).arg(getuid());
+    // Qt gives no temporary folder when TMPDIR names one that does not exist;
+    // the lock then belongs there all the same (and fails there), not in "/".
+    QString folder = QDir::tempPath();
+    if (folder.isEmpty()) folder = qEnvironmentVariable("TMPDIR");
+    return folder + QStringLiteral("/%1-%2.lock").arg(program::Id()).arg(getuid());
 }
 
 void DestroyMainWindow() {
@@ -37,9 +41,18 @@ void DestroyMainWindow() {
 
 bool TakeSingleInstance() {
     if (g_instance) return true;
-    auto lock = std::make_unique<QLockFile>(SingleInstanceLockPath());
+    const QString path = SingleInstanceLockPath();
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) return false;
+    if (!lock->tryLock(0)) {
+        // Only a copy that holds the lock ends the program quietly; a lock
+        // that cannot be made at all is a failure to report.
+        if (lock->error() == QLockFile::LockFailedError) return false;
+        const QString reason = lock->error() == QLockFile::PermissionError ? QStringLiteral("沒有權限建立")
+                                                                           : QStringLiteral("無法建立");
+        throw Failure(FailNo::PathAccess,
+                      QStringLiteral("單一執行鎖定檔") + reason + QStringLiteral(": ") + path);
+    }
     g_instance = std::move(lock);
     return true;
 }
@@ -54,8 +67,8 @@ fmMTL630* MainWindow() {
 
 int Main() {
     try {
-        if (!TakeSingleInstance()) return 0;
         dlg::SetTitle(program::Id());
+        if (!TakeSingleInstance()) return 0;
         if (!QDir::setCurrent(program::Folder()))
             throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + program::Folder());
         fonts::RegisterSubstitutions();

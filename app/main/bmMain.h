@@ -12,7 +12,7 @@ int Main();
 fmMTL630* MainWindow();
 
 // Held for the whole run by the first copy of the program; false in a second
-// copy of the same user.
+// copy of the same user. Throws Failure when the lock cannot be made at all.
 bool TakeSingleInstance();
 void ReleaseSingleInstance();
 QString SingleInstanceLockPath();

@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "platform/fsname.h"
 #include "platform/program.h"
 #include "purchase_summary/headless_report.h"
 
@@ -11,7 +12,11 @@ int main(int argc, char** argv) {
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
     // Rights, logs, catalogue and options are those of MTL630.
     program::SetId(QStringLiteral("MTL630"));
-    const int status = RunHeadlessReport(app.arguments().mid(1));
+    // File names on the command line keep their bytes, UTF-8 or not.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << fsname::Decode(QByteArray(argv[i]));
+    const int status = RunHeadlessReport(arguments);
     // connections and results go while Qt SQL is still there
     ResetGlobals();
     return status;

@@ -11,6 +11,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using testing_support::ReadAll;
@@ -150,6 +156,97 @@ TEST_F(SettingsTest, WriteIniCreatesAndReplacesInBig5CrLf) {
     EXPECT_EQ(ReadIni(ini, "PARAM", "CUSTNAME"), QString::fromUtf8("新名"));
     EXPECT_EQ(ReadIni(ini, "Other", "Missing"), "");
     EXPECT_EQ(ReadIni(install.dat() + "/none.ini", "PARAM", "x"), "");
+}
+
+TEST_F(SettingsTest, WriteIniChangesOnlyItsLineAndKeepsEveryOtherByte) {
+    const QString ini = install.dat() + "/KEEP.INI";
+    // bytes that are not Big5, a lone LF, a comment and no line end at the end
+    const QByteArray before(
+        "; \xFF\x80 comment\r\n[PARAM]\nCustName=\xA4\xA4\xFF\r\nDateSep=/\r\n\r\n[Other]\r\nK=\x81\x30");
+    install.writeBytes(ini, before);
+    WriteIni(ini, "param", "dATEsEP", "-");
+    EXPECT_EQ(
+        ReadAll(ini),
+        QByteArray("; \xFF\x80 "
+                   "comment\r\n[PARAM]\nCustName=\xA4\xA4\xFF\r\ndATEsEP=-\r\n\r\n[Other]\r\nK=\x81\x30"));
+    WriteIni(ini, "PARAM", "Calendar", "CC/MM/DD");
+    EXPECT_EQ(ReadAll(ini), QByteArray("; \xFF\x80 comment\r\n[PARAM]\nCustName=\xA4\xA4\xFF\r\ndATEsEP=-\r\n"
+                                       "Calendar=CC/MM/DD\r\n\r\n[Other]\r\nK=\x81\x30"));
+    WriteIni(ini, "Other", "New", "v");
+    WriteIni(ini, "Third", "A", "b");
+    EXPECT_EQ(ReadAll(ini),
+              QByteArray("; \xFF\x80 comment\r\n[PARAM]\nCustName=\xA4\xA4\xFF\r\ndATEsEP=-\r\n"
+                         "Calendar=CC/MM/DD\r\n\r\n[Other]\r\nK=\x81\x30\r\nNew=v\r\n[Third]\r\nA=b\r\n"));
+    EXPECT_EQ(ReadIni(ini, "PARAM", "Calendar"), "CC/MM/DD");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(SettingsTest, TheSettingsFileIsReadOncePerRun) {
+    writeIni("[PARAM]\r\nCustName=A\r\nCalendar=CC/MM/DD\r\nDateSep=.\r\nAmtFmt=#,##0\r\n");
+    const int before = IniFileReads();
+    InitGlobal();
+    EXPECT_EQ(IniFileReads(), before + 1);
+    EXPECT_EQ(gvCalendar, "CC/MM/DD");
+    // a changed file is read again
+    writeIni("[PARAM]\r\nCustName=Changed\r\n");
+    InitGlobal();
+    EXPECT_EQ(IniFileReads(), before + 2);
+    EXPECT_EQ(gvCustName, "Changed");
+    EXPECT_EQ(gvCalendar, "YYYY/MM/DD");
+}
+
+TEST_F(SettingsTest, ASettingsFileThatIsNotARegularFileIsSaidAndNeverHangsStartUp) {
+    const QString ini = install.dat() + "/KVPARAM.INI";
+    const QByteArray name = QFile::encodeName(ini);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); }, "不是一般檔案"},
+        {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0); },
+         "不是一般檔案"},
+        {"too large",
+         [&] { install.writeBytes(ini, "[PARAM]\r\nCustName=big\r\n" + QByteArray(kIniMaxBytes, ';')); },
+         "檔案太大"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini);
+        c.make();
+        // in a child first: a start-up that hangs is ended there
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            InitGlobal();
+            _exit(gvCalendar == "YYYY/MM/DD" ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "start-up hung or died (signal " << WTERMSIG(status) << ")";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        boxes.clear();
+        InitGlobal();
+        EXPECT_EQ(gvCalendar, "YYYY/MM/DD");
+        EXPECT_EQ(gvCustName, "");
+        EXPECT_EQ(gvDateQuote, "'"); // start-up went on with the defaults
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].text.contains("(InitGlobal)"));
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8(c.says)))
+            << boxes.boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes.boxes[0].text.contains(ini));
+        EXPECT_EQ(ReadIni(ini, "PARAM", "CustName"), "");
+    }
+    QFile::remove(ini);
+}
+
+TEST_F(SettingsTest, TheLoginNameIsCutToTwentyCharacters) {
+    SetLoginUserSourceForTesting([] { return QStringLiteral("abcdefghijklmnopqrstuvwxy"); });
+    InitGlobal();
+    SetLoginUserSourceForTesting({});
+    EXPECT_EQ(gvUserID, "abcdefghijklmnopqrst");
 }
 
 TEST(LoginNames, ComeFromTheSystem) {

@@ -92,18 +92,28 @@ TEST_F(CatalogueTest, NullTextGivesEmptyText) {
     EXPECT_EQ(LocalMsg("N"), "");
 }
 
-TEST_F(CatalogueTest, MissingCatalogueShowsOneBoxThenEmptyTexts) {
+TEST_F(CatalogueTest, MissingCatalogueIsSaidOnceThenTheBuiltInTextsServe) {
     EXPECT_FALSE(InitMsgDB());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Information);
     EXPECT_EQ(boxes.boxes[0].text, "Error Open MSGDB:" + install.exe() + "/KVMSG.MDB");
     EXPECT_FALSE(QFileInfo::exists(install.exe() + "/KVMSG.MDB"));
-    EXPECT_EQ(LocalMsg("ProgStopRun"), "");
-    EXPECT_EQ(LocalMsg("ErrorDate"), "");
-    EXPECT_EQ(KVMSG("ErrorRNo"), "");
+    EXPECT_EQ(LocalMsg("ProgStopRun"), QString::fromUtf8("程式停止執行!"));
+    EXPECT_EQ(LocalMsg("ErrorDate"), QString::fromUtf8("日期錯誤, 請重新輸入!"));
+    EXPECT_EQ(KVMSG("ErrorRNo"), QString::fromUtf8("找不到該筆資料, 可能已被他人刪除!"));
+    EXPECT_EQ(LocalMsg("NoSuchKey"), "NoSuchKey");
     EXPECT_EQ(boxes.boxes.size(), 1);
-    EXPECT_EQ(errorLog().count("(LocalMsg)"), 2);
-    EXPECT_EQ(errorLog().count("(KVMSG)"), 1);
+    EXPECT_FALSE(errorLog().contains("(LocalMsg)"));
+    EXPECT_FALSE(errorLog().contains("(KVMSG)"));
+}
+
+TEST_F(CatalogueTest, BuiltInTextsAreTheShippedCatalogue) {
+    ASSERT_TRUE(QFile::copy(MTL_KVMSG_FILE, install.exe() + "/KVMSG.MDB"));
+    ASSERT_TRUE(InitMsgDB());
+    const QList<CatalogueEntry> builtIn = ParseCatalogueSource(BuiltInCatalogueSource());
+    ASSERT_GE(builtIn.size(), 7);
+    for (const CatalogueEntry& e : builtIn)
+        EXPECT_EQ(LocalMsg(e.id), e.text) << e.id.toStdString();
 }
 
 TEST_F(CatalogueTest, FolderNamedLikeTheCatalogueIsNotAFile) {

@@ -2,7 +2,9 @@
 
 #include "platform/failure.h"
 #include "platform/report_view.h"
+#include "testing/small_disk.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPrinter>
 #include <QProcess>
@@ -362,6 +364,46 @@ TEST_F(EngineTest, PdfHoldsEveryPageWithExtractableChinese) {
 
     EXPECT_THROW(WritePdf(vsp.Pages(), dir.filePath(QStringLiteral("no/such/dir/r.pdf"))), Failure);
     EXPECT_THROW(WritePdf({}, path), Failure);
+}
+
+TEST_F(EngineTest, APdfThatCannotBeWrittenWholeFailsWithItsReasonAndKeepsTheEarlierFile) {
+    vsp.StartDoc();
+    for (int i = 1; i <= 400; ++i)
+        vsp.AddTable(kFormat, kHeadings, Row(i), ColorFromNumber(kYellow), {}, true);
+    vsp.EndDoc();
+
+    // /dev/full: every write fails; the device stays a device
+    try {
+        WritePdf(vsp.Pages(), QStringLiteral("/dev/full"));
+        ADD_FAILURE() << "a PDF written to /dev/full was reported as written";
+    } catch (const Failure& f) {
+        EXPECT_TRUE(f.description().contains(QString::fromUtf8("磁碟已滿"))) << f.description().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+    WritePdf(vsp.Pages(), QStringLiteral("/dev/null"));
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/null")).isFile());
+
+    testing_support::SmallDisk disk;
+    if (!disk.available()) GTEST_SKIP() << "tmpfs cannot be mounted here (needs root)";
+    const QString path = disk.file(QStringLiteral("r.pdf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 the good one");
+    }
+    disk.fill();
+    try {
+        WritePdf(vsp.Pages(), path);
+        ADD_FAILURE() << "a PDF larger than the disk was reported as written";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), 61);
+        EXPECT_TRUE(f.description().contains(QString::fromUtf8("磁碟已滿"))) << f.description().toStdString();
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("%PDF-1.4 the good one"));
+    EXPECT_EQ(disk.othersThan({QStringLiteral("r.pdf")}), QStringList());
 }
 
 TEST_F(EngineTest, PrintingNeedsAPrinterAndSendsTheChosenPages) {

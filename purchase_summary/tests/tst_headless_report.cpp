@@ -1,6 +1,7 @@
 #include "purchase_summary/headless_report.h"
 
 #include "app/globals.h"
+#include "app/logs.h"
 #include "app/signon.h"
 #include "db/connect.h"
 #include "db/schema.h"
@@ -18,15 +19,20 @@
 #include "testing/db_fixture.h"
 #include "testing/modal.h"
 #include "testing/recording_dialogs.h"
+#include "testing/small_disk.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::ExecAll;
 using testing_support::ReadAll;
@@ -377,6 +383,12 @@ TEST_F(HeadlessReportTest, DatabaseFailuresGiveTheErrorReport) {
     EXPECT_FALSE(r.err.contains("hunter2"));
     EXPECT_TRUE(errorLog().contains("(ConnectADO)"));
     EXPECT_FALSE(errorLog().contains("hunter2"));
+    // the reason recorded for the connection, and where the error log is
+    ASSERT_TRUE(LastErrorReport().has_value());
+    const QString reason = LastErrorReport()->failure.description();
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(r.err.contains("原因: " + reason)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("錯誤記錄檔: " + install.log() + "/MTL630.ERR")) << r.err.toStdString();
 
     // no connection string in the settings store: InitGCNT's own message
     store::SaveSetting(kAppOrb, kSectionCntStr, "T1", "");
@@ -461,15 +473,74 @@ TEST_F(HeadlessReportTest, HostileCriteriaGetTheWindowsMessagesAndResults) {
 
 TEST_F(HeadlessReportTest, RelativeFileNamesAreTheCallersNotTheProgramFolders) {
     QDir().mkpath(path("work"));
+    // a suite database named relative to the caller's folder, with one line of its own
+    const QString mine = path("work/mine.db");
+    CreateDatabase(SchemaKind::Suite, "Provider=SQLite;Data Source=" + mine);
+    ExecAll("Provider=SQLite;Data Source=" + mine,
+            "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) "
+            "VALUES ('2000/12/03 00:00:00', 'A01', 'S009', 'A001', 1, 7)");
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(path("work")));
-    const Result r = runPeriod({"--grid", "g.txt", "--csv", "c.csv"});
+    const Result r =
+        runPeriod({"--grid", "g.txt", "--csv", "c.csv", "--connect", "Provider=SQLite;Data Source=mine.db"});
     EXPECT_EQ(QDir::currentPath(), QDir(path("work")).canonicalPath());
     QDir::setCurrent(before);
     EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(path("work/g.txt")));
     EXPECT_TRUE(QFile::exists(path("work/c.csv")));
     EXPECT_FALSE(QFile::exists(install.exe() + "/g.txt"));
+    EXPECT_TRUE(r.out.endsWith("\n進貨總金額：7.00\n")) << r.out.toStdString();
+}
+
+TEST_F(HeadlessReportTest, WithoutTheCatalogueRefusalsStillGiveTheirReasons) {
+    ASSERT_TRUE(QFile::remove(install.exe() + "/KVMSG.MDB"));
+    const Result r = run({"--from", "2000/13/01", "--to", "2000/12/12"});
+    EXPECT_EQ(r.status, headless::Refused);
+    EXPECT_EQ(r.err.count("Error Open MSGDB"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.split('\n').contains("--from: " + kErrorDate)) << r.err.toStdString();
+
+    ExecAll(menuCnt, "UPDATE KV_Right SET RFlag = 'N'");
+    signOn("U1", "G1");
+    const Result refused = runPeriod();
+    EXPECT_EQ(refused.status, headless::NoRight);
+    const QStringList lines = refused.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], "您沒有執行本程式的權限!") << refused.err.toStdString();
+    EXPECT_EQ(lines.last(), kStopRun);
+}
+
+TEST_F(HeadlessReportTest, OutputsThatCannotBeWrittenEndWithStatusFiveAndTheRealReason) {
+    for (const char* option : {"--grid", "--csv", "--pdf"}) {
+        SCOPED_TRACE(option);
+        // a full device: the real reason, and the device stays a device
+        signOn("U1", "G1");
+        Result r = runPeriod({option, "/dev/full"});
+        EXPECT_EQ(r.status, headless::OtherFailure) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("磁碟已滿")) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains("進貨總金額"));
+        EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+
+        // a device that takes everything is written in place, and the output says so
+        signOn("U1", "G1");
+        r = runPeriod({option, "/dev/null"});
+        EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("已寫入：/dev/null (裝置或管道，直接寫入)")) << r.out.toStdString();
+        EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/null")).isFile());
+
+        // a full disk keeps the earlier file whole and leaves no temporary file
+        testing_support::SmallDisk disk;
+        if (!disk.available()) continue;
+        const QString file = disk.file("out");
+        install.writeBytes(file, "the earlier file");
+        disk.fill();
+        signOn("U1", "G1");
+        r = runPeriod({option, file});
+        EXPECT_EQ(r.status, headless::OtherFailure) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("磁碟已滿")) << r.err.toStdString();
+        EXPECT_EQ(ReadAll(file), QByteArray("the earlier file"));
+        EXPECT_EQ(disk.othersThan({"out"}), QStringList());
+        EXPECT_FALSE(r.out.contains("進貨總金額"));
+    }
 }
 
 TEST_F(HeadlessReportTest, TheInstalledExecutableRunsWithoutADisplay) {
@@ -500,6 +571,23 @@ TEST_F(HeadlessReportTest, TheInstalledExecutableRunsWithoutADisplay) {
     p = start({"--from", "2000/12/01", "--to", "2000/12/12", "--supp-from", "S999"});
     EXPECT_EQ(p->exitCode(), headless::NoData);
     EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).contains(kMsgNoData));
+    // a file name that is not UTF-8 (Big5 bytes) is written under its own bytes
+    signOn("U1", "G1");
+    {
+        QProcess sh;
+        sh.setProcessEnvironment(env);
+        sh.setWorkingDirectory(install.root());
+        sh.start("/bin/sh",
+                 {"-c", "exec \"$0\" --from 2000/12/01 --to 2000/12/12 --grid \"$(printf '\\263\\370.txt')\"",
+                  exe});
+        ASSERT_TRUE(sh.waitForFinished(120000));
+        EXPECT_EQ(sh.exitCode(), headless::Done) << sh.readAllStandardError().toStdString();
+        const QByteArray exact = QFile::encodeName(install.root()) + "/\xb3\xf8.txt";
+        struct stat st {};
+        EXPECT_EQ(::stat(exact.constData(), &st), 0) << "not written under its own bytes";
+        ::unlink(exact.constData());
+    }
+
     // the sign-on was taken over by the first run
     p = start({"--from", "2000/12/01", "--to", "2000/12/12"});
     EXPECT_EQ(p->exitCode(), headless::NoRight);

@@ -9,9 +9,11 @@
 #include "report/csv.h"
 #include "report_test_support.h"
 #include "testing/recording_dialogs.h"
+#include "testing/small_disk.h"
 #include "testing/temp_install.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -19,6 +21,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using testing_support::ReadAll;
 using testing_support::RecordingDialogs;
@@ -430,6 +434,44 @@ TEST_F(PreviewTest, SavedPdfHasTitleAndPageNumberOnEveryPage) {
     answerPath = install.root() + "/missing/report.pdf";
     w.cmdSavePdf_Click();
     EXPECT_TRUE(ErrLog().contains(QStringLiteral("frmPrintSign_cmdSavePdf_Click")));
+}
+
+TEST_F(PreviewTest, SavingOntoAFullDiskSaysSoAndKeepsTheEarlierFile) {
+    frmPrint w;
+    BuildPurchaseReport(w, 3, 40);
+    const struct {
+        const char* name;
+        std::function<void()> click;
+        const char* label;
+    } saves[] = {
+        {"存檔", [&] { w.cmdSaveDoc_Click(); }, "frmPrintSign_cmdSaveDoc_Click"},
+        {"存PDF", [&] { w.cmdSavePdf_Click(); }, "frmPrintSign_cmdSavePdf_Click"},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        // a device that is always full
+        boxes.clear();
+        answerPath = QStringLiteral("/dev/full");
+        save.click();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QLatin1String(save.label)));
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8("磁碟已滿")))
+            << boxes.lastText().toStdString();
+        EXPECT_FALSE(QFileInfo(answerPath).isFile());
+
+        testing_support::SmallDisk disk;
+        if (!disk.available()) continue;
+        answerPath = disk.file(QStringLiteral("report"));
+        install.writeBytes(answerPath, "the earlier file");
+        disk.fill();
+        boxes.clear();
+        save.click();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8("磁碟已滿")))
+            << boxes.lastText().toStdString();
+        EXPECT_EQ(ReadAll(answerPath), QByteArray("the earlier file"));
+        EXPECT_EQ(disk.othersThan({QStringLiteral("report")}), QStringList());
+    }
 }
 
 TEST_F(PreviewTest, PrintTXTShowsTheTextWithoutWaiting) {

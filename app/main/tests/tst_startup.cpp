@@ -128,9 +128,30 @@ TEST_F(StartupTest, RefusedRunRightShowsTheReasonAndStops) {
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
     const QStringList lines = boxes.boxes[0].text.split("\r\n");
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_FALSE(lines[0].isEmpty());
-    EXPECT_FALSE(lines[1].isEmpty()); // the catalogue's stop text
+    EXPECT_EQ(lines[0], QString::fromUtf8("您沒有執行本程式的權限!")); // the catalogue's ErrorNoRunRight
+    EXPECT_EQ(lines[1], QString::fromUtf8("程式停止執行!"));           // and its ProgStopRun
     EXPECT_FALSE(MainWindow()->isVisible());
+}
+
+TEST_F(StartupTest, ASingleCopyLockThatCannotBeMadeIsReportedUnderSubMain) {
+    // the temporary folder lies under a plain file: no lock can be made there
+    install.writeBytes(install.root() + "/plain", "x");
+    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(install.root() + "/plain/tmp"));
+    const QString lockPath = SingleInstanceLockPath();
+    const int code = Main();
+    if (wasSet)
+        qputenv("TMPDIR", before);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1);
+    EXPECT_EQ(MainWindow(), nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("處理程序: (sub_Main)")) << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains(lockPath)) << boxes.lastText().toStdString();
 }
 
 TEST_F(StartupTest, StartedAgainWithoutTheMenuIsRefused) {

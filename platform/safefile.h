@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+// Output files that never leave a half-written file in place of a good one.
+//
+// A regular file is written to a temporary file beside it (same folder, same
+// file system), every write is checked, the finished file is flushed to disk
+// and checked, and only then renamed over the target; the earlier file stays
+// whole when anything fails, and the temporary file goes away, also when the
+// program is stopped by SIGINT, SIGTERM or SIGHUP. A character device or a
+// pipe (/dev/null, /dev/full, a FIFO) is written where it is, never replaced.
+// Folders, block devices and sockets are refused. Failures are thrown as
+// Failure with the real reason ("磁碟已滿 (disk full)" for ENOSPC). Paths may
+// carry non-UTF-8 bytes as fsname does.
+namespace safefile {
+
+// The reason for an errno value as users read it.
+QString ReasonText(int error);
+// Failure number for an errno value (61 disk full, 75 access, 76 path, 57 I/O).
+long FailureNumber(int error);
+
+class Writer : public QIODevice {
+public:
+    explicit Writer(QString path);
+    ~Writer() override; // an uncommitted temporary file is removed
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Opens the temporary file (or the device); throws Failure.
+    void begin();
+    // Finishes the file and puts it in place; throws Failure, and the earlier
+    // file stays as it was.
+    void commit();
+    // Drops what was written; the target is left untouched.
+    void discard();
+
+    // True when the target is a device or a pipe written where it is.
+    bool inPlace() const { return inPlace_; }
+    const QString& path() const { return path_; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override;
+
+private:
+    [[noreturn]] void fail(int error, const QString& what);
+    bool flushBuffer();
+
+    QString path_;
+    QByteArray target_; // the file-system name of the file finally written
+    QByteArray temp_;
+    int fd_ = -1;
+    int slot_ = -1; // place in the list of temporary files removed on a signal
+    int error_ = 0; // first failed write
+    bool inPlace_ = false;
+    qint64 written_ = 0;
+    QByteArray buffer_;
+};
+
+// The whole file written through a Writer.
+void Write(const QString& path, const QByteArray& bytes);
+// Appended at the end (created when missing), every write checked; an
+// existing file is never replaced. Throws Failure with the real reason.
+void Append(const QString& path, const QByteArray& bytes);
+
+// Number of temporary files now open (for tests).
+int OpenTemporaryFiles();
+
+} // namespace safefile

@@ -1,0 +1,98 @@
+#include "report/frmPrint.h"
+
+#include "app/globals.h"
+#include "platform/big5.h"
+#include "platform/program.h"
+#include "platform/report_dialogs.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using testing_support::ReadAll;
+using testing_support::RecordingDialogs;
+using testing_support::TempInstall;
+
+namespace {
+
+QString unzipPart(const QString& file, const QString& part) {
+    QProcess unzip;
+    unzip.start("unzip", {"-p", file, part});
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return {};
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+class PreviewXlsxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobals();
+        gvErrFile = install.log() + "/MTL630.ERR";
+        gvCalendar = "YYYY/MM/DD";
+        gvDateSep = "/";
+        program::SetId(QStringLiteral("MTL630"));
+        engine::SetSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
+            askedFilter = filter;
+            askedName = name;
+            return answerPath;
+        });
+    }
+    void TearDown() override { engine::SetSavePathAsker({}); }
+
+    TempInstall install;
+    RecordingDialogs boxes;
+    QString askedFilter, askedName, answerPath;
+};
+
+TEST_F(PreviewXlsxTest, SaveExcelButtonBesideSaveWritesTheLineStore) {
+    frmPrint w;
+    w.ResetPage(7);
+    EXPECT_TRUE(w.cmdSaveXlsx->isVisibleTo(&w));
+    EXPECT_EQ(w.cmdSaveXlsx->text(), QString::fromUtf8("存Excel"));
+    EXPECT_EQ(w.cmdSaveXlsx->geometry().left(), w.cmdSaveDoc->geometry().right() + 1);
+    EXPECT_LE(w.cmdSaveXlsx->geometry().right(), w.cmdPrintPage->geometry().left());
+    w.fvHeader = QString::fromUtf8("廠商進貨總表");
+    w.vsp->SetTableSep(QStringLiteral("|;"));
+    w.AddFGLine(QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12"));
+    w.AddFGLine(QString::fromUtf8("廠商料號|物料代號|物料名稱|單位|單價|進貨數量|金額;"));
+    w.AddFGLine(QString::fromUtf8("V1|001|螺絲😀|個|1,234.00|10|12,340.00;"));
+    w.AddFGLine(QString::fromUtf8("V2|S2|2000/12/05|個|0.50|-3|-1.50;"));
+
+    answerPath = install.root() + "/out.xlsx";
+    w.cmdSaveXlsx->click();
+    EXPECT_EQ(askedName, QString::fromUtf8("廠商進貨總表.xlsx"));
+    EXPECT_TRUE(askedFilter.startsWith("Excel"));
+    const QString sheet = unzipPart(answerPath, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.isEmpty());
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<pane ySplit=\"1\"[^>]*state=\"frozen\"")));
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"E3\"[^>]*><v>1234</v>")));
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"G3\"[^>]*><v>12340</v>")));
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"F4\"[^>]*><v>-3</v>")));
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"C4\"[^>]*><v>36865</v>"))); // 2000/12/05
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"B3\"[^>]*t=\"s\"")));       // code 001 stays text
+    const QString strings = unzipPart(answerPath, "xl/sharedStrings.xml");
+    EXPECT_TRUE(strings.contains(QString::fromUtf8("螺絲😀")));
+    EXPECT_TRUE(strings.contains(QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12")));
+    EXPECT_TRUE(unzipPart(answerPath, "xl/workbook.xml").contains(QString::fromUtf8("廠商進貨總表")));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    // cancelled: nothing written; a folder that does not exist: reported
+    answerPath.clear();
+    w.cmdSaveXlsx->click();
+    answerPath = install.root() + "/none/out.xlsx";
+    w.cmdSaveXlsx->click();
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(big5::Decode(ReadAll(gvErrFile)).contains("_cmdSaveXlsx_Click"));
+}
+
+TEST_F(PreviewXlsxTest, HiddenWithSaveWhenThereIsNoLineStore) {
+    frmPrint w;
+    w.ResetPage();
+    EXPECT_FALSE(w.cmdSaveXlsx->isVisibleTo(&w));
+    EXPECT_FALSE(w.cmdSaveDoc->isVisibleTo(&w));
+}
+
+} // namespace

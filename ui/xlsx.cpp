@@ -1,0 +1,208 @@
+#include "ui/xlsx.h"
+
+#include "app/globals.h"
+#include "app/logs.h"
+#include "dates/dates.h"
+#include "platform/database.h"
+#include "platform/decimal.h"
+#include "platform/failure.h"
+#include "platform/grid.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Number texts as the suite writes amounts: optional minus, digits with or
+// without thousands separators, optional decimals. A leading zero before
+// more digits marks a code (001), which stays text, as do texts with more
+// digits than a double holds.
+const QRegularExpression& numberPattern() {
+    static const QRegularExpression re(
+        QStringLiteral("^-?(?:0|[1-9]\\d{0,2}(?:,\\d{3})+|[1-9]\\d*)(?:\\.(\\d+))?$"));
+    return re;
+}
+
+// The number format that shows a number as its text showed it.
+QString numberFormat(const QString& text) {
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : static_cast<int>(text.size() - dot - 1);
+    QString f = text.contains(QLatin1Char(',')) ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0) f += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    return f;
+}
+
+int significantDigits(const QString& text) {
+    int n = 0;
+    bool started = false;
+    for (const QChar c : text)
+        if (c.isDigit()) {
+            started = started || c != QLatin1Char('0');
+            if (started) ++n;
+        }
+    return n;
+}
+
+// Display width in character cells: CJK and other wide characters take two.
+int displayWidth(const QString& text) {
+    int w = 0;
+    for (const QChar c : text)
+        w += c.unicode() >= 0x1100 ? 2 : 1;
+    return w;
+}
+
+QString sheetNameOf(const QString& wanted) {
+    QString s = wanted;
+    static const QRegularExpression bad(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    s.replace(bad, QStringLiteral("_"));
+    s = s.left(31);
+    return s.isEmpty() ? QStringLiteral("Sheet1") : s;
+}
+
+[[noreturn]] void fail(lxw_error error, const QString& path) {
+    throw Failure(FailNo::FileIo, QString::fromUtf8(lxw_strerror(error)) + QStringLiteral(": ") + path);
+}
+
+void check(lxw_error error, const QString& path) {
+    if (error != LXW_NO_ERROR) fail(error, path);
+}
+
+} // namespace
+
+QVariant XlsxCellValue(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return text;
+    if (numberPattern().match(t).hasMatch() && significantDigits(t) <= 15) {
+        QString plain = t;
+        plain.remove(QLatin1Char(','));
+        bool ok = false;
+        const double v = plain.toDouble(&ok);
+        if (ok) return v;
+    }
+    if (t.size() >= 8 && t[0].isDigit()) {
+        QDate d;
+        if (IsValidDate(t, &d) && d.year() >= 1900 && t.indexOf(QLatin1Char('/')) == 4) {
+            const QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+            if (dt.isValid() && dt.time() != QTime(0, 0)) return dt;
+            return d;
+        }
+        const QString stored = DBDateSave(t);
+        if (!stored.isEmpty() && IsValidDate(stored, &d) && d.year() >= 1900) return d;
+    }
+    return text;
+}
+
+void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows,
+                   const QString& sheetName, const QList<bool>& textColumns) {
+    const QFileInfo target(path);
+    if (path.isEmpty() || !target.absoluteDir().exists())
+        throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + path);
+    // Written beside the target and renamed over it once complete.
+    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".xlsx-XXXXXX")));
+    if (!temp.open()) throw Failure(FailNo::PathAccess, temp.errorString() + QStringLiteral(": ") + path);
+    const QString tempPath = temp.fileName();
+    temp.close();
+
+    const QByteArray tempName = QFile::encodeName(tempPath);
+    std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> book(workbook_new(tempName.constData()),
+                                                                [](lxw_workbook* wb) {
+                                                                    if (wb) workbook_close(wb);
+                                                                });
+    if (!book) throw Failure(FailNo::PathAccess, QStringLiteral("Cannot create workbook: ") + path);
+    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), sheetNameOf(sheetName).toUtf8().constData());
+    if (!sheet) throw Failure(FailNo::Generic, QStringLiteral("Cannot add worksheet: ") + sheetName);
+
+    lxw_format* heading = workbook_add_format(book.get());
+    format_set_bold(heading);
+    lxw_format* dateFormat = workbook_add_format(book.get());
+    format_set_num_format(dateFormat, "yyyy/mm/dd");
+    lxw_format* dateTimeFormat = workbook_add_format(book.get());
+    format_set_num_format(dateTimeFormat, "yyyy/mm/dd hh:mm:ss");
+    QHash<QString, lxw_format*> numberFormats;
+
+    QList<int> widths;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList& row = rows[r];
+        for (int c = 0; c < row.size(); ++c) {
+            const QString& cell = row[c];
+            if (widths.size() <= c) widths.resize(c + 1, 0);
+            widths[c] = std::max(widths[c], displayWidth(cell));
+            if (cell.isEmpty()) continue;
+            const bool asText = r < headingRows || (c < textColumns.size() && textColumns[c]);
+            const QVariant v = asText ? QVariant(cell) : XlsxCellValue(cell);
+            if (v.typeId() == QMetaType::Double) {
+                const QString f = numberFormat(cell.trimmed());
+                lxw_format*& fmt = numberFormats[f];
+                if (!fmt) {
+                    fmt = workbook_add_format(book.get());
+                    format_set_num_format(fmt, f.toLatin1().constData());
+                }
+                check(worksheet_write_number(sheet, r, c, v.toDouble(), fmt), path);
+            } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+                const QDateTime dt =
+                    v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+                lxw_datetime when = {dt.date().year(), dt.date().month(),  dt.date().day(),
+                                     dt.time().hour(), dt.time().minute(), double(dt.time().second())};
+                check(worksheet_write_datetime(sheet, r, c, &when,
+                                               v.typeId() == QMetaType::QDate ? dateFormat : dateTimeFormat),
+                      path);
+                widths[c] = std::max(widths[c], v.typeId() == QMetaType::QDate ? 10 : 19);
+            } else {
+                check(worksheet_write_string(sheet, r, c, cell.toUtf8().constData(),
+                                             r < headingRows ? heading : nullptr),
+                      path);
+            }
+        }
+    }
+    for (int c = 0; c < widths.size(); ++c)
+        check(worksheet_set_column(sheet, c, c, std::min(widths[c] + 2, 80), nullptr), path);
+    if (headingRows > 0) worksheet_freeze_panes(sheet, headingRows, 0);
+
+    const lxw_error closed = workbook_close(book.release());
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(tempPath);
+        fail(closed, path);
+    }
+    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(tempPath);
+        throw Failure(FailNo::PathAccess, QStringLiteral("Cannot replace ") + path);
+    }
+    temp.setAutoRemove(false);
+}
+
+void WriteGridXlsxFile(const Grid& grid, const QString& path, const QString& sheetName) {
+    QList<QStringList> rows;
+    rows.reserve(grid.rows());
+    for (int r = 0; r < grid.rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid.cols(); ++c)
+            cells << grid.textMatrix(r, c);
+        rows << cells;
+    }
+    QList<bool> textColumns;
+    for (int c = 0; c < grid.cols(); ++c) {
+        const int type = grid.colDataType(c);
+        textColumns << (type == Grid::DTString || sql::IsTextType(type));
+    }
+    WriteXlsxFile(path, rows, grid.fixedRows(), sheetName, textColumns);
+}
+
+bool SaveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName) {
+    try {
+        WriteGridXlsxFile(grid, path, sheetName);
+        return true;
+    } catch (...) {
+        WriteErr(QStringLiteral("SaveFG2Xlsx"));
+        return false;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Grid;
+
+// Spreadsheet export (.xlsx, Office Open XML). Texts stay Unicode; cells that
+// read as numbers (1234, -1,234.50) are written as numbers in the same number
+// form, cells that read as dates (a storage date, or a display date in the
+// settings' style) as dates; the heading rows are frozen and every column is
+// as wide as its longest text.
+
+// What a cell text is written as: a double for a number, a QDate or QDateTime
+// for a date, the text otherwise.
+QVariant XlsxCellValue(const QString& text);
+
+// Writes the rows, replacing an existing file only when the new one is
+// complete. Throws Failure when the file cannot be written.
+void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows = 1,
+                   const QString& sheetName = QStringLiteral("Sheet1"), const QList<bool>& textColumns = {});
+
+// The grid's rows (fixed rows as headings); columns of a text data type stay text.
+// Throws Failure when the file cannot be written.
+void WriteGridXlsxFile(const Grid& grid, const QString& path,
+                       const QString& sheetName = QStringLiteral("Sheet1"));
+// The same, reporting a failure under "SaveFG2Xlsx" and returning false.
+bool SaveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));

@@ -1,0 +1,94 @@
+#include "util/numeric.h"
+
+#include "app/globals.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using testing_support::RecordingDialogs;
+using testing_support::TempInstall;
+
+namespace {
+
+class NumericTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobals();
+        gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
+    }
+    void TearDown() override { ResetGlobals(); }
+    TempInstall install;
+    RecordingDialogs boxes;
+};
+
+TEST_F(NumericTest, AcceptsWhatFitsThePattern) {
+    struct Case {
+        const char* number;
+        const char* pattern;
+        int result;
+        const char* formatted;
+    } cases[] = {
+        {"1234", "#,##0", 0, "1,234"},
+        {"12345", "#,##0", 1, "12,345"}, // formatted before the positions are compared
+        {"12.345", "#0.00", 1, "12.35"},
+        {"12.34", "#0.00", 0, "12.34"},
+        {"12.34", "0.00", 1, "12.34"},
+        {"-12", "##0", 0, "-12"},
+        {"+12", "##0", 0, "12"},
+        {"1-2", "##0", 1, ""},
+        {"12a", "##0", 1, ""},
+        {"12", "", 1, ""},
+        {"", "0", 0, "0"},
+        {"-", "0", 0, "0"},
+        {" 7 ", " #0 ", 0, "7"},
+        {".5", "0.0", 0, "0.5"},
+        {"5.", "0", 0, "5"},
+        {"1.2.3", "0.00", 1, ""},
+        {"1,234", "#,##0", 1, ""},
+        {"12", ".00", 1, "12.00"},
+        {"0.5", "0", 1, "1"},
+        {"999999", "###,###", 0, "999,999"},
+    };
+    for (const auto& c : cases) {
+        QString formatted = "stale";
+        EXPECT_EQ(IdCkNum(c.number, c.pattern, formatted), c.result) << c.number << " / " << c.pattern;
+        EXPECT_EQ(formatted, QString::fromUtf8(c.formatted)) << c.number << " / " << c.pattern;
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(NumericTest, APatternThatCannotBeAppliedIsReported) {
+    QString formatted;
+    EXPECT_EQ(IdCkNum("99999999999999999999", "####################", formatted), 1);
+    EXPECT_EQ(formatted, "");
+    EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+// Random texts of the characters that matter: never a crash, always 0 or 1,
+// and a rejection in the character check leaves the formatted text empty.
+TEST_F(NumericTest, RandomInputs) {
+    const QString alphabet = QStringLiteral("0123456789+-.,#0 a王");
+    QRandomGenerator rng(1234);
+    auto randomText = [&](int maxLen) {
+        QString s;
+        const int n = rng.bounded(maxLen + 1);
+        for (int i = 0; i < n; ++i)
+            s += alphabet[rng.bounded(static_cast<int>(alphabet.size()))];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString number = randomText(12), pattern = randomText(10);
+        QString formatted;
+        const int r = IdCkNum(number, pattern, formatted);
+        ASSERT_TRUE(r == 0 || r == 1) << number.toStdString() << " / " << pattern.toStdString();
+        if (number.contains(QRegularExpression("[^-+.0-9 ]")))
+            ASSERT_TRUE(r == 1 && formatted.isEmpty())
+                << number.toStdString() << " / " << pattern.toStdString();
+    }
+}
+
+} // namespace

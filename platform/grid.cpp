@@ -430,14 +430,16 @@ void Grid::autoSize(int col1, int col2) {
     const QFontMetrics cellFm = fontMetrics();
     // Whole texts are slow to measure with font fallback; a sum of cached
     // character widths is close enough for a column width.
-    QHash<char16_t, int> charWidths;
+    // one slot per character of the basic plane, -1 until measured: a plain
+    // lookup per character of each of many thousand cells
+    std::vector<int> charWidths(0x10000, -1);
     auto cellWidth = [&](const QString& t) {
         int w = 0;
         for (QChar ch : t) {
             if (ch.isSurrogate()) return cellFm.horizontalAdvance(t);
-            auto it = charWidths.find(ch.unicode());
-            if (it == charWidths.end()) it = charWidths.insert(ch.unicode(), cellFm.horizontalAdvance(ch));
-            w += *it;
+            int& known = charWidths[ch.unicode()];
+            if (known < 0) known = cellFm.horizontalAdvance(ch);
+            w += known;
         }
         return w;
     };

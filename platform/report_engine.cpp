@@ -236,8 +236,21 @@ const QFontMetricsF& ReportEngine::Metrics() {
     if (!metrics_ || !(metricsFont_ == font_)) {
         metrics_ = std::make_unique<QFontMetricsF>(FontFor(font_));
         metricsFont_ = font_;
+        advances_.clear();
     }
     return *metrics_;
+}
+
+double ReportEngine::TextWidth(const QString& text) {
+    const QFontMetricsF& fm = Metrics();
+    double width = 0;
+    for (QChar ch : text) {
+        if (ch.isSurrogate()) return fm.horizontalAdvance(text);
+        auto it = advances_.constFind(ch.unicode());
+        if (it == advances_.constEnd()) it = advances_.insert(ch.unicode(), fm.horizontalAdvance(ch));
+        width += *it;
+    }
+    return width;
 }
 
 double ReportEngine::LineHeight() {
@@ -250,6 +263,8 @@ double ReportEngine::Ascent() {
 Page& ReportEngine::NewPage() {
     Page page;
     page.size = QSizeF(PageWidth(), PageHeight());
+    // pages of a long table hold about as many cells as the one before
+    if (!pages_.empty()) page.cells.reserve(pages_.back().cells.size());
     pages_.push_back(std::move(page));
     flowPage_ = PageCount();
     return pages_.back();
@@ -374,6 +389,9 @@ void ReportEngine::PlaceRow(const QList<ColumnFormat>& cols, double left,
         TableCell cell;
         cell.rect = QRectF(x, y_, cols[c].width, height);
         cell.lines = wrapped[c];
+        cell.widths.reserve(cell.lines.size());
+        for (const QString& line : cell.lines)
+            cell.widths << TextWidth(line);
         cell.align = cols[c].align;
         cell.font = font_;
         cell.shade = shade;
@@ -388,7 +406,12 @@ void ReportEngine::PlaceRow(const QList<ColumnFormat>& cols, double left,
 
 void ReportEngine::AddTable(const QString& format, const QString& header, const QString& body,
                             const QColor& headerShade, const QColor& bodyShade, bool appendRows) {
-    const QList<ColumnFormat> cols = ParseTableFormat(format);
+    // a report passes the same format row after row
+    if (format != lastFormat_ || lastColumns_.isEmpty()) {
+        lastColumns_ = ParseTableFormat(format);
+        lastFormat_ = format;
+    }
+    const QList<ColumnFormat> cols = lastColumns_;
     if (!docOpen_ && overlayPage_ == 0) throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
     double tableWidth = 0;
     for (const ColumnFormat& c : cols)
@@ -479,7 +502,7 @@ void ReportEngine::PrintDoc(int first, int last) {
 
 namespace {
 
-// The font of the cells drawn last: most cells of a page share one, and
+// The font drawn with last: most cells and texts of a page share one, and
 // resolving a font and its metrics costs more than drawing the text.
 struct CellFont {
     FontSpec spec;
@@ -496,40 +519,36 @@ struct CellFont {
     }
 };
 
-void DrawCell(QPainter& p, const TableCell& cell, CellFont& cf) {
-    if (cell.shade.isValid()) p.fillRect(cell.rect, cell.shade);
-    if (!cell.lines.isEmpty()) {
-        cf.use(p, cell.font);
-        const QFontMetricsF& fm = *cf.metrics;
-        const QRectF inner = cell.rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
-        double widest = 0;
-        for (const QString& line : cell.lines)
-            widest = std::max(widest, fm.horizontalAdvance(line));
-        // only a text that does not fit needs the clip
-        const bool clip =
-            widest > inner.width() || cell.lines.size() * fm.lineSpacing() > inner.height() + fm.descent();
-        if (clip) {
-            p.save();
-            p.setClipRect(cell.rect, Qt::IntersectClip);
-        }
-        double baseline = inner.top() + fm.ascent();
-        for (const QString& line : cell.lines) {
-            const double w = fm.horizontalAdvance(line);
-            double x = inner.left();
-            if (cell.align == Align::Center)
-                x = inner.left() + (inner.width() - w) / 2;
-            else if (cell.align == Align::Right)
-                x = inner.right() - w;
-            p.drawText(QPointF(x, baseline), line);
-            baseline += fm.lineSpacing();
-        }
-        if (clip) p.restore();
+void DrawCellText(QPainter& p, const TableCell& cell, CellFont& cf) {
+    if (cell.lines.isEmpty()) return;
+    cf.use(p, cell.font);
+    const QFontMetricsF& fm = *cf.metrics;
+    const bool measured = cell.widths.size() == cell.lines.size();
+    auto widthOf = [&](qsizetype i) {
+        return measured ? cell.widths[i] : fm.horizontalAdvance(cell.lines[i]);
+    };
+    const QRectF inner = cell.rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
+    double widest = 0;
+    for (qsizetype i = 0; i < cell.lines.size(); ++i)
+        widest = std::max(widest, widthOf(i));
+    // only a text that does not fit needs the clip
+    const bool clip =
+        widest > inner.width() || cell.lines.size() * fm.lineSpacing() > inner.height() + fm.descent();
+    if (clip) {
+        p.save();
+        p.setClipRect(cell.rect, Qt::IntersectClip);
     }
-    if (cell.ruled) {
-        p.setPen(QPen(Qt::black, kRuleWidth));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(cell.rect);
+    double baseline = inner.top() + fm.ascent();
+    for (qsizetype i = 0; i < cell.lines.size(); ++i) {
+        double x = inner.left();
+        if (cell.align == Align::Center)
+            x = inner.left() + (inner.width() - widthOf(i)) / 2;
+        else if (cell.align == Align::Right)
+            x = inner.right() - widthOf(i);
+        p.drawText(QPointF(x, baseline), cell.lines[i]);
+        baseline += fm.lineSpacing();
     }
+    if (clip) p.restore();
 }
 
 } // namespace
@@ -545,15 +564,26 @@ void DrawPage(QPainter& painter, const Page& page, const QRectF& target) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const Picture& pic : page.pictures)
         painter.drawImage(pic.rect, pic.image);
+    // Shading under the texts and the rules over both, each in one pass: the
+    // pen then changes once per page rather than twice per cell.
+    for (const TableCell& cell : page.cells)
+        if (cell.shade.isValid()) painter.fillRect(cell.rect, cell.shade);
     painter.setPen(Qt::black);
     CellFont cellFont;
-    for (const TableCell& cell : page.cells) {
-        painter.setPen(Qt::black);
-        DrawCell(painter, cell, cellFont);
+    for (const TableCell& cell : page.cells)
+        DrawCellText(painter, cell, cellFont);
+    QList<QRectF> rules;
+    rules.reserve(qsizetype(page.cells.size()));
+    for (const TableCell& cell : page.cells)
+        if (cell.ruled) rules << cell.rect;
+    if (!rules.isEmpty()) {
+        painter.setPen(QPen(Qt::black, kRuleWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRects(rules.constData(), int(rules.size()));
     }
     painter.setPen(Qt::black);
     for (const TextRun& run : page.texts) {
-        painter.setFont(FontFor(run.font));
+        cellFont.use(painter, run.font);
         painter.drawText(QPointF(run.x, run.baseline), run.text);
     }
     painter.restore();

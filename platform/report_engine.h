@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -52,7 +53,8 @@ struct TextRun {
 
 struct TableCell {
     QRectF rect;
-    QStringList lines; // already wrapped and cut to the column
+    QStringList lines;    // already wrapped and cut to the column
+    QList<double> widths; // of the lines, measured once when laid out
     Align align = Align::Left;
     FontSpec font;
     QColor shade; // invalid: none
@@ -193,6 +195,10 @@ private:
         double width;
     };
     const QFontMetricsF& Metrics();
+    // Width of a text in the current font from the advances of its characters,
+    // each measured once per font: a table holds the same few hundred
+    // characters in row after row.
+    double TextWidth(const QString& text);
     Page& CurrentPage();
     Page& NewPage();
     double BodyBottom() const { return PageHeight() - marginBottom_; }
@@ -217,6 +223,9 @@ private:
     FontSpec font_;
     std::unique_ptr<QFontMetricsF> metrics_;
     FontSpec metricsFont_;
+    QHash<char16_t, double> advances_; // of metricsFont_
+    QString lastFormat_;               // the table format parsed last
+    QList<ColumnFormat> lastColumns_;
     Align align_ = Align::Left;
     double x_ = 0, y_ = 0;
     bool yIsBaseline_ = false;

@@ -31,10 +31,16 @@ const QString kStartOfDay = QStringLiteral(" 00:00:00");
 const QString kAllItemsSelect =
     QStringLiteral("Select SuppNo , STKNo , Sum(InQty) as SumInQty , sum(InAmt) as SumInAmt from Sin ");
 const QString kAllItemsGroup = QStringLiteral(" Group by SuppNo , STKNo  Order by SuppNo , STKNo");
-const QString kAllItemNames = QStringLiteral("Select STKNo , STKNo_S , STKName , STKDscp , Unit From STK ");
-const QString kAllSuppNames = QStringLiteral("Select SuppNo , SuppName From Supp ");
-// Below this many codes single lookups cost less than reading a whole table.
-constexpr qsizetype kBulkLookupFrom = 64;
+// The item totals of all suppliers in one pass over the lines, with the names
+// the lookups would give joined in.
+const QString kNamedItemsSelect =
+    QStringLiteral("Select a.SuppNo , a.STKNo , a.SumInQty , a.SumInAmt , p.SuppName , k.STKNo_S , "
+                   "k.STKName , k.STKDscp , k.Unit From (") +
+    kAllItemsSelect;
+const QString kNamedItemsGroup =
+    QStringLiteral(" Group by SuppNo , STKNo ) a Left Join Supp p On p.SuppNo = a.SuppNo "
+                   "Left Join STK k On k.STKNo = a.STKNo Order by a.SuppNo , a.STKNo");
+enum NamedItemCol { NSuppNo, NStkNo, NQty, NAmt, NSuppName, NSuppStkNo, NStkName, NStkDscp, NUnit };
 
 bool filled(const QString& field) {
     return !field.trimmed().isEmpty();
@@ -48,68 +54,38 @@ QString dayAfter(const QString& storageDate) {
     return d.addDays(1).toString(QStringLiteral("yyyy/MM/dd")) + kStartOfDay;
 }
 
+// A code the lookups and the per-supplier statement, which quote it trimmed,
+// find under exactly its own text.
+bool plainCode(const QString& code) {
+    return !code.isEmpty() && code == code.trimmed();
+}
+
 struct ItemInfo {
     QString name, dscp, suppStkNo, unit;
+};
+
+struct ItemTotal {
+    QString stkNo, amountText, qtyText;
+    ItemInfo info;
+    bool named = false; // info came with the totals
 };
 
 struct SupplierTotal {
     QString suppNo;
     Decimal4 amount;
     double qty = 0;
+    QString name;
+    bool named = false; // name came with the totals
+    QList<ItemTotal> items;
 };
 
-struct ItemTotal {
-    QString stkNo, amountText, qtyText;
-};
-
-// The names the lookups give, read once per run: nothing writes the master
-// tables while the query runs. With many codes the whole table is read in one
-// statement; a code found twice there, or a table that cannot be read that
-// way, goes through the single lookup, which also reports its failures.
+// Single lookups, once per code and run: nothing writes the master tables
+// while the query runs. The lookups report their own failures.
 class Names {
 public:
-    void preloadItems(qsizetype codes) {
-        if (codes < kBulkLookupFrom) return;
-        try {
-            auto rs = gCnn->execute(kAllItemNames);
-            for (; !rs->eof(); rs->moveNext()) {
-                if (rs->field(QStringLiteral("STKNo")).isNull()) continue;
-                const QString key = rs->text(QStringLiteral("STKNo"));
-                if (items_.contains(key)) {
-                    doubtfulItems_.insert(key);
-                    continue;
-                }
-                items_.insert(key, {rs->text(QStringLiteral("STKName")), rs->text(QStringLiteral("STKDscp")),
-                                    rs->text(QStringLiteral("STKNo_S")), rs->text(QStringLiteral("Unit"))});
-            }
-            itemsComplete_ = true;
-        } catch (...) {
-            items_.clear();
-        }
-    }
-
-    void preloadSuppliers(qsizetype codes) {
-        if (codes < kBulkLookupFrom) return;
-        try {
-            auto rs = gCnn->execute(kAllSuppNames);
-            for (; !rs->eof(); rs->moveNext()) {
-                if (rs->field(QStringLiteral("SuppNo")).isNull()) continue;
-                const QString key = rs->text(QStringLiteral("SuppNo"));
-                if (suppliers_.contains(key))
-                    doubtfulSuppliers_.insert(key);
-                else
-                    suppliers_.insert(key, rs->text(QStringLiteral("SuppName")));
-            }
-            suppliersComplete_ = true;
-        } catch (...) {
-            suppliers_.clear();
-        }
-    }
-
     ItemInfo item(const QString& stkNo) {
         // the lookup quotes the code trimmed
         const QString key = stkNo.trimmed();
-        if (itemsComplete_ && !doubtfulItems_.contains(key)) return items_.value(key);
         if (auto it = looked_.constFind(key); it != looked_.constEnd()) return *it;
         ItemInfo info;
         QString price;
@@ -119,22 +95,107 @@ public:
     }
 
     QString supplier(const QString& suppNo) {
-        const QString key = suppNo.trimmed();
-        if (suppliersComplete_ && !doubtfulSuppliers_.contains(key)) return suppliers_.value(key);
         QString name;
         return GetSuppName(suppNo, name) ? name : QString();
     }
 
 private:
-    QHash<QString, ItemInfo> items_, looked_;
-    QHash<QString, QString> suppliers_;
-    QSet<QString> doubtfulItems_, doubtfulSuppliers_;
-    bool itemsComplete_ = false, suppliersComplete_ = false;
+    QHash<QString, ItemInfo> looked_;
 };
 
 bool comparesCodesExactly() {
     const QString provider = gCnn->provider();
     return provider.startsWith(QLatin1String("SQLite")) || provider.startsWith(QLatin1String("PostgreSQL"));
+}
+
+// Items of one supplier as the per-supplier statement gives them.
+QList<ItemTotal> readSupplierItems(const QString& w, const QString& suppNo) {
+    gvSQL = kItemSelect + w + kItemSupp + QuotStr(suppNo) + kItemGroup;
+    QList<ItemTotal> items;
+    auto rs = gCnn->execute(gvSQL);
+    for (; !rs->eof(); rs->moveNext())
+        items.append({rs->text(QStringLiteral("STKNo")),
+                      rs->text(QStringLiteral("SumInAmt")),
+                      rs->text(QStringLiteral("SumInQty")),
+                      {}});
+    return items;
+}
+
+// The supplier totals in one statement; their items follow one statement per
+// supplier, which reads right however the database compares codes.
+QList<SupplierTotal> readPerSupplier(const QString& w) {
+    gvSQL = kSuppSelect + w + kSuppGroup;
+    QList<SupplierTotal> suppliers;
+    auto rs = gCnn->execute(gvSQL);
+    for (; !rs->eof(); rs->moveNext()) {
+        SupplierTotal s;
+        s.suppNo = rs->text(QStringLiteral("SuppNo"));
+        s.amount = Decimal4::fromText(rs->text(QStringLiteral("TAmt")));
+        s.qty = text::Val(rs->text(QStringLiteral("TQty")));
+        suppliers.append(s);
+    }
+    return suppliers;
+}
+
+// One pass over the lines for the item totals of every supplier, the names
+// joined in where the database allows (else looked up one by one).
+//
+// A supplier's totals are the exact sum of its item totals in Decimal4. The
+// amount and quantity columns hold four decimal places, so every item total
+// read to four places is exact, and so is their sum: the very number the
+// database's own per-supplier sum gives when read to four places (exactly on
+// PostgreSQL; within far less than half the fourth place for SQLite's floating
+// sums at any amount a business has).
+QList<SupplierTotal> readInOnePass(const QString& w) {
+    std::shared_ptr<sql::Recordset> rs;
+    bool joined = true;
+    try {
+        gvSQL = kNamedItemsSelect + w + kNamedItemsGroup;
+        rs = gCnn->execute(gvSQL);
+    } catch (...) {
+        // master tables that cannot be joined: their lookups report why
+        joined = false;
+        gvSQL = kAllItemsSelect + w + kAllItemsGroup;
+        rs = gCnn->execute(gvSQL);
+    }
+    QList<SupplierTotal> suppliers;
+    Decimal4 qty;
+    bool lastSuppNull = false, lastStkNull = false;
+    auto closeSupplier = [&] {
+        if (!suppliers.isEmpty()) suppliers.last().qty = qty.toDouble();
+        qty = {};
+    };
+    for (; !rs->eof(); rs->moveNext()) {
+        const sql::Field supp = rs->field(NSuppNo);
+        const sql::Field stk = rs->field(NStkNo);
+        const QString suppNo = supp.text();
+        if (suppliers.isEmpty() || suppliers.last().suppNo != suppNo || lastSuppNull != supp.isNull()) {
+            closeSupplier();
+            SupplierTotal s;
+            s.suppNo = suppNo;
+            s.named = joined && plainCode(suppNo);
+            if (s.named) s.name = rs->text(NSuppName);
+            suppliers.append(std::move(s));
+            lastSuppNull = supp.isNull();
+        } else if (const QList<ItemTotal>& items = suppliers.last().items;
+                   !items.isEmpty() && items.last().stkNo == stk.text() && lastStkNull == stk.isNull()) {
+            // a code held twice in a master table: its lookup decides
+            suppliers.last().named = false;
+            suppliers.last().items.last().named = false;
+            continue;
+        }
+        lastStkNull = stk.isNull();
+        SupplierTotal& s = suppliers.last();
+        ItemTotal item{stk.text(), rs->text(NAmt), rs->text(NQty), {}};
+        item.named = joined && plainCode(item.stkNo);
+        if (item.named)
+            item.info = {rs->text(NStkName), rs->text(NStkDscp), rs->text(NSuppStkNo), rs->text(NUnit)};
+        s.amount += Decimal4::fromText(item.amountText);
+        qty += Decimal4::fromText(item.qtyText);
+        s.items.append(std::move(item));
+    }
+    closeSupplier();
+    return suppliers;
 }
 
 QString unitPrice(const QString& amountText, const QString& qtyText, double qty) {
@@ -202,56 +263,23 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
             return {};
         }
         const QString w = PurchaseCondition(c);
-        gvSQL = kSuppSelect + w + kSuppGroup;
-        QList<SupplierTotal> suppliers;
-        {
-            auto rs = gCnn->execute(gvSQL);
-            for (; !rs->eof(); rs->moveNext())
-                suppliers.append({rs->text(QStringLiteral("SuppNo")),
-                                  Decimal4::fromText(rs->text(QStringLiteral("TAmt"))),
-                                  text::Val(rs->text(QStringLiteral("TQty")))});
-        }
+        const bool onePass =
+            plan == QueryPlan::Combined || (plan == QueryPlan::Auto && comparesCodesExactly());
+        QList<SupplierTotal> suppliers = onePass ? readInOnePass(w) : readPerSupplier(w);
         if (suppliers.isEmpty()) {
             fgList.setRedraw(redraw);
             return {};
         }
-
-        bool combined = plan == QueryPlan::Combined || (plan == QueryPlan::Auto && comparesCodesExactly());
-        for (const SupplierTotal& s : suppliers)
-            combined = combined && !s.suppNo.isEmpty() && s.suppNo == s.suppNo.trimmed();
-        if (used) *used = combined ? QueryPlan::Combined : QueryPlan::PerSupplier;
-
-        QHash<QString, QList<ItemTotal>> itemsOf;
-        qsizetype itemCount = 0;
-        if (combined) {
-            gvSQL = kAllItemsSelect + w + kAllItemsGroup;
-            auto rs = gCnn->execute(gvSQL);
-            for (; !rs->eof(); rs->moveNext()) {
-                itemsOf[rs->text(QStringLiteral("SuppNo"))].append({rs->text(QStringLiteral("STKNo")),
-                                                                    rs->text(QStringLiteral("SumInAmt")),
-                                                                    rs->text(QStringLiteral("SumInQty"))});
-                ++itemCount;
-            }
-        }
+        if (used) *used = onePass ? QueryPlan::Combined : QueryPlan::PerSupplier;
 
         Names names;
-        if (combined) {
-            names.preloadSuppliers(suppliers.size());
-            names.preloadItems(itemCount);
-        }
         Decimal4 grandTotal;
-        for (const SupplierTotal& s : suppliers) {
-            const QString suppName = names.supplier(s.suppNo);
-            QList<ItemTotal> items;
-            if (combined) {
-                items = itemsOf.value(s.suppNo);
-            } else {
-                gvSQL = kItemSelect + w + kItemSupp + QuotStr(s.suppNo) + kItemGroup;
-                auto rs = gCnn->execute(gvSQL);
-                for (; !rs->eof(); rs->moveNext())
-                    items.append({rs->text(QStringLiteral("STKNo")), rs->text(QStringLiteral("SumInAmt")),
-                                  rs->text(QStringLiteral("SumInQty"))});
-            }
+        for (SupplierTotal& s : suppliers) {
+            const QString suppName = s.named ? s.name : names.supplier(s.suppNo);
+            // A code the statements would not find under its own text takes
+            // its items from the per-supplier statement, as on any database.
+            if (!onePass || !plainCode(s.suppNo)) s.items = readSupplierItems(w, s.suppNo);
+            const QList<ItemTotal>& items = s.items;
             if (items.isEmpty()) continue;
 
             int r = addRow(fgList);
@@ -261,7 +289,7 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
             for (const ItemTotal& line : items) {
                 const Decimal4 amount = lineAmount(line.amountText, s.suppNo, line.stkNo);
                 const double qty = text::Val(line.qtyText);
-                const ItemInfo item = names.item(line.stkNo);
+                const ItemInfo& item = line.named ? line.info : names.item(line.stkNo);
                 r = addRow(fgList);
                 fgList.setTextMatrix(r, ColSuppStkNo, item.suppStkNo);
                 fgList.setTextMatrix(r, ColStkNo, line.stkNo);

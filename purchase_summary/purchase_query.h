@@ -44,11 +44,12 @@ void PrepareResultGrid(Grid& fgList);
 // 00:00:00", so that times with fractions of a second count too.
 QString PurchaseCondition(const PurchaseCriteria& criteria);
 
-// How the item totals are read. PerSupplier runs one statement per supplier;
-// Combined reads the items of all suppliers in one ordered statement and the
-// names of many items and suppliers in one statement each, which gives the
-// same grid where the database compares codes exactly (SQLite, PostgreSQL)
-// and the codes carry no surrounding blanks. Auto picks Combined there.
+// How the totals are read. PerSupplier runs the supplier statement and one
+// statement per supplier. Combined reads the item totals of all suppliers in
+// one pass over the lines with the names joined in and sums the supplier
+// totals from them; a supplier whose code carries blanks or is empty still
+// gets its items from its own statement. That gives the same grid where the
+// database compares codes exactly (SQLite, PostgreSQL); Auto picks Combined there.
 enum class QueryPlan { Auto, PerSupplier, Combined };
 
 // Totals the purchase-slip lines per supplier and item into fgList (cut to its

@@ -1,11 +1,14 @@
 // Loading and scrolling a large grid, as the loaders do it: painting off,
-// one tab-separated row at a time, painting back on.
+// one tab-separated row at a time, painting back on. Then how long the user
+// waits with 100,000 rows: for the next page of rows, and for the last row.
 #include "platform/grid.h"
 
 #include <QApplication>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +67,45 @@ void BM_Scroll100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Scroll100k)->Unit(benchmark::kMicrosecond);
+
+// Page down: the next screenful of rows, painted.
+void BM_PageDown100k(benchmark::State& state) {
+    const QStringList lines = makeLines(kRows);
+    Grid grid;
+    grid.resize(800, 600);
+    grid.show();
+    load(grid, lines);
+    QApplication::processEvents();
+    const int step = std::max(1, grid.rowAt(grid.viewport()->height() - 1) - grid.rowAt(0));
+    int top = 1;
+    for (auto _ : state) {
+        top = top + step < kRows - step ? top + step : 1;
+        grid.setTopRow(top);
+        grid.viewport()->repaint();
+    }
+}
+BENCHMARK(BM_PageDown100k)->Unit(benchmark::kMicrosecond);
+
+// From the first row to the last, as the scroll bar dragged to its end.
+void BM_ScrollToEnd100k(benchmark::State& state) {
+    const QStringList lines = makeLines(kRows);
+    Grid grid;
+    grid.resize(800, 600);
+    grid.show();
+    load(grid, lines);
+    QApplication::processEvents();
+    QScrollBar* bar = grid.verticalScrollBar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bar->setValue(0);
+        grid.viewport()->repaint();
+        state.ResumeTiming();
+        bar->setValue(bar->maximum());
+        grid.viewport()->repaint();
+    }
+    if (grid.topRow() < kRows - 100) state.SkipWithError("the scroll bar did not reach the last rows");
+}
+BENCHMARK(BM_ScrollToEnd100k)->Unit(benchmark::kMicrosecond);
 
 void BM_AutoSize100k(benchmark::State& state) {
     const QStringList lines = makeLines(kRows);

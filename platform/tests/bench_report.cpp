@@ -1,8 +1,11 @@
 // Layout time of a long purchase-report table; it should grow linearly with
-// the rows (compare the per-row times the counters report).
+// the rows (compare the per-row times the counters report). Then the preview
+// of a 2,000-page document: the time to show another page and to go to the end.
 #include "platform/report_engine.h"
+#include "platform/report_view.h"
 
 #include <QApplication>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -12,22 +15,31 @@ const QString kFormat = QStringLiteral("<1000~|<1200~|<3100~|^800~|>1200|>1200|>
 const QString kHeadings =
     QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
 
-void LayOutLongTable(benchmark::State& state) {
-    const int rows = int(state.range(0));
+QStringList makeBodies(int rows) {
     QStringList bodies;
     for (int i = 0; i < rows; ++i)
         bodies << QStringLiteral("V%1|S%1|").arg(i) +
                       QString::fromUtf8("品名與規格說明%1|個|1,234.00|%1|5,678.00;").arg(i);
-    engine::ReportEngine vsp;
+    return bodies;
+}
+
+void layOut(engine::ReportEngine& vsp, const QStringList& bodies) {
     vsp.SetFontName(QString::fromUtf8("標楷體"));
     vsp.SetTableSep(QStringLiteral("|;"));
     vsp.SetTextAlign(engine::Align::Center);
+    vsp.StartDoc();
+    vsp.AddTable(kFormat, {}, kHeadings, {}, engine::ColorFromNumber(engine::kYellow));
+    for (const QString& body : bodies)
+        vsp.AddTable(kFormat, kHeadings, body, engine::ColorFromNumber(engine::kYellow), {}, true);
+    vsp.EndDoc();
+}
+
+void LayOutLongTable(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const QStringList bodies = makeBodies(rows);
+    engine::ReportEngine vsp;
     for (auto _ : state) {
-        vsp.StartDoc();
-        vsp.AddTable(kFormat, {}, kHeadings, {}, engine::ColorFromNumber(engine::kYellow));
-        for (const QString& body : bodies)
-            vsp.AddTable(kFormat, kHeadings, body, engine::ColorFromNumber(engine::kYellow), {}, true);
-        vsp.EndDoc();
+        layOut(vsp, bodies);
         benchmark::DoNotOptimize(vsp.PageCount());
     }
     state.SetComplexityN(rows);
@@ -39,6 +51,55 @@ BENCHMARK(LayOutLongTable)
     ->Range(1000, 64000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// A preview window's engine holding a 2,000-page report, shown at 100 %.
+engine::ReportView& preview() {
+    static engine::ReportView* view = [] {
+        auto* v = new engine::ReportView;
+        v->resize(1000, 800);
+        v->show();
+        // rows per page of this table: 2,000 pages
+        engine::ReportEngine probe;
+        layOut(probe, makeBodies(200));
+        const int perPage = int(probe.Pages().front().cells.size() / 7) - 1;
+        layOut(*v, makeBodies(perPage * 2000 - 10));
+        v->SetZoomMode(engine::ZoomMode::Percentage);
+        v->SetZoom(100);
+        QApplication::processEvents();
+        return v;
+    }();
+    return *view;
+}
+
+// Showing the next page, as the page-down button does, until it is on screen.
+void PreviewTurnPage(benchmark::State& state) {
+    engine::ReportView& v = preview();
+    int page = 1;
+    for (auto _ : state) {
+        page = page % v.PageCount() + 1;
+        v.SetPreviewPage(page);
+        v.viewport()->repaint();
+    }
+    state.counters["pages"] = v.PageCount();
+}
+BENCHMARK(PreviewTurnPage)->Unit(benchmark::kMillisecond);
+
+// From the top of the first page to the foot of the last one, on screen.
+void PreviewToTheEnd(benchmark::State& state) {
+    engine::ReportView& v = preview();
+    for (auto _ : state) {
+        state.PauseTiming();
+        v.SetPreviewPage(1);
+        v.verticalScrollBar()->setValue(0);
+        v.viewport()->repaint();
+        state.ResumeTiming();
+        v.SetPreviewPage(v.PageCount());
+        v.verticalScrollBar()->setValue(v.verticalScrollBar()->maximum());
+        v.viewport()->repaint();
+    }
+    state.counters["pages"] = v.PageCount();
+}
+BENCHMARK(PreviewToTheEnd)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -313,25 +313,20 @@ void PurchaseQueryTest::addMessyData() {
 
 TEST_P(PurchaseQueryTest, CombinedReadingGivesTheSameGridAsOneStatementPerSupplier) {
     addMessyData();
-    struct Case {
-        PurchaseCriteria criteria;
-        bool combined; // whether the codes allow reading all items at once
-    };
-    QList<Case> cases{{period(), false}, {period("   ", "2000/12/12"), false}};
-    cases.append({period(), true});
-    cases.last().criteria.glcom1 = cases.last().criteria.glcom2 = "A01";
-    cases.append({period("2000/12/05", "2000/12/07"), true});
-    cases.last().criteria.suppNo1 = "M010";
-    cases.last().criteria.suppNo2 = "S001";
-    for (const Case& c : cases) {
-        const QString reference = QryData(c.criteria, grid, QueryPlan::PerSupplier);
+    // with the awkward supplier codes in range, without them, and a supplier range
+    QList<PurchaseCriteria> cases{period(), period("   ", "2000/12/12"), period()};
+    cases.last().glcom1 = cases.last().glcom2 = "A01";
+    cases.append(period("2000/12/05", "2000/12/07"));
+    cases.last().suppNo1 = "M010";
+    cases.last().suppNo2 = "S001";
+    for (const PurchaseCriteria& c : cases) {
+        const QString reference = QryData(c, grid, QueryPlan::PerSupplier);
         const Rows referenceRows = gridRows();
         ASSERT_GT(referenceRows.size(), 10);
-        QueryPlan used = QueryPlan::Auto;
-        EXPECT_EQ(QryData(c.criteria, grid, QueryPlan::Auto, &used), reference);
-        EXPECT_EQ(gridRows(), referenceRows)
-            << c.criteria.glcom1.toStdString() << c.criteria.suppNo1.toStdString();
-        EXPECT_EQ(used, c.combined ? QueryPlan::Combined : QueryPlan::PerSupplier);
+        QueryPlan used = QueryPlan::PerSupplier;
+        EXPECT_EQ(QryData(c, grid, QueryPlan::Auto, &used), reference);
+        EXPECT_EQ(gridRows(), referenceRows) << c.glcom1.toStdString() << c.suppNo1.toStdString();
+        EXPECT_EQ(used, QueryPlan::Combined);
     }
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }

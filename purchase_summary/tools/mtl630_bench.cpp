@@ -1,7 +1,12 @@
 // mtl630-bench: measures the purchase summary against what the database and
-// the PDF writer need at the least. Run through scripts/bench.
+// the PDF writer need at the least. Run through scripts/bench, which starts it
+// once per run and takes the medians.
 //
-//   mtl630-bench --connect STRING --from DATE --to DATE [--pg-connect STRING] [--runs N]
+//   mtl630-bench --connect STRING --from DATE --to DATE [--pg-connect STRING] [--plan]
+//       One run: (a) QryData and (b) its floor, (c) the report and (d) its
+//       floor, each timed once; --plan also prints the plans of the statements.
+//   mtl630-bench --scale --connect SMALL --large-connect LARGE --from DATE --to DATE [--runs N]
+//       QryData on two databases in turn, N times each, and the ratio of the medians.
 #include "app/globals.h"
 #include "db/connect.h"
 #include "platform/database.h"
@@ -10,6 +15,7 @@
 #include "purchase_summary/purchase_report.h"
 #include "report/frmPrint.h"
 
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -31,29 +37,44 @@ QString option(const QStringList& args, const QString& name, const QString& fall
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
 }
 
-// The fastest of n runs, in milliseconds: the data is in the cache after the first.
-double best(int runs, const std::function<void()>& work) {
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, t.nsecsElapsed() / 1e6);
-    }
-    return fastest;
+double elapsedMs(const std::function<void()>& work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A connection of its own for each measurement, so that neither finds the
+// other's pages or statements in the driver's cache.
+void connect(const QString& connect) {
+    auto c = std::make_shared<sql::Connection>();
+    c->open(connect);
+    gCnn = c;
+    SetDBType(c);
+}
+
+// The plan the database chooses for a statement, one line per step.
+void printPlan(const QString& label, const QString& statement) {
+    const bool sqlite = gCnn->provider().startsWith(QLatin1String("SQLite"));
+    auto rs = gCnn->execute((sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) +
+                            statement);
+    std::printf("plan, %s:\n", qUtf8Printable(label));
+    for (; !rs->eof(); rs->moveNext())
+        std::printf("    %s\n", qUtf8Printable(rs->text(sqlite ? rs->fieldCount() - 1 : 0)));
 }
 
 // The least a database can do for the summary: one aggregate statement per
 // supplier and item under the same condition, joined to the names, read to the end.
+QString floorStatement(const QString& w);
+
 long floorQuery(const QString& w) {
-    const QString sqlText =
-        QStringLiteral(
-            "Select a.SuppNo, a.STKNo, a.Q, a.A, p.SuppName, k.STKNo_S, k.STKName, k.STKDscp, k.Unit "
-            "From (Select SuppNo, STKNo, Sum(InQty) as Q, Sum(InAmt) as A From Sin ") +
-        w +
-        QStringLiteral(" Group by SuppNo, STKNo) a Left Join Supp p On p.SuppNo = a.SuppNo "
-                       "Left Join STK k On k.STKNo = a.STKNo Order by a.SuppNo, a.STKNo");
-    auto rs = gCnn->execute(sqlText);
+    auto rs = gCnn->execute(floorStatement(w));
     long n = 0;
     for (; !rs->eof(); rs->moveNext()) {
         for (int i = 0; i < rs->fieldCount(); ++i)
@@ -62,22 +83,32 @@ long floorQuery(const QString& w) {
     return n;
 }
 
+QString floorStatement(const QString& w) {
+    return QStringLiteral(
+               "Select a.SuppNo, a.STKNo, a.Q, a.A, p.SuppName, k.STKNo_S, k.STKName, k.STKDscp, k.Unit "
+               "From (Select SuppNo, STKNo, Sum(InQty) as Q, Sum(InAmt) as A From Sin ") +
+           w +
+           QStringLiteral(" Group by SuppNo, STKNo) a Left Join Supp p On p.SuppNo = a.SuppNo "
+                          "Left Join STK k On k.STKNo = a.STKNo Order by a.SuppNo, a.STKNo");
+}
+
 struct QueryFigures {
     double query = 0, floor = 0;
     int rows = 0;
     QString total;
+    QString statement; // the last one QryData ran
 };
 
-QueryFigures measureQuery(const QString& connect, const PurchaseCriteria& criteria, Grid& grid, int runs) {
-    auto c = std::make_shared<sql::Connection>();
-    c->open(connect);
-    gCnn = c;
-    SetDBType(c);
+QueryFigures measureQuery(const QString& connectText, const PurchaseCriteria& criteria, Grid& grid) {
     QueryFigures f;
-    f.query = best(runs, [&] { f.total = QryData(criteria, grid); });
+    connect(connectText);
+    PrepareResultGrid(grid);
+    f.query = elapsedMs([&] { f.total = QryData(criteria, grid); });
+    f.statement = gvSQL;
     f.rows = grid.rows();
     const QString w = PurchaseCondition(criteria);
-    f.floor = best(runs, [&] { floorQuery(w); });
+    connect(connectText);
+    f.floor = elapsedMs([&] { floorQuery(w); });
     return f;
 }
 
@@ -112,16 +143,21 @@ void drawTextsOnly(const std::vector<engine::Page>& pages, const QString& path) 
 }
 
 ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const QString& total,
-                            const QString& dir, int runs) {
+                            const QString& dir) {
     frmPrint& window = frmPrint::Instance();
     const ReportFields fields{c.dateB, c.dateE, c.glcom1, {}, c.glcom2, {}, c.suppNo1, c.suppNo2};
+    // (d) runs after (c) and would find the report's fonts loaded by it: load
+    // them for both first, as any report after the first in a session finds them.
+    for (const engine::FontSpec& spec : {engine::FontSpec{QStringLiteral("標楷體"), 10, false},
+                                         engine::FontSpec{QStringLiteral("標楷體"), 8, true}})
+        QFontMetricsF(engine::FontFor(spec)).horizontalAdvance(QStringLiteral("廠商 1"));
     ReportFigures f;
-    f.build = best(runs, [&] {
+    f.build = elapsedMs([&] {
         BuildPurchaseReport(window, grid, fields, total);
         engine::WritePdf(window.vsp->Pages(), dir + QStringLiteral("/report.pdf"));
     });
     f.pages = window.vsp->PageCount();
-    f.floor = best(runs, [&] { drawTextsOnly(window.vsp->Pages(), dir + QStringLiteral("/floor.pdf")); });
+    f.floor = elapsedMs([&] { drawTextsOnly(window.vsp->Pages(), dir + QStringLiteral("/floor.pdf")); });
     return f;
 }
 
@@ -131,12 +167,44 @@ long peakMemoryKB() {
     return u.ru_maxrss;
 }
 
+// The one-month query on a database and on one four times its size, in turn:
+// with the date index doing the work the time follows the month, not the table.
+int scale(const QStringList& args, const PurchaseCriteria& criteria) {
+    const int runs = std::max(1, option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+    const QStringList connects{option(args, QStringLiteral("--connect")),
+                               option(args, QStringLiteral("--large-connect"))};
+    const char* const names[] = {"1M", "4M"};
+    std::vector<double> times[2];
+    QString totals[2], statements[2];
+    int rows[2] = {0, 0};
+    for (int run = 1; run <= runs; ++run) {
+        for (int i = 0; i < 2; ++i) {
+            Grid grid;
+            connect(connects[i]);
+            PrepareResultGrid(grid);
+            times[i].push_back(elapsedMs([&] { totals[i] = QryData(criteria, grid); }));
+            statements[i] = gvSQL;
+            rows[i] = grid.rows();
+        }
+        std::printf("run %d: %s lines %8.1f ms, %s lines %8.1f ms\n", run, names[0], times[0].back(),
+                    names[1], times[1].back());
+    }
+    for (int i = 0; i < 2; ++i) {
+        connect(connects[i]);
+        printPlan(QStringLiteral("QryData, %1 lines").arg(QLatin1String(names[i])), statements[i]);
+    }
+    for (int i = 0; i < 2; ++i)
+        std::printf("%s lines: median %8.1f ms  (%d grid rows, total %s)\n", names[i], median(times[i]),
+                    rows[i], qUtf8Printable(totals[i]));
+    std::printf("scale_ratio=%.2f\n", median(times[1]) / median(times[0]));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = option(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt();
     gvCalendar = QStringLiteral("YYYY/MM/DD");
     gvDateSep = QStringLiteral("/");
     gvAmtFmt = QStringLiteral("#,##0.00");
@@ -145,25 +213,36 @@ int main(int argc, char** argv) {
     PurchaseCriteria criteria;
     criteria.dateB = option(args, QStringLiteral("--from"));
     criteria.dateE = option(args, QStringLiteral("--to"));
-    Grid grid;
-    PrepareResultGrid(grid);
+    const bool plans = args.contains(QStringLiteral("--plan"));
 
     try {
-        const QueryFigures sqlite =
-            measureQuery(option(args, QStringLiteral("--connect")), criteria, grid, runs);
+        if (args.contains(QStringLiteral("--scale"))) return scale(args, criteria);
+
+        Grid grid;
+        const QString sqliteConnect = option(args, QStringLiteral("--connect"));
+        const QueryFigures sqlite = measureQuery(sqliteConnect, criteria, grid);
+        if (plans) {
+            printPlan(QStringLiteral("QryData, SQLite"), sqlite.statement);
+            printPlan(QStringLiteral("floor, SQLite"), floorStatement(PurchaseCondition(criteria)));
+        }
         std::printf("(a) QryData, SQLite:          %10.1f ms  (%d grid rows, total %s)\n", sqlite.query,
                     sqlite.rows, qUtf8Printable(sqlite.total));
         std::printf("(b) aggregate floor, SQLite:  %10.1f ms\n", sqlite.floor);
 
         QTemporaryDir dir;
-        const ReportFigures report = measureReport(grid, criteria, sqlite.total, dir.path(), runs);
+        const ReportFigures report = measureReport(grid, criteria, sqlite.total, dir.path());
         std::printf("(c) report document + PDF:    %10.1f ms  (%d pages)\n", report.build, report.pages);
         std::printf("(d) PDF floor, same texts:    %10.1f ms\n", report.floor);
 
         QString pg;
         const QString pgConnect = option(args, QStringLiteral("--pg-connect"));
         if (!pgConnect.isEmpty()) {
-            const QueryFigures p = measureQuery(pgConnect, criteria, grid, runs);
+            Grid pgGrid;
+            const QueryFigures p = measureQuery(pgConnect, criteria, pgGrid);
+            if (plans) {
+                printPlan(QStringLiteral("QryData, PostgreSQL"), p.statement);
+                printPlan(QStringLiteral("floor, PostgreSQL"), floorStatement(PurchaseCondition(criteria)));
+            }
             std::printf("(a) QryData, PostgreSQL:      %10.1f ms  (%d grid rows, total %s)\n", p.query,
                         p.rows, qUtf8Printable(p.total));
             std::printf("(b) aggregate floor, PostgreSQL: %7.1f ms\n", p.floor);

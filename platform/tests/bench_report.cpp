@@ -52,19 +52,21 @@ BENCHMARK(LayOutLongTable)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-// A preview window's engine holding a 2,000-page report, shown at 100 %.
+// A preview window's view showing a 2,000-page report at 100 %.
 engine::ReportView& preview() {
     static engine::ReportView* view = [] {
         auto* v = new engine::ReportView;
+        auto* doc = new engine::ReportEngine;
         v->resize(1000, 800);
         v->show();
         // rows per page of this table: 2,000 pages
         engine::ReportEngine probe;
         layOut(probe, makeBodies(200));
         const int perPage = int(probe.Pages().front().cells.size() / 7) - 1;
-        layOut(*v, makeBodies(perPage * 2000 - 10));
-        v->SetZoomMode(engine::ZoomMode::Percentage);
-        v->SetZoom(100);
+        layOut(*doc, makeBodies(perPage * 2000 - 10));
+        doc->SetZoomMode(engine::ZoomMode::Percentage);
+        doc->SetZoom(100);
+        v->setReport(doc);
         QApplication::processEvents();
         return v;
     }();
@@ -74,30 +76,32 @@ engine::ReportView& preview() {
 // Showing the next page, as the page-down button does, until it is on screen.
 void PreviewTurnPage(benchmark::State& state) {
     engine::ReportView& v = preview();
+    engine::ReportEngine& doc = *v.report();
     int page = 1;
     for (auto _ : state) {
-        page = page % v.PageCount() + 1;
-        v.SetPreviewPage(page);
+        page = page % doc.PageCount() + 1;
+        doc.SetPreviewPage(page);
         v.viewport()->repaint();
     }
-    state.counters["pages"] = v.PageCount();
+    state.counters["pages"] = doc.PageCount();
 }
 BENCHMARK(PreviewTurnPage)->Unit(benchmark::kMillisecond);
 
 // From the top of the first page to the foot of the last one, on screen.
 void PreviewToTheEnd(benchmark::State& state) {
     engine::ReportView& v = preview();
+    engine::ReportEngine& doc = *v.report();
     for (auto _ : state) {
         state.PauseTiming();
-        v.SetPreviewPage(1);
+        doc.SetPreviewPage(1);
         v.verticalScrollBar()->setValue(0);
         v.viewport()->repaint();
         state.ResumeTiming();
-        v.SetPreviewPage(v.PageCount());
+        doc.SetPreviewPage(doc.PageCount());
         v.verticalScrollBar()->setValue(v.verticalScrollBar()->maximum());
         v.viewport()->repaint();
     }
-    state.counters["pages"] = v.PageCount();
+    state.counters["pages"] = doc.PageCount();
 }
 BENCHMARK(PreviewToTheEnd)->Unit(benchmark::kMillisecond);
 

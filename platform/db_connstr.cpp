@@ -139,8 +139,13 @@ QString MaskPasswords(const QString& text) {
     const auto isSecret = [](const QString& k) {
         for (const QString& n : secretKeys) {
             if (k == n) return true;
-            // a key with other text before it on the line ("... failed: Password=")
-            if (k.endsWith(n) && !k[k.size() - n.size() - 1].isLetterOrNumber()) return true;
+            // a key with other text before it on the line ("... failed: Password=",
+            // "連線Password="): any character but an ASCII letter, digit or "_"
+            if (k.endsWith(n)) {
+                const QChar before = k[k.size() - n.size() - 1];
+                if (before.unicode() >= 128 || !(before.isLetterOrNumber() || before == QLatin1Char('_')))
+                    return true;
+            }
         }
         return false;
     };

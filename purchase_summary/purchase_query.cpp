@@ -153,6 +153,9 @@ QList<SupplierTotal> readInOnePass(const QString& w) {
         gvSQL = kNamedItemsSelect + w + kNamedItemsGroup;
         rs = gCnn->execute(gvSQL);
     } catch (...) {
+        // a lost connection is the query's own failure: reported once, never
+        // hidden by a second statement on a connection opened anew
+        if (gCnn->isBroken()) throw;
         // master tables that cannot be joined: their lookups report why
         joined = false;
         gvSQL = kAllItemsSelect + w + kAllItemsGroup;

@@ -19,9 +19,10 @@ TEST(MaskPasswords, MasksTheWholeValueTheReaderTakes) {
         {"User ID=u;Password=\"ti\"\"ger\"", "User ID=u;Password=****"},
         // what stands after the closing quote up to ";" is skipped by the reader
         {"Password=\"ab\"cd;x=1", "Password=****;x=1"},
-        // Unicode blanks around "=" and before the key
+        // Unicode blanks around "=" and before the key (the value the reader
+        // takes starts right after "=")
         {"Provider=PostgreSQL;\u00A0Password\u00A0=\u00A0secret;x=1",
-         "Provider=PostgreSQL;\u00A0Password\u00A0=\u00A0****;x=1"},
+         "Provider=PostgreSQL;\u00A0Password\u00A0=****;x=1"},
         {"Jet\u3000OLEDB:Database Password=j;", "Jet\u3000OLEDB:Database Password=****;"},
         // after a Chinese character the key still counts
         {"連線Password=abc;", "連線Password=****;"},

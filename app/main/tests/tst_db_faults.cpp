@@ -261,12 +261,15 @@ TEST_P(DbFaultTest, OddValuesInTheData) {
 
 // An amount that is not a finite number is reported under the query's label,
 // never counted as 0.
+// (SQLite keeps no NaN: 'NaN' is a text there, read as 0 like any other text.)
 TEST_P(DbFaultTest, AmountsThatAreNotNumbersAreReported) {
+    if (isPostgres()) {
+        checkOddValues({{"NaN amount", false,
+                         "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+                         "('2000/12/02 00:00:00', 'A01', 'S001', 'A001', 1, 'NaN')",
+                         ""}});
+    }
     checkOddValues({
-        {"NaN amount", false,
-         "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
-         "('2000/12/02 00:00:00', 'A01', 'S001', 'A001', 1, 'NaN')",
-         ""},
         {"infinite amount", true,
          "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
          "('2000/12/02 00:00:00', 'A01', 'S001', 'A001', 1, 9e999)",

@@ -334,9 +334,17 @@ protected:
         configureServer(oldStrings);
         if (HasFatalFailure()) return;
         {
+            const qint64 beforeStart = logSize();
             fmMTL630& w = start();
             ASSERT_FALSE(HasFailure());
-            *escaped << runCorpus(Places(w), oldStrings);
+            // The program's sessions set the standard string rules at connect, so
+            // the server reads their literals plainly whatever the database's
+            // default: the log shows the setting, the checksums that nothing changed.
+            if (oldStrings) {
+                EXPECT_TRUE(serverStatements(beforeStart)
+                                .contains(QStringLiteral("SET standard_conforming_strings = on")));
+            }
+            *escaped << runCorpus(Places(w), false);
             DestroyMainWindow();
             ReleaseSingleInstance();
         }

@@ -10,6 +10,7 @@
 #include "platform/report_dialogs.h"
 #include "platform/twips.h"
 #include "report/csv.h"
+#include "ui/export.h"
 #include "ui/xlsx.h"
 #include "util/files.h"
 
@@ -280,18 +281,7 @@ void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType
 }
 
 void PreviewWindow::WriteLineStore(const QString& path) {
-    const QString missing = WriteCsvFile(path, LineStoreRows());
-    if (!missing.isEmpty()) {
-        QStringList each;
-        for (qsizetype i = 0; i < missing.size(); ++i) {
-            const int len = (missing[i].isHighSurrogate() && i + 1 < missing.size()) ? 2 : 1;
-            each << missing.mid(i, len);
-            i += len - 1;
-        }
-        dlg::MsgBox(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：\r\n") +
-                        each.join(QLatin1Char(' ')),
-                    dlg::Icon::Warning);
-    }
+    TellUnencodable(WriteCsvFile(path, LineStoreRows()));
 }
 
 void PreviewWindow::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {

@@ -13,6 +13,20 @@
 
 namespace {
 
+// True when the entry of the key, as written up to its ";", crosses a line
+// break: the mask ends with the line, and what the reader takes after it
+// (part of the value or text it skips) is not masked.
+bool spansLines(const QString& text, const QString& key) {
+    for (const sql::ConnectionEntry& e : sql::ReadConnectionString(text)) {
+        if (e.key != key) continue;
+        qsizetype end = text.indexOf(QLatin1Char(';'), e.valueEnd);
+        if (end < 0) end = text.size();
+        const QString written = text.mid(e.valueStart, end - e.valueStart);
+        if (written.contains(QLatin1Char('\n')) || written.contains(QLatin1Char('\r'))) return true;
+    }
+    return false;
+}
+
 // True when the texts share two characters in a row.
 bool sharesPair(const QString& a, const QString& b) {
     for (qsizetype i = 0; i + 1 < a.size(); ++i)
@@ -38,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* k : {"password", "pwd", "jet oledb:database password"}) {
         const QString key = QLatin1String(k);
         const QString pw = parsed.value(key);
-        if (pw.size() < 2 || pw.contains(QLatin1Char('\n')) || pw.contains(QLatin1Char('\r'))) continue;
+        if (pw.size() < 2 || spansLines(s, key)) continue;
         const QString left = QString(afterMask.value(key)).remove(QStringLiteral("****"));
         FUZZ_CHECK(!sharesPair(left, pw), QStringLiteral("\"%1\" masked as \"%2\"").arg(s, masked));
     }

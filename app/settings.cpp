@@ -167,8 +167,10 @@ QString ReadIni(const QString& file, const QString& section, const QString& key)
         if (!k.isNull() && k.compare(key, Qt::CaseInsensitive) == 0) {
             const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
             QString cut = big5::CutToBytes(value, kIniValueBytes);
+            // the value ends at a NUL, as the suite's readers see it, and
+            // what is left is trimmed like any value
             const qsizetype nul = cut.indexOf(QChar(0));
-            return nul >= 0 ? cut.left(nul) : cut;
+            return (nul >= 0 ? cut.left(nul) : cut).trimmed();
         }
     }
     return {};

@@ -87,6 +87,18 @@ TEST_F(SettingsTest, ValuesAreCutAt127Big5Bytes) {
     EXPECT_EQ(gvCorpName, chinese.left(63));
 }
 
+// What is left of a value after the cut at 127 bytes or at a NUL is trimmed
+// like any value (a blank before either end stays out).
+TEST_F(SettingsTest, ValuesCutShortAreTrimmedToo) {
+    const QString cutInBlanks = QString(126, QChar('x')) + "   y";
+    install.writeBytes(install.dat() + "/KVPARAM.INI",
+                       QByteArray("[PARAM]\r\nCustName=ab \0cd\r\nCorpName=", 35) + cutInBlanks.toLatin1() +
+                           "\r\n");
+    InitGlobal();
+    EXPECT_EQ(gvCustName, "ab");
+    EXPECT_EQ(gvCorpName, QString(126, QChar('x')));
+}
+
 TEST_F(SettingsTest, InvalidBig5BytesDoNotStopStartUp) {
     install.writeBytes(install.dat() + "/KVPARAM.INI",
                        QByteArray("[PARAM]\r\nCustName=\xFF\xFF\x81\r\nDateSep=-\r\n"));

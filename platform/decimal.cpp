@@ -128,7 +128,58 @@ QString applyPattern(i128 units, const Pattern& p, bool withSign) {
 
 } // namespace
 
+namespace {
+
+// The common form of a number read from a database, "-123.4567" (sign,
+// digits, at most one point, no blank or exponent, nothing after), taken
+// without building any text: few enough digits that they fit an int64
+// before rounding. Returns false for any other text, which the general
+// reading below then takes.
+bool plainNumber(const QString& text, Decimal4& out) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    bool negative = false;
+    if (p < end && (*p == u'-' || *p == u'+')) negative = *p++ == u'-';
+    std::int64_t v = 0;
+    int digits = 0, fractionDigits = 0, firstDropped = 0;
+    bool seenPoint = false, restNonZero = false;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c >= u'0' && c <= u'9') {
+            if (seenPoint && fractionDigits >= 4) {
+                // past the fourth place: only what decides the rounding counts
+                if (fractionDigits == 4)
+                    firstDropped = c - u'0';
+                else
+                    restNonZero = restNonZero || c != u'0';
+                ++fractionDigits;
+                continue;
+            }
+            if (++digits > 18) return false;
+            v = v * 10 + (c - u'0');
+            if (seenPoint) ++fractionDigits;
+        } else if (c == u'.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 && fractionDigits == 0) return false;
+    const int kept = std::min(fractionDigits, 4);
+    for (int k = kept; k < 4; ++k) {
+        if (++digits > 18) return false;
+        v *= 10;
+    }
+    // halves to even, as the general reading rounds
+    if (firstDropped > 5 || (firstDropped == 5 && (restNonZero || (v % 2) == 1))) ++v;
+    out = Decimal4::fromUnits(negative ? -v : v);
+    return true;
+}
+
+} // namespace
+
 Decimal4 Decimal4::fromText(const QString& text) {
+    if (Decimal4 quick; plainNumber(text, quick)) return quick;
     // The leading number as the suite reads it: blanks are passed over, a sign
     // may stand first, digits with at most one point, an optional exponent.
     bool negative = false, seenDigit = false, seenPoint = false, seenSign = false;

@@ -22,6 +22,38 @@ TEST(Decimal4, LeadingNumberRoundedHalfToEven) {
     EXPECT_THROW(Decimal4::fromText(QString(40, '9')), Failure);
 }
 
+// Sums as the databases give them: floating tails past the fourth place, long
+// digit runs at the edge of what fits in units, signs and a lone point.
+TEST(Decimal4, NumbersAsDatabasesGiveThem) {
+    const struct {
+        const char* text;
+        std::int64_t units;
+    } cases[] = {
+        {"26527776828.080002", 265277768280800},
+        {"0.30000000000000004", 3000},
+        {"1234.56785", 12345678},
+        {"1234.56775", 12345678},
+        {"1234.567850001", 12345679},
+        {"-1234.56795", -12345680},
+        {"-0.00005", 0},
+        {"99999999999999.9999", 999999999999999999},
+        {"922337203685477.5807", INT64_MAX},
+        {"-922337203685477.5808", INT64_MIN},
+        {"5.", 50000},
+        {".5", 5000},
+        {"-0", 0},
+        {"7", 70000},
+        {"0000000000000000000012.5", 125000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decimal4::fromText(c.text).units(), c.units) << c.text;
+    EXPECT_THROW(Decimal4::fromText("999999999999999999"), Failure);
+    EXPECT_THROW(Decimal4::fromText("922337203685477.5808"), Failure);
+    EXPECT_EQ(Decimal4::fromText("-").units(), 0);
+    EXPECT_EQ(Decimal4::fromText(".").units(), 0);
+    EXPECT_EQ(Decimal4::fromText("1.2.3").units(), 12000);
+}
+
 TEST(Decimal4, SumsAreExact) {
     Decimal4 total;
     for (int i = 0; i < 1000; ++i)

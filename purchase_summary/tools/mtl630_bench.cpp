@@ -5,6 +5,9 @@
 //   mtl630-bench --connect STRING --from DATE --to DATE [--pg-connect STRING] [--plan]
 //       One run: (a) QryData and (b) its floor, (c) the report and (d) its
 //       floor, each timed once; --plan also prints the plans of the statements.
+//   mtl630-bench --only query|floor --connect STRING --from DATE --to DATE
+//       (a) alone or (b) alone, once, for a profiler such as perf stat to
+//       count the work of one side.
 //   mtl630-bench --scale --connect SMALL --large-connect LARGE --from DATE --to DATE [--runs N]
 //       QryData on two databases in turn, N times each, and the ratio of the medians.
 #include "app/globals.h"
@@ -161,6 +164,28 @@ ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const Q
     return f;
 }
 
+// One side of the query comparison on its own, so that a profiler wrapped
+// around the process counts nothing but that side (and the start-up).
+int measureOne(const QString& connectText, const PurchaseCriteria& criteria, const QString& side) {
+    connect(connectText);
+    if (side == QLatin1String("query")) {
+        Grid grid;
+        PrepareResultGrid(grid);
+        QString total;
+        const double ms = elapsedMs([&] { total = QryData(criteria, grid); });
+        std::printf("(a) QryData: %10.1f ms  (%d grid rows, total %s)\n", ms, grid.rows(),
+                    qUtf8Printable(total));
+        return total.isNull() ? 1 : 0;
+    }
+    if (side == QLatin1String("floor")) {
+        const double ms = elapsedMs([&] { floorQuery(PurchaseCondition(criteria)); });
+        std::printf("(b) aggregate floor: %10.1f ms\n", ms);
+        return 0;
+    }
+    std::fprintf(stderr, "mtl630-bench: --only takes query or floor\n");
+    return 2;
+}
+
 long peakMemoryKB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -217,6 +242,8 @@ int main(int argc, char** argv) {
 
     try {
         if (args.contains(QStringLiteral("--scale"))) return scale(args, criteria);
+        if (const QString only = option(args, QStringLiteral("--only")); !only.isEmpty())
+            return measureOne(option(args, QStringLiteral("--connect")), criteria, only);
 
         Grid grid;
         const QString sqliteConnect = option(args, QStringLiteral("--connect"));

@@ -387,6 +387,20 @@ void Grid::addItem(const QString& tabText, int index) {
     }
 }
 
+void Grid::appendRow(QStringList cells, const QVariant& data) {
+    if (cells.size() > cols()) cells.resize(cols());
+    const int at = rows();
+    RowRec rec;
+    rec.cells = std::move(cells);
+    rec.data = data;
+    model_->insertRow(at, std::move(rec));
+    if (row_ < model_->fixedRows && rows() > model_->fixedRows) row_ = model_->fixedRows;
+    if (!model_->bulk) {
+        applyRow(at);
+        syncCurrent();
+    }
+}
+
 void Grid::removeItem(int row) {
     checkRow(row);
     model_->removeRow(row);
@@ -435,7 +449,7 @@ void Grid::autoSize(int col1, int col2) {
     std::vector<int> charWidths(0x10000, -1);
     auto cellWidth = [&](const QString& t) {
         int w = 0;
-        for (QChar ch : t) {
+        for (const QChar ch : t) {
             if (ch.isSurrogate()) return cellFm.horizontalAdvance(t);
             int& known = charWidths[ch.unicode()];
             if (known < 0) known = cellFm.horizontalAdvance(ch);
@@ -444,14 +458,22 @@ void Grid::autoSize(int col1, int col2) {
         return w;
     };
     const QFontMetrics headFm = horizontalHeader()->fontMetrics();
-    for (int c = col1; c <= col2; ++c) {
-        int widest = 0;
-        for (int r = 0; r < rows(); ++r) {
-            const QString t = model_->cell(r, c);
-            if (!t.isEmpty())
-                widest = std::max(widest, r < model_->fixedRows ? headFm.horizontalAdvance(t) : cellWidth(t));
+    // Row by row, as the cells are held, every column at once.
+    std::vector<int> widest(size_t(col2 - col1 + 1), 0);
+    const int fixed = model_->fixedRows;
+    const int n = rows();
+    for (int r = 0; r < n; ++r) {
+        const QStringList& cells = model_->rows[size_t(r)].cells;
+        const int last = std::min(col2, int(cells.size()) - 1);
+        for (int c = col1; c <= last; ++c) {
+            const QString& t = cells[c];
+            if (t.isEmpty()) continue;
+            int& w = widest[size_t(c - col1)];
+            w = std::max(w, r < fixed ? headFm.horizontalAdvance(t) : cellWidth(t));
         }
-        model_->cols[size_t(c)].widthTw = twips::FromPxX(widest + 2 * kCellMarginPx);
+    }
+    for (int c = col1; c <= col2; ++c) {
+        model_->cols[size_t(c)].widthTw = twips::FromPxX(widest[size_t(c - col1)] + 2 * kCellMarginPx);
         if (!model_->bulk) applyColumn(c);
     }
 }

@@ -54,6 +54,10 @@ public:
     // Adds a row from tab-separated text; index -1 adds it at the end.
     // Texts beyond the last column are dropped.
     void addItem(const QString& tabText, int index = -1);
+    // Adds a row at the end holding these texts from column 0 on (texts
+    // beyond the last column are dropped) and this row data: one step for a
+    // row that setRows and setTextMatrix would fill cell by cell.
+    void appendRow(QStringList cells, const QVariant& data = {});
     void removeItem(int row);
     // Empties every cell's text and colour; rows and columns stay.
     void clear();

@@ -68,6 +68,10 @@ struct ItemTotal {
     QString stkNo, amountText, qtyText;
     ItemInfo info;
     bool named = false; // info came with the totals
+    // the texts read as Decimal4 while the supplier was summed, so that the
+    // grid does not read them again
+    bool read = false;
+    Decimal4 amount, qty;
 };
 
 struct SupplierTotal {
@@ -113,11 +117,12 @@ QList<ItemTotal> readSupplierItems(const QString& w, const QString& suppNo) {
     gvSQL = kItemSelect + w + kItemSupp + QuotStr(suppNo) + kItemGroup;
     QList<ItemTotal> items;
     auto rs = gCnn->execute(gvSQL);
-    for (; !rs->eof(); rs->moveNext())
-        items.append({rs->text(QStringLiteral("STKNo")),
-                      rs->text(QStringLiteral("SumInAmt")),
-                      rs->text(QStringLiteral("SumInQty")),
-                      {}});
+    for (; !rs->eof(); rs->moveNext()) {
+        ItemTotal& item = items.emplace_back();
+        item.stkNo = rs->text(QStringLiteral("STKNo"));
+        item.amountText = rs->text(QStringLiteral("SumInAmt"));
+        item.qtyText = rs->text(QStringLiteral("SumInQty"));
+    }
     return items;
 }
 
@@ -172,6 +177,7 @@ QList<SupplierTotal> readInOnePass(const QString& w) {
         const sql::Field supp = rs->field(NSuppNo);
         const sql::Field stk = rs->field(NStkNo);
         const QString suppNo = supp.text();
+        QString stkNo = stk.text();
         if (suppliers.isEmpty() || suppliers.last().suppNo != suppNo || lastSuppNull != supp.isNull()) {
             closeSupplier();
             SupplierTotal s;
@@ -181,7 +187,7 @@ QList<SupplierTotal> readInOnePass(const QString& w) {
             suppliers.append(std::move(s));
             lastSuppNull = supp.isNull();
         } else if (const QList<ItemTotal>& items = suppliers.last().items;
-                   !items.isEmpty() && items.last().stkNo == stk.text() && lastStkNull == stk.isNull()) {
+                   !items.isEmpty() && items.last().stkNo == stkNo && lastStkNull == stk.isNull()) {
             // a code held twice in a master table: its lookup decides
             suppliers.last().named = false;
             suppliers.last().items.last().named = false;
@@ -189,22 +195,27 @@ QList<SupplierTotal> readInOnePass(const QString& w) {
         }
         lastStkNull = stk.isNull();
         SupplierTotal& s = suppliers.last();
-        ItemTotal item{stk.text(), rs->text(NAmt), rs->text(NQty), {}};
+        ItemTotal item;
+        item.stkNo = std::move(stkNo);
+        item.amountText = rs->text(NAmt);
+        item.qtyText = rs->text(NQty);
         item.named = joined && plainCode(item.stkNo);
         if (item.named)
             item.info = {rs->text(NStkName), rs->text(NStkDscp), rs->text(NSuppStkNo), rs->text(NUnit)};
-        s.amount += Decimal4::fromText(item.amountText);
-        qty += Decimal4::fromText(item.qtyText);
+        item.amount = Decimal4::fromText(item.amountText);
+        item.qty = Decimal4::fromText(item.qtyText);
+        item.read = true;
+        s.amount += item.amount;
+        qty += item.qty;
         s.items.append(std::move(item));
     }
     closeSupplier();
     return suppliers;
 }
 
-QString unitPrice(const QString& amountText, const QString& qtyText, double qty) {
+// amount and quantity: the item's texts as Decimal4
+QString unitPrice(Decimal4 amount, Decimal4 quantity, const QString& amountText, double qty) {
     if (qty == 0) return QStringLiteral("0");
-    const Decimal4 amount = Decimal4::fromText(amountText);
-    const Decimal4 quantity = Decimal4::fromText(qtyText);
     if (!quantity.isZero()) return FormatNumber(amount.quotientFloorCents(quantity), gvAmtFmt);
     // a quantity too small for four places
     return FormatNumber(std::floor(text::Val(amountText) * 100 / qty) / 100, gvAmtFmt);
@@ -214,18 +225,13 @@ QString unitPrice(const QString& amountText, const QString& qtyText, double qty)
 // (PostgreSQL's numeric 'NaN', SQLite's 9e999 read as infinity); a total built
 // on one would be wrong, so such a line is a failure naming where it is. Every
 // supplier total that is no number has such a line.
-Decimal4 lineAmount(const QString& text, const QString& suppNo, const QString& stkNo) {
-    const QString t = text.trimmed().toLower();
-    if (t.contains(QLatin1String("nan")) || t.contains(QLatin1String("inf")))
+Decimal4 lineAmount(const ItemTotal& line, const QString& suppNo) {
+    const QString& text = line.amountText;
+    if (text.contains(QLatin1String("nan"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("inf"), Qt::CaseInsensitive))
         throw Failure(FailNo::TypeMismatch, QStringLiteral("進貨金額不是有效的數字 (%1)：廠商 %2 料號 %3")
-                                                .arg(text.trimmed(), suppNo.trimmed(), stkNo.trimmed()));
-    return Decimal4::fromText(text);
-}
-
-int addRow(Grid& g) {
-    const int r = g.rows();
-    g.setRows(r + 1);
-    return r;
+                                                .arg(text.trimmed(), suppNo.trimmed(), line.stkNo.trimmed()));
+    return line.read ? line.amount : Decimal4::fromText(text);
 }
 
 } // namespace
@@ -285,27 +291,21 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
             const QList<ItemTotal>& items = s.items;
             if (items.isEmpty()) continue;
 
-            int r = addRow(fgList);
-            fgList.setTextMatrix(r, ColSuppNo, s.suppNo);
-            fgList.setTextMatrix(r, ColSuppName, suppName);
-            fgList.setRowData(r, kStartMark);
+            // whole rows, each in one step, their texts in the order of ResultCol
+            static_assert(ColSuppNo == 0 && ColSuppName == 1 && ColSuppStkNo == 2 && ColStkNo == 3 &&
+                          ColStkName == 4 && ColUnit == 5 && ColPrice == 6 && ColQty == 7 && ColAmt == 8);
+            fgList.appendRow({s.suppNo, suppName}, kStartMark);
             for (const ItemTotal& line : items) {
-                const Decimal4 amount = lineAmount(line.amountText, s.suppNo, line.stkNo);
+                const Decimal4 amount = lineAmount(line, s.suppNo);
                 const double qty = text::Val(line.qtyText);
+                const Decimal4 quantity = line.read ? line.qty : Decimal4::fromText(line.qtyText);
                 const ItemInfo& item = line.named ? line.info : names.item(line.stkNo);
-                r = addRow(fgList);
-                fgList.setTextMatrix(r, ColSuppStkNo, item.suppStkNo);
-                fgList.setTextMatrix(r, ColStkNo, line.stkNo);
-                fgList.setTextMatrix(r, ColStkName, item.name + item.dscp);
-                fgList.setTextMatrix(r, ColUnit, item.unit);
-                fgList.setTextMatrix(r, ColPrice, unitPrice(line.amountText, line.qtyText, qty));
-                fgList.setTextMatrix(r, ColQty, PlainNumber(qty));
-                fgList.setTextMatrix(r, ColAmt, FormatNumber(amount, gvAmtFmt));
+                fgList.appendRow({QString(), QString(), item.suppStkNo, line.stkNo, item.name + item.dscp,
+                                  item.unit, unitPrice(amount, quantity, line.amountText, qty),
+                                  PlainNumber(qty), FormatNumber(amount, gvAmtFmt)});
             }
-            r = addRow(fgList);
-            fgList.setTextMatrix(r, ColStkNo, kTotalLabel);
-            fgList.setTextMatrix(r, ColQty, PlainNumber(s.qty));
-            fgList.setTextMatrix(r, ColAmt, FormatNumber(s.amount, gvAmtFmt));
+            fgList.appendRow({QString(), QString(), QString(), kTotalLabel, QString(), QString(), QString(),
+                              PlainNumber(s.qty), FormatNumber(s.amount, gvAmtFmt)});
             grandTotal += s.amount;
         }
         result = FormatNumber(grandTotal, gvAmtFmt);

@@ -71,6 +71,44 @@ TEST_F(GridTest, AddItemSplitsAtTabsAtEndOrPositionAndDropsExtraFields) {
     EXPECT_EQ(grid.textMatrix(2, 0), "A3");
 }
 
+TEST_F(GridTest, AppendRowTakesWholeRowsWithTheirDataPaintingOnOrOff) {
+    for (const bool painting : {true, false}) {
+        grid.setRows(1);
+        grid.setRedraw(painting);
+        grid.appendRow({"A1", "甲", "1", "dropped"}, QStringLiteral("START"));
+        grid.appendRow({"A2"});
+        grid.appendRow({});
+        grid.setRedraw(true);
+        ASSERT_EQ(grid.rows(), 4) << painting;
+        EXPECT_EQ(rowTexts(1), (QStringList{"A1", "甲", "1"}));
+        EXPECT_EQ(rowTexts(2), (QStringList{"A2", "", ""}));
+        EXPECT_EQ(rowTexts(3), (QStringList{"", "", ""}));
+        EXPECT_EQ(grid.rowData(1).toString(), "START");
+        EXPECT_FALSE(grid.rowData(2).isValid());
+        // the view sees the rows, and the current row is the first data row
+        EXPECT_EQ(grid.model()->rowCount(), 3);
+        EXPECT_EQ(grid.model()->data(grid.model()->index(0, 1)).toString(), "甲");
+        EXPECT_EQ(grid.row(), 1);
+    }
+}
+
+TEST_F(GridTest, AutoSizeOfSomeColumnsLeavesTheOthers) {
+    grid.setColWidth(0, 300);
+    grid.setColWidth(2, 300);
+    grid.appendRow({"這是一段很長很長的代碼", "這是一段很長很長很長的說明文字", "1234567890123"});
+    grid.autoSize(1);
+    EXPECT_EQ(grid.colWidth(0), 300);
+    EXPECT_EQ(grid.colWidth(2), 300);
+    EXPECT_GE(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance("這是一段很長很長很長的說明文字"));
+    // the heading counts where it is the longest text, in the heading's font
+    grid.autoSize(2);
+    EXPECT_GE(grid.columnWidth(2), grid.fontMetrics().horizontalAdvance("1234567890123"));
+    grid.setTextMatrix(0, 0, "一段比每個儲存格都長得多的代碼欄標題文字");
+    grid.autoSize(0, 2);
+    EXPECT_GE(grid.columnWidth(0), grid.horizontalHeader()->fontMetrics().horizontalAdvance(
+                                       "一段比每個儲存格都長得多的代碼欄標題文字"));
+}
+
 TEST_F(GridTest, RowsOrColumnsThatDoNotExistRaiseFailures) {
     fill(3);
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {

@@ -40,6 +40,7 @@ const QString kNamedItemsSelect =
 const QString kNamedItemsGroup =
     QStringLiteral(" Group by SuppNo , STKNo ) a Left Join Supp p On p.SuppNo = a.SuppNo "
                    "Left Join STK k On k.STKNo = a.STKNo Order by a.SuppNo , a.STKNo");
+constexpr int kResultCols = ColAmt + 1;
 enum NamedItemCol { NSuppNo, NStkNo, NQty, NAmt, NSuppName, NSuppStkNo, NStkName, NStkDscp, NUnit };
 
 bool filled(const QString& field) {
@@ -82,6 +83,15 @@ struct SupplierTotal {
     bool named = false; // name came with the totals
     QList<ItemTotal> items;
 };
+
+} // namespace
+
+// Texts, numbers and lists alone: a growing list moves them as bytes.
+Q_DECLARE_TYPEINFO(ItemInfo, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(ItemTotal, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(SupplierTotal, Q_RELOCATABLE_TYPE);
+
+namespace {
 
 // Single lookups, once per code and run: nothing writes the master tables
 // while the query runs. The lookups report their own failures.
@@ -291,21 +301,28 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
             const QList<ItemTotal>& items = s.items;
             if (items.isEmpty()) continue;
 
-            // whole rows, each in one step, their texts in the order of ResultCol
-            static_assert(ColSuppNo == 0 && ColSuppName == 1 && ColSuppStkNo == 2 && ColStkNo == 3 &&
-                          ColStkName == 4 && ColUnit == 5 && ColPrice == 6 && ColQty == 7 && ColAmt == 8);
+            // whole rows, each in one step
             fgList.appendRow({s.suppNo, suppName}, kStartMark);
             for (const ItemTotal& line : items) {
                 const Decimal4 amount = lineAmount(line, s.suppNo);
                 const double qty = text::Val(line.qtyText);
                 const Decimal4 quantity = line.read ? line.qty : Decimal4::fromText(line.qtyText);
                 const ItemInfo& item = line.named ? line.info : names.item(line.stkNo);
-                fgList.appendRow({QString(), QString(), item.suppStkNo, line.stkNo, item.name + item.dscp,
-                                  item.unit, unitPrice(amount, quantity, line.amountText, qty),
-                                  PlainNumber(qty), FormatNumber(amount, gvAmtFmt)});
+                QStringList cells(kResultCols);
+                cells[ColSuppStkNo] = item.suppStkNo;
+                cells[ColStkNo] = line.stkNo;
+                cells[ColStkName] = item.name + item.dscp;
+                cells[ColUnit] = item.unit;
+                cells[ColPrice] = unitPrice(amount, quantity, line.amountText, qty);
+                cells[ColQty] = PlainNumber(qty);
+                cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
+                fgList.appendRow(std::move(cells));
             }
-            fgList.appendRow({QString(), QString(), QString(), kTotalLabel, QString(), QString(), QString(),
-                              PlainNumber(s.qty), FormatNumber(s.amount, gvAmtFmt)});
+            QStringList cells(kResultCols);
+            cells[ColStkNo] = kTotalLabel;
+            cells[ColQty] = PlainNumber(s.qty);
+            cells[ColAmt] = FormatNumber(s.amount, gvAmtFmt);
+            fgList.appendRow(std::move(cells));
             grandTotal += s.amount;
         }
         result = FormatNumber(grandTotal, gvAmtFmt);

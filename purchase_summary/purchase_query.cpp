@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -79,9 +80,6 @@ struct SupplierTotal {
     QString suppNo;
     Decimal4 amount;
     double qty = 0;
-    QString name;
-    bool named = false; // name came with the totals
-    QList<ItemTotal> items;
 };
 
 } // namespace
@@ -152,77 +150,6 @@ QList<SupplierTotal> readPerSupplier(const QString& w) {
     return suppliers;
 }
 
-// One pass over the lines for the item totals of every supplier, the names
-// joined in where the database allows (else looked up one by one).
-//
-// A supplier's totals are the exact sum of its item totals in Decimal4. The
-// amount and quantity columns hold four decimal places, so every item total
-// read to four places is exact, and so is their sum: the very number the
-// database's own per-supplier sum gives when read to four places (exactly on
-// PostgreSQL; within far less than half the fourth place for SQLite's floating
-// sums at any amount a business has).
-QList<SupplierTotal> readInOnePass(const QString& w) {
-    std::shared_ptr<sql::Recordset> rs;
-    bool joined = true;
-    try {
-        gvSQL = kNamedItemsSelect + w + kNamedItemsGroup;
-        rs = gCnn->execute(gvSQL);
-    } catch (...) {
-        // a lost connection is the query's own failure: reported once, never
-        // hidden by a second statement on a connection opened anew
-        if (gCnn->isBroken()) throw;
-        // master tables that cannot be joined: their lookups report why
-        joined = false;
-        gvSQL = kAllItemsSelect + w + kAllItemsGroup;
-        rs = gCnn->execute(gvSQL);
-    }
-    QList<SupplierTotal> suppliers;
-    Decimal4 qty;
-    bool lastSuppNull = false, lastStkNull = false;
-    auto closeSupplier = [&] {
-        if (!suppliers.isEmpty()) suppliers.last().qty = qty.toDouble();
-        qty = {};
-    };
-    for (; !rs->eof(); rs->moveNext()) {
-        const sql::Field supp = rs->field(NSuppNo);
-        const sql::Field stk = rs->field(NStkNo);
-        const QString suppNo = supp.text();
-        QString stkNo = stk.text();
-        if (suppliers.isEmpty() || suppliers.last().suppNo != suppNo || lastSuppNull != supp.isNull()) {
-            closeSupplier();
-            SupplierTotal s;
-            s.suppNo = suppNo;
-            s.named = joined && plainCode(suppNo);
-            if (s.named) s.name = rs->text(NSuppName);
-            suppliers.append(std::move(s));
-            lastSuppNull = supp.isNull();
-        } else if (const QList<ItemTotal>& items = suppliers.last().items;
-                   !items.isEmpty() && items.last().stkNo == stkNo && lastStkNull == stk.isNull()) {
-            // a code held twice in a master table: its lookup decides
-            suppliers.last().named = false;
-            suppliers.last().items.last().named = false;
-            continue;
-        }
-        lastStkNull = stk.isNull();
-        SupplierTotal& s = suppliers.last();
-        ItemTotal item;
-        item.stkNo = std::move(stkNo);
-        item.amountText = rs->text(NAmt);
-        item.qtyText = rs->text(NQty);
-        item.named = joined && plainCode(item.stkNo);
-        if (item.named)
-            item.info = {rs->text(NStkName), rs->text(NStkDscp), rs->text(NSuppStkNo), rs->text(NUnit)};
-        item.amount = Decimal4::fromText(item.amountText);
-        item.qty = Decimal4::fromText(item.qtyText);
-        item.read = true;
-        s.amount += item.amount;
-        qty += item.qty;
-        s.items.append(std::move(item));
-    }
-    closeSupplier();
-    return suppliers;
-}
-
 // amount and quantity: the item's texts as Decimal4
 QString unitPrice(Decimal4 amount, Decimal4 quantity, const QString& amountText, double qty) {
     if (qty == 0) return QStringLiteral("0");
@@ -242,6 +169,168 @@ Decimal4 lineAmount(const ItemTotal& line, const QString& suppNo) {
         throw Failure(FailNo::TypeMismatch, QStringLiteral("進貨金額不是有效的數字 (%1)：廠商 %2 料號 %3")
                                                 .arg(text.trimmed(), suppNo.trimmed(), line.stkNo.trimmed()));
     return line.read ? line.amount : Decimal4::fromText(text);
+}
+
+// One item row, whole in one step; its names from the totals or looked up.
+void appendItemRow(Grid& g, Names& names, const QString& suppNo, const ItemTotal& line) {
+    const Decimal4 amount = lineAmount(line, suppNo);
+    const double qty = text::Val(line.qtyText);
+    const Decimal4 quantity = line.read ? line.qty : Decimal4::fromText(line.qtyText);
+    const ItemInfo& item = line.named ? line.info : names.item(line.stkNo);
+    QStringList cells(kResultCols);
+    cells[ColSuppStkNo] = item.suppStkNo;
+    cells[ColStkNo] = line.stkNo;
+    cells[ColStkName] = item.name + item.dscp;
+    cells[ColUnit] = item.unit;
+    cells[ColPrice] = unitPrice(amount, quantity, line.amountText, qty);
+    cells[ColQty] = PlainNumber(qty);
+    cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
+    g.appendRow(std::move(cells));
+}
+
+void appendTotalRow(Grid& g, double qty, Decimal4 amount) {
+    QStringList cells(kResultCols);
+    cells[ColStkNo] = kTotalLabel;
+    cells[ColQty] = PlainNumber(qty);
+    cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
+    g.appendRow(std::move(cells));
+}
+
+// The supplier totals in one statement and the items of each in one
+// statement more; the grand total, or nothing when no supplier is found.
+std::optional<Decimal4> fillPerSupplier(const QString& w, Grid& g, Names& names, QueryPlan* used) {
+    const QList<SupplierTotal> suppliers = readPerSupplier(w);
+    if (suppliers.isEmpty()) return std::nullopt;
+    if (used) *used = QueryPlan::PerSupplier;
+    Decimal4 grandTotal;
+    for (const SupplierTotal& s : suppliers) {
+        const QString suppName = names.supplier(s.suppNo);
+        const QList<ItemTotal> items = readSupplierItems(w, s.suppNo);
+        if (items.isEmpty()) continue;
+        g.appendRow({s.suppNo, suppName}, kStartMark);
+        for (const ItemTotal& line : items)
+            appendItemRow(g, names, s.suppNo, line);
+        appendTotalRow(g, s.qty, s.amount);
+        grandTotal += s.amount;
+    }
+    return grandTotal;
+}
+
+// One pass over the lines for the item totals of every supplier, the names
+// joined in where the database allows (else looked up one by one), each row
+// going to the grid as it is read; the grand total, or nothing when no line
+// is found.
+//
+// A supplier's totals are the exact sum of its item totals in Decimal4. The
+// amount and quantity columns hold four decimal places, so every item total
+// read to four places is exact, and so is their sum: the very number the
+// database's own per-supplier sum gives when read to four places (exactly on
+// PostgreSQL; within far less than half the fourth place for SQLite's floating
+// sums at any amount a business has).
+std::optional<Decimal4> fillInOnePass(const QString& w, Grid& g, Names& names, QueryPlan* used) {
+    std::shared_ptr<sql::Recordset> rs;
+    bool joined = true;
+    try {
+        gvSQL = kNamedItemsSelect + w + kNamedItemsGroup;
+        rs = gCnn->execute(gvSQL);
+    } catch (...) {
+        // a lost connection is the query's own failure: reported once, never
+        // hidden by a second statement on a connection opened anew
+        if (gCnn->isBroken()) throw;
+        // master tables that cannot be joined: their lookups report why
+        joined = false;
+        gvSQL = kAllItemsSelect + w + kAllItemsGroup;
+        rs = gCnn->execute(gvSQL);
+    }
+    Decimal4 grandTotal;
+    bool any = false;
+    // the supplier being read
+    QString suppNo;
+    bool suppNull = false;
+    bool plain = false;     // found under its own text: its items are these lines
+    bool shown = false;     // has rows in the grid (one without items has none)
+    bool suppNamed = false; // its heading row holds the joined name
+    int headRow = -1;
+    Decimal4 amount, qty;
+    // its last item
+    QString stkNo;
+    bool stkNull = false, anyItem = false, itemNamed = false;
+    int itemRow = -1;
+    auto closeSupplier = [&] {
+        if (!any || !shown) return;
+        appendTotalRow(g, qty.toDouble(), amount);
+        grandTotal += amount;
+    };
+    for (; !rs->eof(); rs->moveNext()) {
+        const sql::Field supp = rs->field(NSuppNo);
+        const sql::Field stk = rs->field(NStkNo);
+        QString rowSupp = supp.text();
+        QString rowStk = stk.text();
+        if (!any || rowSupp != suppNo || suppNull != supp.isNull()) {
+            closeSupplier();
+            if (!any && used) *used = QueryPlan::Combined;
+            any = true;
+            suppNo = std::move(rowSupp);
+            suppNull = supp.isNull();
+            amount = qty = {};
+            anyItem = false;
+            plain = plainCode(suppNo);
+            suppNamed = joined && plain;
+            headRow = g.rows();
+            if (plain) {
+                g.appendRow({suppNo, suppNamed ? rs->text(NSuppName) : names.supplier(suppNo)}, kStartMark);
+                shown = true;
+            } else {
+                // A code the statements would not find under its own text
+                // takes its items from the per-supplier statement, as on any
+                // database; its totals are still the sums of its lines here.
+                const QString suppName = names.supplier(suppNo);
+                const QList<ItemTotal> items = readSupplierItems(w, suppNo);
+                shown = !items.isEmpty();
+                if (shown) {
+                    g.appendRow({suppNo, suppName}, kStartMark);
+                    for (const ItemTotal& line : items)
+                        appendItemRow(g, names, suppNo, line);
+                }
+            }
+        } else if (anyItem && rowStk == stkNo && stkNull == stk.isNull()) {
+            // a code held twice in a master table: its lookup decides
+            if (plain && suppNamed) {
+                g.setTextMatrix(headRow, ColSuppName, names.supplier(suppNo));
+                suppNamed = false;
+            }
+            if (plain && itemNamed) {
+                const ItemInfo& item = names.item(stkNo);
+                g.setTextMatrix(itemRow, ColSuppStkNo, item.suppStkNo);
+                g.setTextMatrix(itemRow, ColStkName, item.name + item.dscp);
+                g.setTextMatrix(itemRow, ColUnit, item.unit);
+                itemNamed = false;
+            }
+            continue;
+        }
+        stkNo = std::move(rowStk);
+        stkNull = stk.isNull();
+        anyItem = true;
+        ItemTotal item;
+        item.stkNo = stkNo;
+        item.amountText = rs->text(NAmt);
+        item.qtyText = rs->text(NQty);
+        item.amount = Decimal4::fromText(item.amountText);
+        item.qty = Decimal4::fromText(item.qtyText);
+        item.read = true;
+        amount += item.amount;
+        qty += item.qty;
+        if (!plain) continue;
+        item.named = joined && plainCode(item.stkNo);
+        if (item.named)
+            item.info = {rs->text(NStkName), rs->text(NStkDscp), rs->text(NSuppStkNo), rs->text(NUnit)};
+        itemNamed = item.named;
+        itemRow = g.rows();
+        appendItemRow(g, names, suppNo, item);
+    }
+    closeSupplier();
+    if (!any) return std::nullopt;
+    return grandTotal;
 }
 
 } // namespace
@@ -284,48 +373,14 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
         const QString w = PurchaseCondition(c);
         const bool onePass =
             plan == QueryPlan::Combined || (plan == QueryPlan::Auto && comparesCodesExactly());
-        QList<SupplierTotal> suppliers = onePass ? readInOnePass(w) : readPerSupplier(w);
-        if (suppliers.isEmpty()) {
+        Names names;
+        const std::optional<Decimal4> grandTotal =
+            onePass ? fillInOnePass(w, fgList, names, used) : fillPerSupplier(w, fgList, names, used);
+        if (!grandTotal) {
             fgList.setRedraw(redraw);
             return {};
         }
-        if (used) *used = onePass ? QueryPlan::Combined : QueryPlan::PerSupplier;
-
-        Names names;
-        Decimal4 grandTotal;
-        for (SupplierTotal& s : suppliers) {
-            const QString suppName = s.named ? s.name : names.supplier(s.suppNo);
-            // A code the statements would not find under its own text takes
-            // its items from the per-supplier statement, as on any database.
-            if (!onePass || !plainCode(s.suppNo)) s.items = readSupplierItems(w, s.suppNo);
-            const QList<ItemTotal>& items = s.items;
-            if (items.isEmpty()) continue;
-
-            // whole rows, each in one step
-            fgList.appendRow({s.suppNo, suppName}, kStartMark);
-            for (const ItemTotal& line : items) {
-                const Decimal4 amount = lineAmount(line, s.suppNo);
-                const double qty = text::Val(line.qtyText);
-                const Decimal4 quantity = line.read ? line.qty : Decimal4::fromText(line.qtyText);
-                const ItemInfo& item = line.named ? line.info : names.item(line.stkNo);
-                QStringList cells(kResultCols);
-                cells[ColSuppStkNo] = item.suppStkNo;
-                cells[ColStkNo] = line.stkNo;
-                cells[ColStkName] = item.name + item.dscp;
-                cells[ColUnit] = item.unit;
-                cells[ColPrice] = unitPrice(amount, quantity, line.amountText, qty);
-                cells[ColQty] = PlainNumber(qty);
-                cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
-                fgList.appendRow(std::move(cells));
-            }
-            QStringList cells(kResultCols);
-            cells[ColStkNo] = kTotalLabel;
-            cells[ColQty] = PlainNumber(s.qty);
-            cells[ColAmt] = FormatNumber(s.amount, gvAmtFmt);
-            fgList.appendRow(std::move(cells));
-            grandTotal += s.amount;
-        }
-        result = FormatNumber(grandTotal, gvAmtFmt);
+        result = FormatNumber(*grandTotal, gvAmtFmt);
         fgList.autoSize(0, fgList.cols() - 1);
     } catch (...) {
         WriteErr(QStringLiteral("fmMTL630_QryData"));

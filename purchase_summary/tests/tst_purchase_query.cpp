@@ -331,6 +331,29 @@ TEST_P(PurchaseQueryTest, CombinedReadingGivesTheSameGridAsOneStatementPerSuppli
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
+// An older database whose master tables do not keep codes unique: the join
+// gives an item line once per row holding its code. The line counts once and
+// its names are the lookups', as with one statement per supplier, also when
+// its rows are already in the grid when the second row comes.
+TEST_P(PurchaseQueryTest, CodesHeldTwiceInTheMasterTablesCountOnce) {
+    const QString total = QryData(period(), grid, QueryPlan::PerSupplier);
+    ASSERT_FALSE(total.isEmpty());
+    for (const char* table : {"Supp", "STK"})
+        exec(cn, QString("CREATE TABLE %1_copy AS SELECT * FROM %1;\nDROP TABLE %1;\n"
+                         "ALTER TABLE %1_copy RENAME TO %1")
+                     .arg(table));
+    exec(cn, "INSERT INTO Supp (SuppNo, SuppName) VALUES ('S001', '甲供應商二');\n"
+             "INSERT INTO STK (STKNo, STKNo_S, STKName, Unit) VALUES ('A002', 'SP-9', '螺帽二', '箱');\n"
+             "INSERT INTO STK (STKNo, STKNo_S, STKName, Unit) VALUES ('A003', 'SP-8', '墊片二', '箱')");
+    EXPECT_EQ(QryData(period(), grid, QueryPlan::PerSupplier), total);
+    const Rows reference = gridRows();
+    QueryPlan used = QueryPlan::PerSupplier;
+    EXPECT_EQ(QryData(period(), grid, QueryPlan::Auto, &used), total);
+    EXPECT_EQ(used, QueryPlan::Combined);
+    EXPECT_EQ(gridRows(), reference);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
 MTL_INSTANTIATE_DB_TEST(PurchaseQueryTest);
 
 } // namespace

@@ -93,16 +93,6 @@ Pattern parsePattern(const QString& section) {
     return p;
 }
 
-QString group(const QString& digits) {
-    QString out;
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char(',');
-        out += digits[i];
-    }
-    return out;
-}
-
 QString applyPattern(i128 units, const Pattern& p, bool withSign) {
     // A Decimal4 has no digit past the fourth place: longer patterns only add
     // zeros, and computing with their full width would overflow.
@@ -111,19 +101,47 @@ QString applyPattern(i128 units, const Pattern& p, bool withSign) {
     i128 pow = 1;
     for (int i = 0; i < exact; ++i)
         pow *= 10;
-    QString intDigits = digitsOf(scaled / pow);
-    if (intDigits == QLatin1String("0") && p.minInt == 0) intDigits.clear();
-    while (intDigits.size() < p.minInt)
-        intDigits.prepend(QLatin1Char('0'));
-    QString decDigits =
-        exact > 0 ? digitsOf(scaled % pow).rightJustified(exact, QLatin1Char('0')) : QString();
-    decDigits += QString(p.maxDec - exact, QLatin1Char('0'));
-    while (decDigits.size() > p.minDec && decDigits.endsWith(QLatin1Char('0')))
-        decDigits.chop(1);
-    QString number = p.grouping ? group(intDigits) : intDigits;
-    if (p.point && (!decDigits.isEmpty() || p.maxDec == 0)) number += QLatin1Char('.') + decDigits;
+    // The text is written once, in place: amounts fill grids by the ten thousand.
+    // integer digits, least significant first (an i128 has at most 39)
+    char16_t intDigits[40];
+    int nInt = 0;
+    for (i128 v = scaled / pow;;) {
+        intDigits[nInt++] = char16_t(u'0' + int(v % 10));
+        v /= 10;
+        if (v == 0) break;
+    }
+    if (nInt == 1 && intDigits[0] == u'0' && p.minInt == 0) nInt = 0;
+    const int intWidth = std::max(nInt, p.minInt);
+    // the exact decimal places, then the zeros a longer pattern adds, cut back
+    // to the places the pattern always shows
+    char16_t decDigits[4];
+    i128 fraction = scaled % pow;
+    for (int i = exact - 1; i >= 0; --i) {
+        decDigits[i] = char16_t(u'0' + int(fraction % 10));
+        fraction /= 10;
+    }
+    auto decAt = [&](int i) { return i < exact ? decDigits[i] : u'0'; };
+    int decWidth = p.maxDec;
+    while (decWidth > p.minDec && decAt(decWidth - 1) == u'0')
+        --decWidth;
     const bool negative = withSign && scaled != 0 && units < 0;
-    return (negative ? QStringLiteral("-") : QString()) + p.prefix + number + p.suffix;
+
+    QString out;
+    out.reserve(1 + p.prefix.size() + intWidth * 4 / 3 + 1 + decWidth + p.suffix.size());
+    if (negative) out += QLatin1Char('-');
+    out += p.prefix;
+    for (int i = 0; i < intWidth; ++i) {
+        if (p.grouping && i > 0 && (intWidth - i) % 3 == 0) out += QLatin1Char(',');
+        const int fromRight = intWidth - 1 - i;
+        out += QChar(fromRight < nInt ? intDigits[fromRight] : u'0');
+    }
+    if (p.point && (decWidth > 0 || p.maxDec == 0)) {
+        out += QLatin1Char('.');
+        for (int i = 0; i < decWidth; ++i)
+            out += QChar(decAt(i));
+    }
+    out += p.suffix;
+    return out;
 }
 
 } // namespace

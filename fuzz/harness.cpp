@@ -13,9 +13,16 @@
 namespace fuzz {
 namespace {
 
+bool boxesAllowed = false;
+int boxesShown = 0;
+
 class BoxIsAFinding : public dlg::Interceptor {
 public:
-    dlg::Answer message(const dlg::Box& box) override { Fail("no box is shown", box.text); }
+    dlg::Answer message(const dlg::Box& box) override {
+        if (!boxesAllowed) Fail("no box is shown", box.text);
+        ++boxesShown;
+        return dlg::Answer::Ok;
+    }
     std::optional<QString> input(const dlg::Box& box) override { Fail("no input box is shown", box.text); }
 };
 
@@ -32,6 +39,14 @@ void Init(int* argc, char*** argv, bool gui) {
         app = std::make_unique<QCoreApplication>(*argc, *argv);
     static BoxIsAFinding boxes;
     dlg::SetInterceptor(&boxes);
+}
+
+void AllowBoxes(bool allow) {
+    boxesAllowed = allow;
+}
+
+int BoxesShown() {
+    return boxesShown;
 }
 
 void Fail(const char* invariant, const QString& detail) {

@@ -1,10 +1,10 @@
 // Connection-string reading and translation.
 // Invariants: no crash or hang; Translate either names one of the three Qt
 // drivers or throws Failure (nothing else); a PostgreSQL target carries the
-// password the string holds; and after MaskPasswords no password entry the
-// reader finds in the masked text keeps two characters in a row of a
-// password it found in the original, and a password written once in the
-// text no longer stands in it. A password is the whole of a quoted value,
+// password the string holds; and MaskPasswords leaves no two characters in a
+// row of any password the reader finds (each such pair stands in the masked
+// text no more often than in the text outside the password), and a password
+// written once in the text no longer stands in it. A password is the whole of a quoted value,
 // line breaks included; of a plain value, the part on its first line (the
 // lines after a connection string in a message stay readable).
 #include "fuzz/harness.h"
@@ -29,13 +29,6 @@ QString secretPart(const QString& text, const sql::ConnectionEntry& e) {
     return br < 0 ? e.value : e.value.left(br);
 }
 
-// True when the texts share two characters in a row.
-bool sharesPair(const QString& a, const QString& b) {
-    for (qsizetype i = 0; i + 1 < a.size(); ++i)
-        if (b.contains(QStringView(a).mid(i, 2))) return true;
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -50,16 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!it.key().isEmpty() && it.key() == it.key().toLower(), it.key());
 
     const QString masked = sql::MaskPasswords(s);
-    const QList<sql::ConnectionEntry> before = sql::ReadConnectionString(s),
-                                      after = sql::ReadConnectionString(masked);
-    for (const sql::ConnectionEntry& e : before) {
+    for (const sql::ConnectionEntry& e : sql::ReadConnectionString(s)) {
         if (!isSecret(e.key)) continue;
         const QString pw = secretPart(s, e);
         if (pw.size() < 2) continue;
         const QString detail = QStringLiteral("\"%1\" masked as \"%2\"").arg(s, masked);
-        for (const sql::ConnectionEntry& m : after)
-            if (m.key == e.key)
-                FUZZ_CHECK(!sharesPair(secretPart(masked, m).remove(QStringLiteral("****")), pw), detail);
+        // Masking only takes text away: each pair of the password stands in
+        // the masked text no more often than outside the password's place.
+        for (qsizetype i = 0; i + 1 < pw.size(); ++i) {
+            const QString pair = pw.mid(i, 2);
+            if (pair.contains(QLatin1Char('*'))) continue;
+            FUZZ_CHECK(masked.count(pair) <= s.count(pair) - pw.count(pair),
+                       detail + QStringLiteral(" keeps ") + pair);
+        }
         if (s.count(pw) == 1 && !pw.contains(QLatin1Char('*'))) FUZZ_CHECK(!masked.contains(pw), detail);
     }
 

@@ -45,7 +45,7 @@ std::int64_t readBack(const QString& text) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::Init(argc, argv);
-    fuzz::AllowBoxes(true);
+    fuzz::allowBoxes(true);
     return 0;
 }
 
@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (size - 1 <= sizeof units) units = (units & INT64_MAX) % (Decimal4::kScale * 1000000000000LL);
         const Decimal4 amount = Decimal4::fromUnits(units);
         const QString ctx = amount.toPlainText() + QStringLiteral(" full=") + QString::number(full);
-        const int boxes = fuzz::BoxesShown();
+        const int boxes = fuzz::boxesShown();
         const QString text = CAMT(amount, full);
-        const bool boxed = fuzz::BoxesShown() != boxes;
+        const bool boxed = fuzz::boxesShown() != boxes;
         const std::int64_t whole = units / Decimal4::kScale;
         if (units < 0 || whole >= 1000000000000LL) {
-            FUZZ_CHECK(text.isEmpty() && fuzz::BoxesShown() == boxes + 1, ctx + text);
+            FUZZ_CHECK(text.isEmpty() && fuzz::boxesShown() == boxes + 1, ctx + text);
             return 0;
         }
         FUZZ_CHECK(!boxed && text.endsWith(kEnd), ctx + text);
@@ -94,13 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Failure&) {
         reads = false;
     }
-    const int boxes = fuzz::BoxesShown();
+    const int boxes = fuzz::boxesShown();
     const QString text = CAMT(typed, full);
     if (!reads) {
-        FUZZ_CHECK(text.isEmpty() && fuzz::BoxesShown() == boxes + 1, typed);
+        FUZZ_CHECK(text.isEmpty() && fuzz::boxesShown() == boxes + 1, typed);
         return 0;
     }
-    const int boxesBefore = fuzz::BoxesShown();
-    FUZZ_CHECK(CAMT(value, full) == text && fuzz::BoxesShown() - boxesBefore == boxesBefore - boxes, typed);
+    const int boxesBefore = fuzz::boxesShown();
+    FUZZ_CHECK(CAMT(value, full) == text && fuzz::boxesShown() - boxesBefore == boxesBefore - boxes, typed);
     return 0;
 }

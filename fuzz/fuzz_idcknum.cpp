@@ -37,7 +37,7 @@ bool formats(const QString& number, const QString& pattern) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::Init(argc, argv);
-    fuzz::AllowBoxes(true);
+    fuzz::allowBoxes(true);
     return 0;
 }
 
@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString ctx = QStringLiteral("\"%1\" / \"%2\"").arg(number, pattern);
 
     QString formatted = QStringLiteral("stale");
-    const int boxes = fuzz::BoxesShown();
+    const int boxes = fuzz::boxesShown();
     const int r = IdCkNum(number, pattern, formatted);
-    const bool boxed = fuzz::BoxesShown() != boxes;
+    const bool boxed = fuzz::boxesShown() != boxes;
     FUZZ_CHECK(r == 0 || r == 1, ctx);
 
     static const QRegularExpression typable(QStringLiteral("^[+-]?[0-9.]*$"));

@@ -13,14 +13,14 @@
 namespace fuzz {
 namespace {
 
-bool boxesAllowed = false;
-int boxesShown = 0;
+bool g_boxesAllowed = false;
+int g_boxesShown = 0;
 
 class BoxIsAFinding : public dlg::Interceptor {
 public:
     dlg::Answer message(const dlg::Box& box) override {
-        if (!boxesAllowed) Fail("no box is shown", box.text);
-        ++boxesShown;
+        if (!g_boxesAllowed) Fail("no box is shown", box.text);
+        ++g_boxesShown;
         return dlg::Answer::Ok;
     }
     std::optional<QString> input(const dlg::Box& box) override { Fail("no input box is shown", box.text); }
@@ -41,12 +41,12 @@ void Init(int* argc, char*** argv, bool gui) {
     dlg::SetInterceptor(&boxes);
 }
 
-void AllowBoxes(bool allow) {
-    boxesAllowed = allow;
+void allowBoxes(bool allow) {
+    g_boxesAllowed = allow;
 }
 
-int BoxesShown() {
-    return boxesShown;
+int boxesShown() {
+    return g_boxesShown;
 }
 
 void Fail(const char* invariant, const QString& detail) {

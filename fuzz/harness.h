@@ -18,8 +18,8 @@ void Init(int* argc, char*** argv, bool gui = false);
 
 // For routines that report a failure in a box by design: while allowed, a
 // box is counted instead of stopping the run.
-void AllowBoxes(bool allow);
-int BoxesShown();
+void allowBoxes(bool allow);
+int boxesShown();
 
 // Stops the run with the message and the input's hex when the invariant fails.
 [[noreturn]] void Fail(const char* invariant, const QString& detail);

@@ -3,9 +3,9 @@
 // character but digits, points and a leading sign is refused with the
 // formatted text empty; an accepted number is a plain decimal with at most one
 // point whose integer and decimal positions fit those the pattern offers (its
-// commas offer none); with a pattern of only "#", "0", "," and one ".", an
-// accepted number's formatted text, commas taken out, reads back as the
-// number; a box (the failure report) comes only for a number too large for an
+// commas offer none); with a pattern of only "#", "0", "," and one "." (no
+// comma after it), an accepted number's formatted text, commas taken out,
+// reads back as the number; a box (the failure report) comes only for a number too large for an
 // amount or a pattern FormatNumber cannot apply, and then the result is 1.
 #include "fuzz/harness.h"
 
@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     offer.first -= p.count(QLatin1Char(','));
     FUZZ_CHECK(have.first + have.second > 0 && have.first <= offer.first && have.second <= offer.second, ctx);
 
-    static const QRegularExpression digitPattern(QStringLiteral("^[#0,]*(\\.[#0,]*)?$"));
+    // (a comma after the point counts as a decimal position but holds no digit)
+    static const QRegularExpression digitPattern(QStringLiteral("^[#0,]*(\\.[#0]*)?$"));
     if (digitPattern.match(p).hasMatch()) {
         const Decimal4 read = formatted.isEmpty()
                                   ? Decimal4()

@@ -185,11 +185,14 @@ void WriteIni(const QString& file, const QString& section, const QString& key, c
             qsizetype start, end, next; // content [start, end), next line at next
         };
         QList<Line> lines;
+        // Lines end where the reader ends them: at CR LF, LF or a CR alone
+        // (Big5 never has these bytes inside a character).
         for (qsizetype at = 0; at < bytes.size();) {
-            qsizetype nl = bytes.indexOf('\n', at);
-            const qsizetype next = nl < 0 ? bytes.size() : nl + 1;
-            qsizetype end = nl < 0 ? bytes.size() : nl;
-            if (end > at && bytes[end - 1] == '\r') --end;
+            qsizetype end = at;
+            while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+                ++end;
+            qsizetype next = end;
+            if (next < bytes.size()) next += bytes.mid(next, 2) == "\r\n" ? 2 : 1;
             lines.append({at, end, next});
             at = next;
         }

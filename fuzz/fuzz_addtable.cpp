@@ -23,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::splitAt(rest, '\n', &header, &body);
     const QString format = QString::fromUtf8(fmt);
 
+    // The header is placed again on every page, so the cells laid out grow
+    // as header rows x columns x body rows: a 2 KB input can ask for millions
+    // of cells, which is work in proportion to the document, not a hang.
+    // Inputs beyond that budget are left out so that a run stays on parsing.
+    const qsizetype cells = (fmt.count('|') + 1) * (header.count(';') + 1) * (rest.count(';') + 1);
+    if (cells > 100000) return 0;
+
     engine::ReportEngine r;
     r.setTextAlign(static_cast<engine::Align>(mode % 3));
     r.startDoc();

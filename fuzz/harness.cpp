@@ -13,9 +13,16 @@
 namespace fuzz {
 namespace {
 
+bool g_boxesAllowed = false;
+int g_boxesShown = 0;
+
 class BoxIsAFinding : public dlg::Interceptor {
 public:
-    dlg::Answer message(const dlg::Box& box) override { fail("no box is shown", box.text); }
+    dlg::Answer message(const dlg::Box& box) override {
+        if (!g_boxesAllowed) fail("no box is shown", box.text);
+        ++g_boxesShown;
+        return dlg::Answer::Ok;
+    }
     std::optional<QString> input(const dlg::Box& box) override { fail("no input box is shown", box.text); }
 };
 
@@ -32,6 +39,14 @@ void init(int* argc, char*** argv, bool gui) {
         app = std::make_unique<QCoreApplication>(*argc, *argv);
     static BoxIsAFinding boxes;
     dlg::setInterceptor(&boxes);
+}
+
+void allowBoxes(bool allow) {
+    g_boxesAllowed = allow;
+}
+
+int boxesShown() {
+    return g_boxesShown;
 }
 
 void fail(const char* invariant, const QString& detail) {

@@ -16,6 +16,11 @@ namespace fuzz {
 // report engine) instead of a QCoreApplication.
 void init(int* argc, char*** argv, bool gui = false);
 
+// For routines that report a failure in a box by design: while allowed, a
+// box is counted instead of stopping the run.
+void allowBoxes(bool allow);
+int boxesShown();
+
 // Stops the run with the message and the input's hex when the invariant fails.
 [[noreturn]] void fail(const char* invariant, const QString& detail);
 

@@ -4,6 +4,9 @@
 #include <QIODevice>
 #include <QString>
 
+#include <ctime>
+#include <sys/types.h>
+
 // Output files that never leave a half-written file in place of a good one.
 //
 // A regular file is written to a temporary file beside it (same folder, same
@@ -37,6 +40,18 @@ public:
     // Drops what was written; the target is left untouched.
     void discard();
 
+    // For a library that writes the file itself, by name (after begin()): the
+    // file-system name to give it, the temporary file or the device written
+    // in place. commit() then takes the file as the library left it.
+    QByteArray nameToWrite();
+    // For a copy that stands in for another file (program updates), before
+    // begin(): the finished file gets this mode and these times, and the
+    // target is replaced as a name, also when the user may not write it (a
+    // read-only or running program) or when it is a link.
+    void replaceAsCopy(mode_t mode, const struct timespec& accessed, const struct timespec& modified);
+    // The errno of the failure last thrown, 0 when none came from the system.
+    int failedWith() const { return failedWith_; }
+
     // True when the target is a device or a pipe written where it is.
     bool inPlace() const { return inPlace_; }
     const QString& path() const { return path_; }
@@ -59,6 +74,11 @@ private:
     bool inPlace_ = false;
     qint64 written_ = 0;
     QByteArray buffer_;
+    bool byName_ = false;
+    bool asCopy_ = false;
+    mode_t copyMode_ = 0;
+    struct timespec copyTimes_[2] = {};
+    int failedWith_ = 0;
 };
 
 // The whole file written through a Writer.

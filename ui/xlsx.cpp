@@ -7,18 +7,16 @@
 #include "platform/decimal.h"
 #include "platform/failure.h"
 #include "platform/grid.h"
+#include "platform/safefile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -107,13 +105,11 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     const QFileInfo target(path);
     if (path.isEmpty() || !target.absoluteDir().exists())
         throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + path);
-    // Written beside the target and renamed over it once complete.
-    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".xlsx-XXXXXX")));
-    if (!temp.open()) throw Failure(FailNo::PathAccess, temp.errorString() + QStringLiteral(": ") + path);
-    const QString tempPath = temp.fileName();
-    temp.close();
-
-    const QByteArray tempName = QFile::encodeName(tempPath);
+    // libxlsxwriter writes the file itself, by name: it is given the safe
+    // writer's temporary file, which replaces the target only once complete.
+    safefile::Writer out(path);
+    out.begin();
+    const QByteArray tempName = out.nameToWrite();
     std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> book(workbook_new(tempName.constData()),
                                                                 [](lxw_workbook* wb) {
                                                                     if (wb) workbook_close(wb);
@@ -169,15 +165,8 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     if (headingRows > 0) worksheet_freeze_panes(sheet, headingRows, 0);
 
     const lxw_error closed = workbook_close(book.release());
-    if (closed != LXW_NO_ERROR) {
-        QFile::remove(tempPath);
-        fail(closed, path);
-    }
-    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tempPath);
-        throw Failure(FailNo::PathAccess, QStringLiteral("Cannot replace ") + path);
-    }
-    temp.setAutoRemove(false);
+    if (closed != LXW_NO_ERROR) fail(closed, path);
+    out.commit();
 }
 
 void writeGridXlsxFile(const Grid& grid, const QString& path, const QString& sheetName) {

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/program.h"
+#include "platform/safefile.h"
 #include "util/files.h"
 
 #include <QDateTime>
@@ -73,9 +74,10 @@ private:
     int fd_;
 };
 
-// Copies source over target by way of a temporary file in the target's folder,
-// carrying the source's times and mode. Throws Failure; the target is either
-// the old file or the whole new one, never a part of it.
+// Copies source over target through the safe writer, carrying the source's
+// times and mode. Throws Failure; the target is either the old file or the
+// whole new one, never a part of it. A running program is replaced by rename
+// (it cannot be written in place), so is one the user may not write.
 void copyOver(const QString& source, const QString& target) {
     const QByteArray src = QFile::encodeName(source);
     Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
@@ -83,45 +85,24 @@ void copyOver(const QString& source, const QString& target) {
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) throw errnoFailure(errno, source);
 
-    const QFileInfo targetInfo(target);
-    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
-                                        targetInfo.fileName() + QStringLiteral(".update-XXXXXX"));
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) throw errnoFailure(errno, target);
-    auto fail = [&](int error) {
-        out.reset();
-        ::unlink(temp.constData());
-        return errnoFailure(error, target);
-    };
-
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            out.reset();
-            ::unlink(temp.constData());
-            throw errnoFailure(error, source);
+    safefile::Writer out(target);
+    out.replaceAsCopy(st.st_mode, st.st_atim, st.st_mtim);
+    try {
+        out.begin();
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw errnoFailure(errno, source);
+            // a failed write is reported by commit with its reason
+            if (got == 0 || out.write(buffer, got) != got) break;
         }
-        if (got == 0) break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out.get(), buffer + done, size_t(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) throw fail(errno);
-            done += put;
-        }
+        out.commit();
+    } catch (const Failure&) {
+        // the update's own numbers for what the system said (a file-size limit is a full disk too)
+        if (out.failedWith() != 0) throw errnoFailure(out.failedWith(), target);
+        throw;
     }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmod(out.get(), st.st_mode & 07777) != 0) throw fail(errno);
-    if (::futimens(out.get(), times) != 0) throw fail(errno);
-    if (::fsync(out.get()) != 0) throw fail(errno);
-    if (::close(out.release()) != 0) throw fail(errno);
-    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) throw fail(errno);
-    // the rename itself survives a power cut only once the folder is on disk
-    Fd folder(
-        ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) ::fsync(folder.get());
 }
 
 // Modification time in whole seconds; 0 when the file cannot be read.

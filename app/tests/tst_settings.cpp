@@ -193,6 +193,29 @@ TEST_F(SettingsTest, WriteIniChangesOnlyItsLineAndKeepsEveryOtherByte) {
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
+// A CR alone ends a line for the reader, so it does for the writer: the line
+// it changes is the one the reader reads.
+TEST_F(SettingsTest, WriteIniEndsLinesAtALoneCrAsTheReaderDoes) {
+    const QString ini = install.dat() + "/CR.INI";
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"[PARAM]\rCalendar=YY/MM/DD\rDateSep=/\r", "[PARAM]\rCalendar=CC/MM/DD\rDateSep=/\r"},
+        {"[PARAM]\r\nx\r\x0b"
+         "Calendar=CC/MMteSep=/\r\n",
+         "[PARAM]\r\nx\rCalendar=CC/MM/DD\r\n"},
+        {"[A]\r\nK=1\r[PARAM]\r\nCalendar=old\r\n", "[A]\r\nK=1\r[PARAM]\r\nCalendar=CC/MM/DD\r\n"},
+    };
+    for (const auto& c : cases) {
+        install.writeBytes(ini, c.before);
+        WriteIni(ini, "PARAM", "Calendar", "CC/MM/DD");
+        EXPECT_EQ(ReadIni(ini, "PARAM", "Calendar"), "CC/MM/DD") << c.before;
+        EXPECT_EQ(readAll(ini), QByteArray(c.after)) << c.before;
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 TEST_F(SettingsTest, TheSettingsFileIsReadOncePerRun) {
     writeIni("[PARAM]\r\nCustName=A\r\nCalendar=CC/MM/DD\r\nDateSep=.\r\nAmtFmt=#,##0\r\n");
     const int before = iniFileReads();

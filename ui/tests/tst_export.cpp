@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testing_support::DbTest;
 using testing_support::readAll;
 using testing_support::RecordingDialogs;
@@ -188,6 +190,35 @@ TEST_F(ExportTest, XlsxReplacesOnlyWithACompleteFile) {
     EXPECT_TRUE(readAll(path("keep.xlsx")).startsWith("PK"));
     const QStringList left = QDir(install.root()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{"keep.xlsx"});
+}
+
+// The workbook goes through the one safe writer: the file keeps its mode, a
+// link keeps pointing at the file it names, and a device is written where it
+// is (never renamed over), its failure reported with the device left alone.
+TEST_F(ExportTest, XlsxReplacesAFileAsEveryOutputFileIsReplaced) {
+    const QString file = path("kept.xlsx");
+    install.writeBytes(file, "old");
+    ::chmod(QFile::encodeName(file).constData(), 0640);
+    ASSERT_TRUE(QFile::link(file, path("link.xlsx")));
+    writeXlsxFile(path("link.xlsx"), {{"a"}, {"1"}});
+    EXPECT_TRUE(QFileInfo(path("link.xlsx")).isSymLink());
+    EXPECT_TRUE(readAll(file).startsWith("PK"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const QStringList left = QDir(install.root()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left, QStringList({"kept.xlsx", "link.xlsx"}));
+
+    writeXlsxFile("/dev/null", {{"a"}});
+    try {
+        writeXlsxFile("/dev/full", {{"a"}});
+        ADD_FAILURE() << "a workbook was written to a full device";
+    } catch (const Failure&) {
+    }
+    for (const char* device : {"/dev/null", "/dev/full"}) {
+        ASSERT_EQ(::stat(device, &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << device;
+    }
 }
 
 TEST_F(ExportTest, GridToXlsxKeepsTextColumnsText) {

@@ -47,7 +47,7 @@ QVariant importValue(const QString& raw, int lineNo) {
     if (number.match(v).hasMatch()) return v;
     if (v.size() >= 2 && v.startsWith(QLatin1Char('#')) && v.endsWith(QLatin1Char('#'))) {
         const QString inner = v.mid(1, v.size() - 2);
-        const QDateTime dt = LiteralDateTime(inner);
+        const QDateTime dt = literalDateTime(inner);
         if (!inner.contains(QLatin1Char('#')) && dt.isValid())
             return dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         refuse(lineNo, QStringLiteral("值 %1 不是日期").arg(raw));
@@ -96,7 +96,7 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
             for (int i = 0; i < rs->fieldCount(); ++i) {
                 const sql::Field f = rs->field(i);
                 const QString value = dumpField(f);
-                const QString lost = big5::Unencodable(value);
+                const QString lost = big5::unencodable(value);
                 if (!lost.isEmpty())
                     WriteLog(
                         QStringLiteral("DumpTable %1: 第 %2 列 欄位 %3 的字元 %4 無法以 Big5 儲存, 已寫為 ?")
@@ -105,7 +105,7 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
                             .arg(f.name, codePoints(lost)));
                 fields << value;
             }
-            const QByteArray bytes = big5::Encode(fields.join(QLatin1Char('\t')) + kCrLf);
+            const QByteArray bytes = big5::encode(fields.join(QLatin1Char('\t')) + kCrLf);
             if (file.write(bytes) != bytes.size())
                 throw Failure(FailNo::FileIo,
                               QStringLiteral("無法寫入檔案 %1: %2").arg(fileName, file.errorString()));
@@ -125,23 +125,43 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
     }
 }
 
+QStringList importLines(const QString& content) {
+    QStringList lines = content.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast(); // the end of the last line
+    return lines;
+}
+
+QStringList importColumns(const QString& header) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QStringList columns;
+    for (const QString& part : header.split(QLatin1Char(','))) {
+        const QString name = StripQuotes(part.trimmed());
+        if (!identifier.match(name).hasMatch()) refuse(1, QStringLiteral("欄位名稱 %1 不合法").arg(part));
+        columns << name;
+    }
+    return columns;
+}
+
+QVariantList importRow(const QString& line, int lineNo, qsizetype columnCount) {
+    const QStringList values = line.split(QLatin1Char(','));
+    if (values.size() != columnCount)
+        refuse(lineNo, QStringLiteral("有 %1 個值, 欄位有 %2 個").arg(values.size()).arg(columnCount));
+    QVariantList row;
+    for (const QString& v : values)
+        row << importValue(v, lineNo);
+    return row;
+}
+
 bool LoadTextToDB(const QString& fileName, const QString& table, long& rowCount) {
     try {
-        const QString content = textfile::Read(fileName);
-        QStringList lines = content.split(QLatin1Char('\n'));
-        for (QString& l : lines)
-            if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast(); // the end of the last line
+        const QString content = textfile::read(fileName);
+        const QStringList lines = importLines(content);
         if (lines.isEmpty())
             throw Failure(FailNo::Generic, QStringLiteral("檔案 %1 沒有欄位名稱列").arg(fileName));
 
-        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-        QStringList columns;
-        for (const QString& part : lines.first().split(QLatin1Char(','))) {
-            const QString name = StripQuotes(part.trimmed());
-            if (!identifier.match(name).hasMatch()) refuse(1, QStringLiteral("欄位名稱 %1 不合法").arg(part));
-            columns << name;
-        }
+        const QStringList columns = importColumns(lines.first());
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
@@ -161,12 +181,9 @@ bool LoadTextToDB(const QString& fileName, const QString& table, long& rowCount)
         for (qsizetype n = 1; n < lines.size(); ++n) {
             const int lineNo = static_cast<int>(n + 1);
             if (lines[n].trimmed().isEmpty()) continue; // inserts nothing
-            const QStringList values = lines[n].split(QLatin1Char(','));
-            if (values.size() != columns.size())
-                refuse(lineNo,
-                       QStringLiteral("有 %1 個值, 欄位有 %2 個").arg(values.size()).arg(columns.size()));
-            for (qsizetype i = 0; i < values.size(); ++i)
-                insert.setParameterValue(static_cast<int>(i), importValue(values[i], lineNo));
+            const QVariantList row = importRow(lines[n], lineNo, columns.size());
+            for (qsizetype i = 0; i < row.size(); ++i)
+                insert.setParameterValue(static_cast<int>(i), row[i]);
             try {
                 insert.execute();
             } catch (const Failure& f) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 
@@ -24,3 +26,16 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
 bool LoadTextToDB(const QString& fileName, const QString& table, long& rowCount);
 
 QString StripQuotes(const QString& text);
+
+// The steps of LoadTextToDB that read the text, on their own so that they can
+// be checked without a database. Each throws Failure naming the line it refuses.
+// The lines of the file, CR LF or LF removed; nothing after the last line end
+// is no line.
+QStringList importLines(const QString& content);
+// The column names of the header line (line 1): trimmed, quotes stripped,
+// each a plain identifier.
+QStringList importColumns(const QString& header);
+// The values of a data line to bind, column by column: NULL for an empty
+// value, a number as its text, a text without its quotes, a date as
+// "yyyy/MM/dd HH:mm:ss".
+QVariantList importRow(const QString& line, int lineNo, qsizetype columnCount);

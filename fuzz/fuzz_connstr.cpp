@@ -1,64 +1,66 @@
 // Connection-string reading and translation.
 // Invariants: no crash or hang; Translate either names one of the three Qt
 // drivers or throws Failure (nothing else); a PostgreSQL target carries the
-// password the string holds; and after MaskPasswords no password key of the
-// string reads as anything that keeps two characters in a row of the
-// password, so no part of a password reaches a log or a box. (A password
-// holding a line break is left out: the mask ends at the end of a line, so
-// that the lines after a connection string in a message stay readable.)
+// password the string holds; and maskPasswords leaves no two characters in a
+// row of any password the reader finds (each such pair stands in the masked
+// text no more often than in the text outside the password), and a password
+// written once in the text no longer stands in it. A password is the whole of a quoted value,
+// line breaks included; of a plain value, the part on its first line (the
+// lines after a connection string in a message stay readable).
 #include "fuzz/harness.h"
 
 #include "platform/database.h"
 #include "platform/failure.h"
 
+#include <QRegularExpression>
+
 namespace {
 
-// True when the entry of the key, as written up to its ";", crosses a line
-// break: the mask ends with the line, and what the reader takes after it
-// (part of the value or text it skips) is not masked.
-bool spansLines(const QString& text, const QString& key) {
-    for (const sql::ConnectionEntry& e : sql::ReadConnectionString(text)) {
-        if (e.key != key) continue;
-        qsizetype end = text.indexOf(QLatin1Char(';'), e.valueEnd);
-        if (end < 0) end = text.size();
-        const QString written = text.mid(e.valueStart, end - e.valueStart);
-        if (written.contains(QLatin1Char('\n')) || written.contains(QLatin1Char('\r'))) return true;
-    }
-    return false;
+bool isSecret(const QString& key) {
+    return key == QLatin1String("password") || key == QLatin1String("pwd") ||
+           key == QLatin1String("jet oledb:database password");
 }
 
-// True when the texts share two characters in a row.
-bool sharesPair(const QString& a, const QString& b) {
-    for (qsizetype i = 0; i + 1 < a.size(); ++i)
-        if (b.contains(QStringView(a).mid(i, 2))) return true;
-    return false;
+// What of the entry's value must not be left visible.
+QString secretPart(const QString& text, const sql::ConnectionEntry& e) {
+    const QChar first = e.valueStart < text.size() ? text[e.valueStart] : QChar();
+    if (first == QLatin1Char('"') || first == QLatin1Char('\'') || first == QLatin1Char('{')) return e.value;
+    const qsizetype br = e.value.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return br < 0 ? e.value : e.value.left(br);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::Init(argc, argv);
+    fuzz::init(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString s = fuzz::Text(data, size);
-    const auto parsed = sql::ParseConnectionString(s);
+    const QString s = fuzz::text(data, size);
+    const auto parsed = sql::parseConnectionString(s);
     for (auto it = parsed.constBegin(); it != parsed.constEnd(); ++it)
         FUZZ_CHECK(!it.key().isEmpty() && it.key() == it.key().toLower(), it.key());
 
-    const QString masked = sql::MaskPasswords(s);
-    const auto afterMask = sql::ParseConnectionString(masked);
-    for (const char* k : {"password", "pwd", "jet oledb:database password"}) {
-        const QString key = QLatin1String(k);
-        const QString pw = parsed.value(key);
-        if (pw.size() < 2 || spansLines(s, key)) continue;
-        const QString left = QString(afterMask.value(key)).remove(QStringLiteral("****"));
-        FUZZ_CHECK(!sharesPair(left, pw), QStringLiteral("\"%1\" masked as \"%2\"").arg(s, masked));
+    const QString masked = sql::maskPasswords(s);
+    for (const sql::ConnectionEntry& e : sql::readConnectionString(s)) {
+        if (!isSecret(e.key)) continue;
+        const QString pw = secretPart(s, e);
+        if (pw.size() < 2) continue;
+        const QString detail = QStringLiteral("\"%1\" masked as \"%2\"").arg(s, masked);
+        // Masking only takes text away: each pair of the password stands in
+        // the masked text no more often than outside the password's place.
+        for (qsizetype i = 0; i + 1 < pw.size(); ++i) {
+            const QString pair = pw.mid(i, 2);
+            if (pair.contains(QLatin1Char('*'))) continue;
+            FUZZ_CHECK(masked.count(pair) <= s.count(pair) - pw.count(pair),
+                       detail + QStringLiteral(" keeps ") + pair);
+        }
+        if (s.count(pw) == 1 && !pw.contains(QLatin1Char('*'))) FUZZ_CHECK(!masked.contains(pw), detail);
     }
 
     try {
-        const sql::Target t = sql::Translate(s, 5);
+        const sql::Target t = sql::translate(s, 5);
         FUZZ_CHECK(t.driver == QLatin1String("QSQLITE") || t.driver == QLatin1String("QPSQL") ||
                        t.driver == QLatin1String("QODBC"),
                    t.driver);

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <algorithm>
+#include <utility>
+
 namespace sql {
 namespace {
 
@@ -66,11 +69,12 @@ Target sqliteTarget(const QString& path, const QString& provider, int timeout) {
     return t;
 }
 
-} // namespace
-
-QList<ConnectionEntry> ReadConnectionString(const QString& connectionString) {
+// The reader behind readConnectionString. closeEnds, when given, receives for
+// each entry where its value as the reader takes it ends: after the closing
+// mark of a quoted value (what follows up to ";" is skipped), at valueEnd for
+// a plain one.
+QList<ConnectionEntry> readEntries(const QString& s, QList<qsizetype>* closeEnds) {
     QList<ConnectionEntry> out;
-    const QString& s = connectionString;
     qsizetype i = 0;
     while (i < s.size()) {
         const qsizetype eq = s.indexOf(QLatin1Char('='), i);
@@ -86,6 +90,7 @@ QList<ConnectionEntry> ReadConnectionString(const QString& connectionString) {
         while (j < s.size() && s[j] == QLatin1Char(' '))
             ++j;
         e.valueStart = j;
+        qsizetype closeEnd = 0;
         if (j < s.size() &&
             (s[j] == QLatin1Char('"') || s[j] == QLatin1Char('\'') || s[j] == QLatin1Char('{'))) {
             // quoted: the closing mark doubled stands for itself
@@ -103,6 +108,7 @@ QList<ConnectionEntry> ReadConnectionString(const QString& connectionString) {
                 }
                 e.value += s[j++];
             }
+            closeEnd = j;
             const qsizetype end = s.indexOf(QLatin1Char(';'), j);
             e.valueEnd = end < 0 ? s.size() : end;
             i = end < 0 ? s.size() : end + 1;
@@ -110,21 +116,42 @@ QList<ConnectionEntry> ReadConnectionString(const QString& connectionString) {
             const qsizetype end = s.indexOf(QLatin1Char(';'), j);
             e.valueEnd = end < 0 ? s.size() : end;
             e.value = s.mid(j, e.valueEnd - j).trimmed();
+            closeEnd = e.valueEnd;
             i = end < 0 ? s.size() : end + 1;
         }
-        if (!e.key.isEmpty()) out.append(e);
+        if (!e.key.isEmpty()) {
+            out.append(e);
+            if (closeEnds) closeEnds->append(closeEnd);
+        }
     }
     return out;
 }
 
-QMap<QString, QString> ParseConnectionString(const QString& connectionString) {
+bool isLineBreak(QChar c) {
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// The first line break at or after from, or to when there is none before it.
+qsizetype lineEndBefore(const QString& s, qsizetype from, qsizetype to) {
+    while (from < to && !isLineBreak(s[from]))
+        ++from;
+    return from;
+}
+
+} // namespace
+
+QList<ConnectionEntry> readConnectionString(const QString& connectionString) {
+    return readEntries(connectionString, nullptr);
+}
+
+QMap<QString, QString> parseConnectionString(const QString& connectionString) {
     QMap<QString, QString> out;
-    for (const ConnectionEntry& e : ReadConnectionString(connectionString))
+    for (const ConnectionEntry& e : readConnectionString(connectionString))
         out.insert(e.key, e.value);
     return out;
 }
 
-QString QuoteConnectionValue(const QString& value) {
+QString quoteConnectionValue(const QString& value) {
     const bool needs = value.contains(QLatin1Char(';')) || value != value.trimmed() ||
                        value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')) ||
                        value.startsWith(QLatin1Char('{'));
@@ -133,7 +160,7 @@ QString QuoteConnectionValue(const QString& value) {
            QLatin1Char('"');
 }
 
-QString MaskPasswords(const QString& text) {
+QString maskPasswords(const QString& text) {
     static const QString secretKeys[] = {QStringLiteral("password"), QStringLiteral("pwd"),
                                          QStringLiteral("jet oledb:database password")};
     const auto isSecret = [](const QString& k) {
@@ -149,40 +176,64 @@ QString MaskPasswords(const QString& text) {
         }
         return false;
     };
-    // line by line: messages put a connection string between other lines
-    QString out;
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
-        const QString line = text.mid(start, end - start);
-        QString masked;
-        qsizetype done = 0;
-        for (const ConnectionEntry& e : ReadConnectionString(line)) {
-            if (!isSecret(e.key)) continue;
-            masked += line.mid(done, e.valueStart - done) + QStringLiteral("****");
-            done = e.valueEnd;
-        }
-        out += masked + line.mid(done);
-        qsizetype next = end;
-        while (next < text.size() && (text[next] == QLatin1Char('\r') || text[next] == QLatin1Char('\n')))
-            ++next;
-        out += text.mid(end, next - end);
-        if (next >= text.size()) break;
-        start = next;
+    // The stretches replaced by asterisks, [first, second).
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    // Messages put a connection string between other lines, so each line is
+    // read on its own: a password on a line of its own is found even where
+    // the whole text reads differently.
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = lineEndBefore(text, start, text.size());
+        for (const ConnectionEntry& e : readEntries(text.mid(start, end - start), nullptr))
+            if (isSecret(e.key)) spans.append({start + e.valueStart, start + e.valueEnd});
+        start = end;
+        while (start < text.size() && isLineBreak(text[start]))
+            ++start;
     }
-    return out;
+    // And the whole text as the connection reader takes it: a quoted value
+    // runs on across line breaks, so it is masked to its closing mark; a plain
+    // value only to the end of the line it starts on, so that the lines after
+    // a connection string in a message stay readable.
+    QList<qsizetype> closeEnds;
+    const QList<ConnectionEntry> whole = readEntries(text, &closeEnds);
+    for (qsizetype n = 0; n < whole.size(); ++n) {
+        const ConnectionEntry& e = whole[n];
+        if (!isSecret(e.key)) continue;
+        const bool quoted = e.valueStart < text.size() && (text[e.valueStart] == QLatin1Char('"') ||
+                                                           text[e.valueStart] == QLatin1Char('\'') ||
+                                                           text[e.valueStart] == QLatin1Char('{'));
+        if (quoted) {
+            spans.append({e.valueStart, lineEndBefore(text, closeEnds[n], e.valueEnd)});
+            continue;
+        }
+        spans.append({e.valueStart, lineEndBefore(text, e.valueStart, e.valueEnd)});
+        // a plain value is trimmed, so it may start on a later line
+        qsizetype from = e.valueStart;
+        while (from < e.valueEnd && text[from].isSpace())
+            ++from;
+        if (from < e.valueEnd) spans.append({from, lineEndBefore(text, from, e.valueEnd)});
+    }
+    std::sort(spans.begin(), spans.end());
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype n = 0; n < spans.size();) {
+        const qsizetype first = spans[n].first;
+        qsizetype last = spans[n].second;
+        for (++n; n < spans.size() && spans[n].first <= last; ++n)
+            last = std::max(last, spans[n].second);
+        out += text.mid(done, first - done) + QStringLiteral("****");
+        done = last;
+    }
+    return out + text.mid(done);
 }
 
-bool IsSQLiteFile(const QString& path) {
+bool isSQLiteFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-Target Translate(const QString& connectionString, int timeout) {
-    const auto m = ParseConnectionString(connectionString);
+Target translate(const QString& connectionString, int timeout) {
+    const auto m = parseConnectionString(connectionString);
     QString provider = first(m, {"provider"});
     const QString dataSource = first(m, {"data source", "server", "host"});
     const QString catalog = first(m, {"initial catalog", "location", "database"});
@@ -282,7 +333,7 @@ Target Translate(const QString& connectionString, int timeout) {
     if (p.startsWith(QLatin1String("microsoft.jet.oledb"))) {
         if (!QFileInfo(dataSource).isFile())
             throw connectFailure(QStringLiteral("Could not find file '%1'.").arg(dataSource));
-        if (IsSQLiteFile(dataSource)) return sqliteTarget(dataSource, QStringLiteral("SQLite"), timeout);
+        if (isSQLiteFile(dataSource)) return sqliteTarget(dataSource, QStringLiteral("SQLite"), timeout);
         const QString driver = accessDriver();
         if (driver.isEmpty())
             throw connectFailure(QStringLiteral("No ODBC driver for Access files is installed (for example "

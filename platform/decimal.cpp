@@ -153,7 +153,7 @@ namespace {
 // without building any text: few enough digits that they fit an int64
 // before rounding. Returns false for any other text, which the general
 // reading below then takes.
-bool plainNumber(const QString& text, Decimal4& out) {
+bool readPlainDecimal(const QString& text, Decimal4& out) {
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = p + text.size();
     bool negative = false;
@@ -197,7 +197,7 @@ bool plainNumber(const QString& text, Decimal4& out) {
 } // namespace
 
 Decimal4 Decimal4::fromText(const QString& text) {
-    if (Decimal4 quick; plainNumber(text, quick)) return quick;
+    if (Decimal4 quick; readPlainDecimal(text, quick)) return quick;
     // The leading number as the suite reads it: blanks are passed over, a sign
     // may stand first, digits with at most one point, an optional exponent.
     bool negative = false, seenDigit = false, seenPoint = false, seenSign = false;
@@ -329,11 +329,11 @@ QString FormatNumber(Decimal4 value, const QString& format) {
 }
 
 QString FormatNumber(double value, const QString& format) {
-    if (format.isEmpty()) return PlainNumber(value);
-    return FormatNumber(Decimal4::fromText(PlainNumber(value)), format);
+    if (format.isEmpty()) return plainNumber(value);
+    return FormatNumber(Decimal4::fromText(plainNumber(value)), format);
 }
 
-QString PlainNumber(double value) {
+QString plainNumber(double value) {
     if (!std::isfinite(value)) return QString::number(value);
     if (value == 0) return QStringLiteral("0");
     // 15 significant digits, as the suite shows a double, without an exponent

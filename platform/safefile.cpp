@@ -130,7 +130,7 @@ QByteArray folderOf(const QByteArray& path) {
 
 } // namespace
 
-QString ReasonText(int error) {
+QString reasonText(int error) {
     const QString system = QString::fromLocal8Bit(std::strerror(error));
     switch (error) {
     case ENOSPC:
@@ -160,7 +160,7 @@ QString ReasonText(int error) {
     }
 }
 
-long FailureNumber(int error) {
+long failureNumber(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -186,13 +186,14 @@ Writer::~Writer() {
 
 void Writer::fail(int error, const QString& action) {
     discard();
-    throw Failure(FailureNumber(error), what(action, path_) + ReasonText(error));
+    failedWith_ = error;
+    throw Failure(failureNumber(error), what(action, path_) + reasonText(error));
 }
 
 void Writer::begin() {
     if (fd_ >= 0) return;
     if (path_.isEmpty()) throw Failure(FailNo::FileNotFound, QStringLiteral("沒有指定檔名"));
-    const QByteArray name = fsname::Encode(path_);
+    const QByteArray name = fsname::encode(path_);
     struct stat st {};
     const bool exists = ::stat(name.constData(), &st) == 0;
     if (!exists && errno != ENOENT) fail(errno, QStringLiteral("無法寫入"));
@@ -211,10 +212,11 @@ void Writer::begin() {
                                               QStringLiteral("不是一般檔案，不會寫入或取代"));
     } else {
         // A file the user may not write is not replaced behind its back.
-        if (exists && ::access(name.constData(), W_OK) != 0) fail(errno, QStringLiteral("無法寫入"));
+        if (exists && !asCopy_ && ::access(name.constData(), W_OK) != 0)
+            fail(errno, QStringLiteral("無法寫入"));
         // A link to a file is followed: the file it names is the one replaced.
         target_ = name;
-        if (exists) {
+        if (exists && !asCopy_) {
             char real[PATH_MAX];
             if (::realpath(name.constData(), real)) target_ = QByteArray(real);
         }
@@ -226,13 +228,15 @@ void Writer::begin() {
         temp_ = pattern;
         slot_ = takeSlot(temp_);
         fd_ = fd;
-        const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-        ::fchmod(fd_, mode);
+        const mode_t mode = asCopy_ ? copyMode_ : exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+        if (::fchmod(fd_, mode) != 0 && asCopy_) fail(errno, QStringLiteral("無法寫入"));
         if (exists && geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
     }
     error_ = 0;
+    failedWith_ = 0;
     written_ = 0;
     buffer_.clear();
+    byName_ = false;
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
@@ -269,10 +273,18 @@ void Writer::commit() {
         if (::close(fd) != 0 && errno != EINTR) fail(errno, QStringLiteral("無法寫入"));
         return;
     }
+    if (byName_) {
+        // the library may have made the file anew under the name
+        const int fd = ::open(temp_.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) fail(errno, QStringLiteral("無法寫入"));
+        ::close(fd_);
+        fd_ = fd;
+    }
+    if (asCopy_ && ::futimens(fd_, copyTimes_) != 0) fail(errno, QStringLiteral("無法寫入"));
     if (::fsync(fd_) != 0) fail(errno, QStringLiteral("無法寫入"));
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(errno, QStringLiteral("無法寫入"));
-    if (st.st_size != written_) fail(EIO, QStringLiteral("寫入的檔案不完整"));
+    if (!byName_ && st.st_size != written_) fail(EIO, QStringLiteral("寫入的檔案不完整"));
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) fail(errno, QStringLiteral("無法寫入"));
@@ -296,20 +308,35 @@ void Writer::discard() {
     buffer_.clear();
 }
 
-void Write(const QString& path, const QByteArray& bytes) {
+QByteArray Writer::nameToWrite() {
+    if (fd_ < 0)
+        throw Failure(FailNo::Generic,
+                      what(QStringLiteral("無法寫入"), path_) + QStringLiteral("檔案沒有開啟"));
+    byName_ = true;
+    return inPlace_ ? target_ : temp_;
+}
+
+void Writer::replaceAsCopy(mode_t mode, const struct timespec& accessed, const struct timespec& modified) {
+    asCopy_ = true;
+    copyMode_ = mode & 07777;
+    copyTimes_[0] = accessed;
+    copyTimes_[1] = modified;
+}
+
+void write(const QString& path, const QByteArray& bytes) {
     Writer w(path);
     w.begin();
     w.write(bytes);
     w.commit();
 }
 
-void Append(const QString& path, const QByteArray& bytes) {
+void append(const QString& path, const QByteArray& bytes) {
     if (path.isEmpty()) throw Failure(FailNo::FileNotFound, QStringLiteral("沒有指定檔名"));
     installHandlers();
-    const QByteArray name = fsname::Encode(path);
+    const QByteArray name = fsname::encode(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     const auto failWith = [&](int error) {
-        throw Failure(FailureNumber(error), what(QStringLiteral("無法寫入"), path) + ReasonText(error));
+        throw Failure(failureNumber(error), what(QStringLiteral("無法寫入"), path) + reasonText(error));
     };
     if (fd < 0) failWith(errno);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -321,7 +348,7 @@ void Append(const QString& path, const QByteArray& bytes) {
     if (::close(fd) != 0 && errno != EINTR) failWith(errno);
 }
 
-int OpenTemporaryFiles() {
+int openTemporaryFiles() {
     int n = 0;
     for (const Slot& s : g_slots)
         if (s.used.load()) ++n;

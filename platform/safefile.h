@@ -4,6 +4,9 @@
 #include <QIODevice>
 #include <QString>
 
+#include <ctime>
+#include <sys/types.h>
+
 // Output files that never leave a half-written file in place of a good one.
 //
 // A regular file is written to a temporary file beside it (same folder, same
@@ -18,9 +21,9 @@
 namespace safefile {
 
 // The reason for an errno value as users read it.
-QString ReasonText(int error);
+QString reasonText(int error);
 // Failure number for an errno value (61 disk full, 75 access, 76 path, 57 I/O).
-long FailureNumber(int error);
+long failureNumber(int error);
 
 class Writer : public QIODevice {
 public:
@@ -36,6 +39,18 @@ public:
     void commit();
     // Drops what was written; the target is left untouched.
     void discard();
+
+    // For a library that writes the file itself, by name (after begin()): the
+    // file-system name to give it, the temporary file or the device written
+    // in place. commit() then takes the file as the library left it.
+    QByteArray nameToWrite();
+    // For a copy that stands in for another file (program updates), before
+    // begin(): the finished file gets this mode and these times, and the
+    // target is replaced as a name, also when the user may not write it (a
+    // read-only or running program) or when it is a link.
+    void replaceAsCopy(mode_t mode, const struct timespec& accessed, const struct timespec& modified);
+    // The errno of the failure last thrown, 0 when none came from the system.
+    int failedWith() const { return failedWith_; }
 
     // True when the target is a device or a pipe written where it is.
     bool inPlace() const { return inPlace_; }
@@ -59,15 +74,20 @@ private:
     bool inPlace_ = false;
     qint64 written_ = 0;
     QByteArray buffer_;
+    bool byName_ = false;
+    bool asCopy_ = false;
+    mode_t copyMode_ = 0;
+    struct timespec copyTimes_[2] = {};
+    int failedWith_ = 0;
 };
 
 // The whole file written through a Writer.
-void Write(const QString& path, const QByteArray& bytes);
+void write(const QString& path, const QByteArray& bytes);
 // Appended at the end (created when missing), every write checked; an
 // existing file is never replaced. Throws Failure with the real reason.
-void Append(const QString& path, const QByteArray& bytes);
+void append(const QString& path, const QByteArray& bytes);
 
 // Number of temporary files now open (for tests).
-int OpenTemporaryFiles();
+int openTemporaryFiles();
 
 } // namespace safefile

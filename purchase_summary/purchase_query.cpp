@@ -183,7 +183,7 @@ void appendItemRow(Grid& g, Names& names, const QString& suppNo, const ItemTotal
     cells[ColStkName] = item.name + item.dscp;
     cells[ColUnit] = item.unit;
     cells[ColPrice] = unitPrice(amount, quantity, line.amountText, qty);
-    cells[ColQty] = PlainNumber(qty);
+    cells[ColQty] = plainNumber(qty);
     cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
     g.appendRow(std::move(cells));
 }
@@ -191,7 +191,7 @@ void appendItemRow(Grid& g, Names& names, const QString& suppNo, const ItemTotal
 void appendTotalRow(Grid& g, double qty, Decimal4 amount) {
     QStringList cells(kResultCols);
     cells[ColStkNo] = kTotalLabel;
-    cells[ColQty] = PlainNumber(qty);
+    cells[ColQty] = plainNumber(qty);
     cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
     g.appendRow(std::move(cells));
 }
@@ -335,7 +335,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, Grid& g, Names& names, Q
 
 } // namespace
 
-void PrepareResultGrid(Grid& fgList) {
+void prepareResultGrid(Grid& fgList) {
     fgList.setCols(9);
     fgList.setFixedCols(0);
     fgList.setRows(1);
@@ -344,7 +344,7 @@ void PrepareResultGrid(Grid& fgList) {
     fgList.autoSize(0, fgList.cols() - 1);
 }
 
-QString PurchaseCondition(const PurchaseCriteria& c) {
+QString purchaseCondition(const PurchaseCriteria& c) {
     const QString start = DBDateSave(c.dateB);
     const QString end = DBDateSave(c.dateE);
     QString w = QStringLiteral(" Where 1 = 1");
@@ -364,13 +364,13 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
     QString result;
     try {
         fgList.setRows(1);
-        if (!PeriodGiven(c)) {
+        if (!periodGiven(c)) {
             gvPrompt = kMsgNoPeriod;
             dlg::MsgBox(gvPrompt, dlg::Icon::Error);
             fgList.setRedraw(redraw);
             return {};
         }
-        const QString w = PurchaseCondition(c);
+        const QString w = purchaseCondition(c);
         const bool onePass =
             plan == QueryPlan::Combined || (plan == QueryPlan::Auto && comparesCodesExactly());
         Names names;

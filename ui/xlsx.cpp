@@ -7,18 +7,16 @@
 #include "platform/decimal.h"
 #include "platform/failure.h"
 #include "platform/grid.h"
+#include "platform/safefile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -79,7 +77,7 @@ void check(lxw_error error, const QString& path) {
 
 } // namespace
 
-QVariant XlsxCellValue(const QString& text) {
+QVariant xlsxCellValue(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return text;
     if (numberPattern().match(t).hasMatch() && significantDigits(t) <= 15) {
@@ -91,29 +89,27 @@ QVariant XlsxCellValue(const QString& text) {
     }
     if (t.size() >= 8 && t[0].isDigit()) {
         QDate d;
-        if (IsValidDate(t, &d) && d.year() >= 1900 && t.indexOf(QLatin1Char('/')) == 4) {
+        if (isValidDate(t, &d) && d.year() >= 1900 && t.indexOf(QLatin1Char('/')) == 4) {
             const QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
             if (dt.isValid() && dt.time() != QTime(0, 0)) return dt;
             return d;
         }
         const QString stored = DBDateSave(t);
-        if (!stored.isEmpty() && IsValidDate(stored, &d) && d.year() >= 1900) return d;
+        if (!stored.isEmpty() && isValidDate(stored, &d) && d.year() >= 1900) return d;
     }
     return text;
 }
 
-void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows,
+void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows,
                    const QString& sheetName, const QList<bool>& textColumns) {
     const QFileInfo target(path);
     if (path.isEmpty() || !target.absoluteDir().exists())
         throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + path);
-    // Written beside the target and renamed over it once complete.
-    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".xlsx-XXXXXX")));
-    if (!temp.open()) throw Failure(FailNo::PathAccess, temp.errorString() + QStringLiteral(": ") + path);
-    const QString tempPath = temp.fileName();
-    temp.close();
-
-    const QByteArray tempName = QFile::encodeName(tempPath);
+    // libxlsxwriter writes the file itself, by name: it is given the safe
+    // writer's temporary file, which replaces the target only once complete.
+    safefile::Writer out(path);
+    out.begin();
+    const QByteArray tempName = out.nameToWrite();
     std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> book(workbook_new(tempName.constData()),
                                                                 [](lxw_workbook* wb) {
                                                                     if (wb) workbook_close(wb);
@@ -139,7 +135,7 @@ void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int head
             widths[c] = std::max(widths[c], displayWidth(cell));
             if (cell.isEmpty()) continue;
             const bool asText = r < headingRows || (c < textColumns.size() && textColumns[c]);
-            const QVariant v = asText ? QVariant(cell) : XlsxCellValue(cell);
+            const QVariant v = asText ? QVariant(cell) : xlsxCellValue(cell);
             if (v.typeId() == QMetaType::Double) {
                 const QString f = numberFormat(cell.trimmed());
                 lxw_format*& fmt = numberFormats[f];
@@ -169,18 +165,11 @@ void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     if (headingRows > 0) worksheet_freeze_panes(sheet, headingRows, 0);
 
     const lxw_error closed = workbook_close(book.release());
-    if (closed != LXW_NO_ERROR) {
-        QFile::remove(tempPath);
-        fail(closed, path);
-    }
-    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tempPath);
-        throw Failure(FailNo::PathAccess, QStringLiteral("Cannot replace ") + path);
-    }
-    temp.setAutoRemove(false);
+    if (closed != LXW_NO_ERROR) fail(closed, path);
+    out.commit();
 }
 
-void WriteGridXlsxFile(const Grid& grid, const QString& path, const QString& sheetName) {
+void writeGridXlsxFile(const Grid& grid, const QString& path, const QString& sheetName) {
     QList<QStringList> rows;
     rows.reserve(grid.rows());
     for (int r = 0; r < grid.rows(); ++r) {
@@ -192,14 +181,14 @@ void WriteGridXlsxFile(const Grid& grid, const QString& path, const QString& she
     QList<bool> textColumns;
     for (int c = 0; c < grid.cols(); ++c) {
         const int type = grid.colDataType(c);
-        textColumns << (type == Grid::DTString || sql::IsTextType(type));
+        textColumns << (type == Grid::DTString || sql::isTextType(type));
     }
-    WriteXlsxFile(path, rows, grid.fixedRows(), sheetName, textColumns);
+    writeXlsxFile(path, rows, grid.fixedRows(), sheetName, textColumns);
 }
 
-bool SaveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName) {
+bool saveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName) {
     try {
-        WriteGridXlsxFile(grid, path, sheetName);
+        writeGridXlsxFile(grid, path, sheetName);
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("SaveFG2Xlsx"));

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -17,21 +17,21 @@ namespace {
 class LogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + "/MTL630.ERR";
         gvLogFile = install.log() + "/MTL630.LOG";
-        program::SetNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
+        program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
     }
     void TearDown() override {
-        program::SetNowForTesting({});
-        dlg::SetNormalPointer();
+        program::setNowForTesting({});
+        dlg::setNormalPointer();
     }
     TempInstall install;
     RecordingDialogs boxes;
 };
 
 QByteArray b5(const char* utf8) {
-    return big5::Encode(QString::fromUtf8(utf8));
+    return big5::encode(QString::fromUtf8(utf8));
 }
 
 TEST_F(LogsTest, ErrorRecordIsSixBig5LinesAppendedNeverOverwritten) {
@@ -50,11 +50,11 @@ TEST_F(LogsTest, ErrorRecordIsSixBig5LinesAppendedNeverOverwritten) {
                                    "訊息: \r\n"
                                    "     連線失敗\r\n"
                                    "\r\n");
-    EXPECT_EQ(ReadAll(gvErrFile), expected);
+    EXPECT_EQ(readAll(gvErrFile), expected);
 }
 
 TEST_F(LogsTest, WriteErrShowsReportTextBeepsAndRestoresPointer) {
-    dlg::SetBusyPointer();
+    dlg::setBusyPointer();
     try {
         throw Failure(53, "File not found");
     } catch (...) {
@@ -66,7 +66,7 @@ TEST_F(LogsTest, WriteErrShowsReportTextBeepsAndRestoresPointer) {
     EXPECT_EQ(boxes.boxes[0].text,
               QString::fromUtf8("處理程序: (TxtLoadFile)\r\n執行錯誤, 代碼:  53\r\n訊息: "
                                 "\r\n     File not found\r\n\r\n"));
-    EXPECT_FALSE(dlg::IsBusyPointer());
+    EXPECT_FALSE(dlg::isBusyPointer());
 }
 
 TEST_F(LogsTest, WriteErrAskAppendsQuestionAndReturnsAnswer) {
@@ -80,11 +80,11 @@ TEST_F(LogsTest, WriteErrAskAppendsQuestionAndReturnsAnswer) {
 }
 
 TEST_F(LogsTest, WriteErrQuietShowsNothingAndKeepsBusyPointer) {
-    dlg::SetBusyPointer();
+    dlg::setBusyPointer();
     WriteErrQuiet("WriteLog", Failure(5, "x"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_EQ(boxes.beeps, 0);
-    EXPECT_TRUE(dlg::IsBusyPointer());
+    EXPECT_TRUE(dlg::isBusyPointer());
 }
 
 TEST_F(LogsTest, MissingLogFolderLosesRecordButStillShowsBox) {
@@ -122,27 +122,27 @@ TEST_F(LogsTest, WatchersSeeWhatWasReported) {
 
 TEST_F(LogsTest, ErrorReportOutsideAnyHandlerHasNumberZero) {
     WriteErrQuiet("X");
-    EXPECT_TRUE(ReadAll(gvErrFile).contains("\r\n" + b5("執行錯誤, 代碼:  0") + "\r\n"));
+    EXPECT_TRUE(readAll(gvErrFile).contains("\r\n" + b5("執行錯誤, 代碼:  0") + "\r\n"));
 }
 
 TEST_F(LogsTest, TraceRecordFormat) {
     WriteLog("更新 MTL630");
     WriteLog("second");
-    EXPECT_EQ(ReadAll(gvLogFile),
+    EXPECT_EQ(readAll(gvLogFile),
               b5("2024-05-17 14:03:09 => 更新 MTL630\r\n2024-05-17 14:03:09 => second\r\n"));
 }
 
 TEST_F(LogsTest, WriteLogToUnwritableFileRecordsQuietly) {
     WriteLog("x", install.root() + "/missing/dir/a.log");
     EXPECT_TRUE(boxes.boxes.isEmpty());
-    EXPECT_TRUE(ReadAll(gvErrFile).contains("(WriteLog)"));
+    EXPECT_TRUE(readAll(gvErrFile).contains("(WriteLog)"));
 }
 
 TEST_F(LogsTest, WriteTextAppendsCrLfAndReportsFailures) {
     const QString file = install.root() + "/out.txt";
     WriteTEXT("甲", file);
     WriteTEXT("乙", file);
-    EXPECT_EQ(ReadAll(file), b5("甲\r\n乙\r\n"));
+    EXPECT_EQ(readAll(file), b5("甲\r\n乙\r\n"));
     WriteTEXT("x", install.root() + "/missing/out.txt");
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(WriteTEXT)"));

@@ -35,16 +35,47 @@ TEST(MaskPasswords, MasksTheWholeValueTheReaderTakes) {
     };
     for (const auto& c : cases) {
         const QString in = QString::fromUtf8(c.in);
-        const QString masked = sql::MaskPasswords(in);
+        const QString masked = sql::maskPasswords(in);
         EXPECT_EQ(masked, QString::fromUtf8(c.out)) << c.in;
         // and the reader sees nothing of the password in the masked text (but
         // for a value it takes across a line break, where the mask ends)
-        const auto before = sql::ParseConnectionString(in), after = sql::ParseConnectionString(masked);
+        const auto before = sql::parseConnectionString(in), after = sql::parseConnectionString(masked);
         for (const char* key : {"password", "jet oledb:database password"}) {
             const QString pw = before.value(key);
             if (pw.isEmpty() || pw.contains('\n')) continue;
             EXPECT_EQ(after.value(key), "****") << c.in;
         }
+    }
+}
+
+// A quoted value runs on across line breaks for the reader that opens the
+// connection, so its mask does too; a plain value is masked on the line it
+// starts on, and the lines after it stay readable.
+TEST(MaskPasswords, ValuesWrittenAcrossLineBreaks) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Password=\"ab\ncd\";x=1", "Password=****;x=1"},
+        {"PWD={ab\r\ncd}};ef};UID=u", "PWD=****;UID=u"},
+        {"Password='ab\ncd", "Password=****"},
+        // a quote of another key that runs across lines moves where the
+        // entries start for the reader
+        {"Data Source=\"a\nb\";Password=\"c\nd\";x=1", "Data Source=\"a\nb\";Password=****;x=1"},
+        {"y=1\nz=\"q;Password=secret", "y=1\nz=\"q;Password=****"},
+        // the reader trims a plain value, which may then start on a later line
+        {"Password=  \n  abc;x=1", "Password=  ****\n  ****;x=1"},
+        // after the closing quote, the rest of the line is skipped; the next stays
+        {"Password=\"a\nb\" c\r\n下一行", "Password=****\r\n下一行"},
+    };
+    for (const auto& c : cases) {
+        const QString in = QString::fromUtf8(c.in);
+        const QString masked = sql::maskPasswords(in);
+        EXPECT_EQ(masked, QString::fromUtf8(c.out)) << c.in;
+        const QString pw = sql::parseConnectionString(in).value("password");
+        if (pw.size() > 1) EXPECT_FALSE(masked.contains(pw.left(2))) << c.in;
+        const QString pwd = sql::parseConnectionString(in).value("pwd");
+        if (pwd.size() > 1) EXPECT_FALSE(masked.contains(pwd.left(2))) << c.in;
     }
 }
 

@@ -5,7 +5,7 @@
 // statement log of PostgreSQL, a trace of every SQLite connection) holds it
 // only inside a string literal.
 //
-// A new place is one line in Places() (or HeadlessPlaces() for the headless
+// A new place is one line in places() (or headlessPlaces() for the headless
 // report's options).
 #include "app/main/bmMain.h"
 
@@ -86,7 +86,7 @@ protected:
     }
 
     static QString databaseName(const QString& cs) {
-        return sql::ParseConnectionString(cs).value(QStringLiteral("initial catalog"));
+        return sql::parseConnectionString(cs).value(QStringLiteral("initial catalog"));
     }
 
     // PostgreSQL: every statement of the test's databases goes to the server
@@ -139,8 +139,8 @@ protected:
         QStringList escaped;
         const QByteArray before = checksum();
         for (const Place& place : places) {
-            for (const QString& hostile : HostileTexts()) {
-                const QString text = InjectionMarkerStart() + hostile + InjectionMarkerEnd();
+            for (const QString& hostile : hostileTexts()) {
+                const QString text = injectionMarkerStart() + hostile + injectionMarkerEnd();
                 {
                     QMutexLocker lock(&g_traceLock);
                     g_sqliteStatements.clear();
@@ -154,9 +154,9 @@ protected:
                     if (!isPostgres()) statements = g_sqliteStatements;
                 }
                 for (const QString& st : statements) {
-                    if (!st.contains(InjectionMarkerStart(), Qt::CaseInsensitive)) continue;
+                    if (!st.contains(injectionMarkerStart(), Qt::CaseInsensitive)) continue;
                     ++statementsWithText;
-                    const QString code = CodeOutsideLiterals(st, backslashEscapes);
+                    const QString code = codeOutsideLiterals(st, backslashEscapes);
                     if (code.contains(QLatin1String("ZQ"), Qt::CaseInsensitive) ||
                         code.contains(QLatin1String("<unterminated literal>")))
                         escaped << QString::fromUtf8(place.name) + QStringLiteral(": ") + st.left(300);
@@ -170,7 +170,7 @@ protected:
         return escaped;
     }
 
-    QList<Place> Places(fmMTL630& w) {
+    QList<Place> places(fmMTL630& w) {
         auto field = [&w](QLineEdit* f, void (fmMTL630::*validate)(bool&)) {
             return [&w, f, validate](const QString& text) {
                 f->setText(text);
@@ -305,7 +305,7 @@ protected:
     }
 
     // MTL630-report's criteria, each in turn, the others as a plain run has them.
-    QList<Place> HeadlessPlaces() {
+    QList<Place> headlessPlaces() {
         auto option = [this](const char* name) {
             return [this, name](const QString& text) {
                 QStringList args = {"--from",    "2000/12/01", "--to",           "2000/12/12",
@@ -319,7 +319,7 @@ protected:
                 QBuffer out, err;
                 out.open(QIODevice::WriteOnly);
                 err.open(QIODevice::WriteOnly);
-                RunHeadlessReport(args, out, err);
+                runHeadlessReport(args, out, err);
             };
         };
         return {
@@ -344,16 +344,16 @@ protected:
                 EXPECT_TRUE(serverStatements(beforeStart)
                                 .contains(QStringLiteral("SET standard_conforming_strings = on")));
             }
-            *escaped << runCorpus(Places(w), false);
-            DestroyMainWindow();
-            ReleaseSingleInstance();
+            *escaped << runCorpus(places(w), false);
+            destroyMainWindow();
+            releaseSingleInstance();
         }
         // the twin runs the same validation, query and rights code; its own
         // options are checked once, on a server that reads literals plainly
-        if (!oldStrings) *escaped << runCorpus(HeadlessPlaces(), oldStrings);
+        if (!oldStrings) *escaped << runCorpus(headlessPlaces(), oldStrings);
         std::printf("injection corpus: %d texts x places = %d runs, %d statements carried a text, %d tables "
                     "checked after each\n",
-                    static_cast<int>(HostileTexts().size()), runs, statementsWithText, tablesChecked);
+                    static_cast<int>(hostileTexts().size()), runs, statementsWithText, tablesChecked);
         RecordProperty("runs", runs);
         RecordProperty("statements", statementsWithText);
     }

@@ -12,5 +12,9 @@ QString SecretScanDir();
 void KeepBoxForSecretScan(const QString& title, const QString& text);
 // The error and trace logs (*.ERR, *.LOG) anywhere under the folder.
 void KeepFilesForSecretScan(const QString& folder);
+// Every row of the activity log (table xxAPLOG) of the database, when it has
+// one; the test databases are dropped at the end of each test, so their
+// fixture keeps the rows first.
+void KeepActivityLogForSecretScan(const QString& connectionString);
 
 } // namespace testing_support

@@ -176,6 +176,11 @@ protected:
                 const QMap<QString, QByteArray> after = tableDigests();
                 EXPECT_EQ(after.keys(), before.keys()) << place.name << " added or dropped a table";
                 for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                    // SQLite's record-number counters move with every insert,
+                    // also one taken back; the rows themselves are compared
+                    if (it.key() == QLatin1String("suite.sqlite_sequence") ||
+                        it.key() == QLatin1String("menu.sqlite_sequence"))
+                        continue;
                     if (place.writes.contains(it.key())) {
                         before[it.key()] = it.value(); // written on purpose, checked by the place
                         continue;
@@ -533,6 +538,29 @@ protected:
         };
 
         return {
+            // record routines taking a key text (first: the activity-log
+            // places after them store the same texts in the key column)
+            {"QryByKeyText",
+             [](const QString& t) { QryByKeyText(QStringLiteral("xxAPLOG"), QStringLiteral("LogMsg"), t); }},
+            {"DelByKey", deletesExactly("DelByKey",
+                                        [](const QString& t) {
+                                            return DelByKey(QStringLiteral("xxAPLOG"),
+                                                            QStringLiteral("LogMsg"), t);
+                                        })},
+            {"DelByPKey", deletesExactly("DelByPKey",
+                                         [](const QString& t) {
+                                             return DelByPKey(QStringLiteral("xxAPLOG"),
+                                                              QStringLiteral("LogMsg"), t);
+                                         })},
+            {"DelByPKey in the caller's transaction",
+             deletesExactly("DelByPKey",
+                            [](const QString& t) {
+                                gCnn->beginTrans();
+                                const bool ok =
+                                    DelByPKey(QStringLiteral("xxAPLOG"), QStringLiteral("LogMsg"), t, gCnn);
+                                gCnn->commitTrans();
+                                return ok;
+                            })},
             // the activity log: each value of the row
             {"WriteAPLog program",
              writeAPLog("ProgID", 20,
@@ -647,25 +675,6 @@ protected:
                          << f.column;
              },
              sin},
-            // record routines taking a key text
-            {"QryByKeyText",
-             [](const QString& t) { QryByKeyText(QStringLiteral("xxAPLOG"), QStringLiteral("LogMsg"), t); }},
-            {"DelByKey", deletesExactly("DelByKey",
-                                        [](const QString& t) {
-                                            return DelByKey(QStringLiteral("xxAPLOG"),
-                                                            QStringLiteral("LogMsg"), t);
-                                        })},
-            {"DelByPKey", deletesExactly("DelByPKey",
-                                         [](const QString& t) {
-                                             return DelByPKey(QStringLiteral("xxAPLOG"),
-                                                              QStringLiteral("LogMsg"), t);
-                                         })},
-            {"DelByPKey in a transaction", deletesExactly("DelByPKey",
-                                                          [](const QString& t) {
-                                                              return DelByPKey(QStringLiteral("xxAPLOG"),
-                                                                               QStringLiteral("LogMsg"), t,
-                                                                               gCnn);
-                                                          })},
             // locking: the key, and the holder (user or workstation) it writes
             {"TXChkLockByKey key", [](const QString& t) { TXChkLockByKey(QStringLiteral("Supp"), t); }},
             {"TXUnLockByKEY key", [](const QString& t) { TXUnLockByKEY(QStringLiteral("Supp"), t); }},

@@ -10,7 +10,7 @@ std::shared_ptr<sql::Connection> gMsgCnn;
 std::shared_ptr<sql::Command> gMsgCmd;
 std::shared_ptr<sql::Recordset> gMsgRs;
 
-void ResetGlobals() {
+void resetGlobals() {
     for (QString* s : {&gvIniFile,    &gvLogFile,  &gvErrFile,  &gvCustName,  &gvCorpName,    &gvCalendar,
                        &gvDateSep,    &gvLogoFile, &gvAmtFmt,   &gvUserID,    &gvWorkStation, &gvGrpID,
                        &gvMenuCntStr, &gvDeptList, &gvPrompt,   &gvSQL,       &gvCntStr,      &gvDBPwd,

@@ -4,7 +4,7 @@
 // reads and writes it; everything starts empty and lives for the whole run.
 //
 // A new global that holds a database object (connection, command, result set,
-// or anything keeping one alive) must be released in ResetGlobals, in the
+// or anything keeping one alive) must be released in resetGlobals, in the
 // order of use: results and commands before the connection they run on. That
 // is step 2 of the program's end (app/shutdown.h); a database object left to
 // static destruction would go after Qt SQL and fail there.
@@ -39,4 +39,4 @@ extern std::shared_ptr<sql::Command> gMsgCmd;
 extern std::shared_ptr<sql::Recordset> gMsgRs;
 
 // Back to the state before start-up; for tests and tools that start over.
-void ResetGlobals();
+void resetGlobals();

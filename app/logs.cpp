@@ -22,7 +22,7 @@ std::optional<ErrorReport>& lastReport() {
 void appendRecord(const QString& label, const Failure& failure) {
     lastReport() = ErrorReport{label, failure};
     try {
-        textfile::Append(gvErrFile, ErrorRecord(label, failure, program::Now()));
+        textfile::append(gvErrFile, errorRecord(label, failure, program::Now()));
     } catch (...) {
         // The record is lost; the report itself must never fail.
     }
@@ -40,16 +40,16 @@ ErrorReportWatch::~ErrorReportWatch() {
 
 // Told before anything is shown, so that a watcher knows of a report even
 // when the box cannot be shown.
-void NotifyErrorReported(const ErrorReported& report) {
+void notifyErrorReported(const ErrorReported& report) {
     for (ErrorReportWatch* watch : watches())
         watch->reports_.append(report);
 }
 
-std::optional<ErrorReport> LastErrorReport() {
+std::optional<ErrorReport> lastErrorReport() {
     return lastReport();
 }
 
-QString ErrorReportText(const QString& label, const Failure& failure) {
+QString errorReportText(const QString& label, const Failure& failure) {
     const QString number = failure.number() < 0 ? QString::number(failure.number())
                                                 : QLatin1Char(' ') + QString::number(failure.number());
     return QStringLiteral("處理程序: (") + label + QLatin1Char(')') + kCrLf +
@@ -57,13 +57,13 @@ QString ErrorReportText(const QString& label, const Failure& failure) {
            QStringLiteral("     ") + failure.description() + kCrLf + kCrLf;
 }
 
-QString ErrorRecord(const QString& label, const Failure& failure, const QDateTime& when) {
+QString errorRecord(const QString& label, const Failure& failure, const QDateTime& when) {
     return QStringLiteral("**記錄時間 - ") + when.toString(QStringLiteral("yy/MM/dd")) +
            QStringLiteral(", ") + when.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + kCrLf +
-           ErrorReportText(label, failure);
+           errorReportText(label, failure);
 }
 
-QString TraceRecord(const QString& text, const QDateTime& when) {
+QString traceRecord(const QString& text, const QDateTime& when) {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" => ") + text;
 }
 
@@ -72,11 +72,11 @@ void WriteErr(const QString& label) {
 }
 
 void WriteErr(const QString& label, const Failure& failure) {
-    NotifyErrorReported({label, failure.number(), ErrorReported::Form::Warn});
+    notifyErrorReported({label, failure.number(), ErrorReported::Form::Warn});
     dlg::Beep();
     appendRecord(label, failure);
-    dlg::MsgBox(ErrorReportText(label, failure), dlg::Icon::Warning, dlg::Buttons::Ok);
-    dlg::SetNormalPointer();
+    dlg::MsgBox(errorReportText(label, failure), dlg::Icon::Warning, dlg::Buttons::Ok);
+    dlg::setNormalPointer();
 }
 
 dlg::Answer WriteErrAsk(const QString& label) {
@@ -84,12 +84,12 @@ dlg::Answer WriteErrAsk(const QString& label) {
 }
 
 dlg::Answer WriteErrAsk(const QString& label, const Failure& failure) {
-    NotifyErrorReported({label, failure.number(), ErrorReported::Form::Ask});
+    notifyErrorReported({label, failure.number(), ErrorReported::Form::Ask});
     dlg::Beep();
     appendRecord(label, failure);
     const dlg::Answer answer =
-        dlg::MsgBox(ErrorReportText(label, failure) + kAskContinue, dlg::Icon::Warning, dlg::Buttons::YesNo);
-    dlg::SetNormalPointer();
+        dlg::MsgBox(errorReportText(label, failure) + kAskContinue, dlg::Icon::Warning, dlg::Buttons::YesNo);
+    dlg::setNormalPointer();
     return answer;
 }
 
@@ -98,13 +98,13 @@ void WriteErrQuiet(const QString& label) {
 }
 
 void WriteErrQuiet(const QString& label, const Failure& failure) {
-    NotifyErrorReported({label, failure.number(), ErrorReported::Form::Quiet});
+    notifyErrorReported({label, failure.number(), ErrorReported::Form::Quiet});
     appendRecord(label, failure);
 }
 
 void WriteLog(const QString& text, const QString& file) {
     try {
-        textfile::Append(file.isEmpty() ? gvLogFile : file, TraceRecord(text, program::Now()) + kCrLf);
+        textfile::append(file.isEmpty() ? gvLogFile : file, traceRecord(text, program::Now()) + kCrLf);
     } catch (...) {
         WriteErrQuiet(QStringLiteral("WriteLog"));
     }
@@ -112,7 +112,7 @@ void WriteLog(const QString& text, const QString& file) {
 
 void WriteTEXT(const QString& text, const QString& file) {
     try {
-        textfile::Append(file, text + kCrLf);
+        textfile::append(file, text + kCrLf);
     } catch (...) {
         WriteErr(QStringLiteral("WriteTEXT"));
     }

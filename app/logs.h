@@ -42,7 +42,7 @@ public:
     qsizetype count() const { return reports_.size(); }
 
 private:
-    friend void NotifyErrorReported(const ErrorReported& report);
+    friend void notifyErrorReported(const ErrorReported& report);
     QList<ErrorReported> reports_;
 };
 
@@ -50,11 +50,11 @@ void WriteLog(const QString& text, const QString& file = {});
 void WriteTEXT(const QString& text, const QString& file);
 
 // Lines 2 to 6 of an error record: what the boxes show.
-QString ErrorReportText(const QString& label, const Failure& failure);
+QString errorReportText(const QString& label, const Failure& failure);
 // The whole six-line record as it goes into the error log.
-QString ErrorRecord(const QString& label, const Failure& failure, const QDateTime& when);
+QString errorRecord(const QString& label, const Failure& failure, const QDateTime& when);
 // One line of the trace log, without its line end.
-QString TraceRecord(const QString& text, const QDateTime& when);
+QString traceRecord(const QString& text, const QDateTime& when);
 
 // The last error report of the run (also a quiet one), so that a caller
 // without a screen can say what was recorded; none before the first.
@@ -62,4 +62,4 @@ struct ErrorReport {
     QString label;
     Failure failure;
 };
-std::optional<ErrorReport> LastErrorReport();
+std::optional<ErrorReport> lastErrorReport();

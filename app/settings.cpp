@@ -61,15 +61,15 @@ QString iniProblem(const QByteArray& name, struct stat& st) {
 // The file's bytes when it is a regular file within the limit; throws Failure
 // with the reason otherwise. A missing file gives no bytes.
 QByteArray readIniBytes(const QString& file, struct stat* seen = nullptr) {
-    const QByteArray name = fsname::Encode(file);
+    const QByteArray name = fsname::encode(file);
     struct stat st {};
     if (const QString problem = iniProblem(name, st); !problem.isEmpty())
         throw Failure(FailNo::PathAccess, QStringLiteral("設定檔") + problem + QStringLiteral(": ") + file);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return {};
-        throw Failure(safefile::FailureNumber(errno), QStringLiteral("無法讀取設定檔 ") + file +
-                                                          QStringLiteral(": ") + safefile::ReasonText(errno));
+        throw Failure(safefile::failureNumber(errno), QStringLiteral("無法讀取設定檔 ") + file +
+                                                          QStringLiteral(": ") + safefile::reasonText(errno));
     }
     QByteArray bytes;
     // the file may have been swapped for something else since it was looked at
@@ -93,7 +93,7 @@ QByteArray readIniBytes(const QString& file, struct stat* seen = nullptr) {
 }
 
 QStringList splitLines(const QByteArray& bytes) {
-    QString text = big5::Decode(bytes);
+    QString text = big5::decode(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.split(QLatin1Char('\n'));
@@ -102,7 +102,7 @@ QStringList splitLines(const QByteArray& bytes) {
 // The lines of the settings file; empty when it is missing or cannot serve.
 QStringList iniLines(const QString& file) {
     IniCache& cache = iniCache();
-    const QByteArray name = fsname::Encode(file);
+    const QByteArray name = fsname::encode(file);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) return {};
     if (cache.name == name && sameFile(cache.st, st)) return cache.lines;
@@ -144,13 +144,13 @@ void checkSize(const QString& file, int limitKB) {
 
 } // namespace
 
-int IniFileReads() {
+int iniFileReads() {
     return g_iniReads;
 }
 
-QString IniFileProblem(const QString& file) {
+QString iniFileProblem(const QString& file) {
     struct stat st {};
-    const QString problem = iniProblem(fsname::Encode(file), st);
+    const QString problem = iniProblem(fsname::encode(file), st);
     return problem.isEmpty() ? problem : QStringLiteral("設定檔") + problem + QStringLiteral(": ") + file;
 }
 
@@ -166,7 +166,7 @@ QString ReadIni(const QString& file, const QString& section, const QString& key)
         const QString k = lineKey(line);
         if (!k.isNull() && k.compare(key, Qt::CaseInsensitive) == 0) {
             const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
-            QString cut = big5::CutToBytes(value, kIniValueBytes);
+            QString cut = big5::cutToBytes(value, kIniValueBytes);
             // the value ends at a NUL, as the suite's readers see it, and
             // what is left is trimmed like any value
             const qsizetype nul = cut.indexOf(QChar(0));
@@ -193,10 +193,10 @@ void WriteIni(const QString& file, const QString& section, const QString& key, c
             lines.append({at, end, next});
             at = next;
         }
-        const QByteArray entry = big5::Encode(key + QLatin1Char('=') + value);
+        const QByteArray entry = big5::encode(key + QLatin1Char('=') + value);
         qsizetype sectionAt = -1, insertAt = -1;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString line = big5::Decode(bytes.mid(lines[i].start, lines[i].end - lines[i].start));
+            const QString line = big5::decode(bytes.mid(lines[i].start, lines[i].end - lines[i].start));
             const QString trimmed = line.trimmed();
             if (isSectionLine(trimmed)) {
                 if (sectionAt >= 0) break;
@@ -207,21 +207,21 @@ void WriteIni(const QString& file, const QString& section, const QString& key, c
             const QString k = lineKey(line);
             if (!k.isNull() && k.compare(key, Qt::CaseInsensitive) == 0) {
                 bytes.replace(lines[i].start, lines[i].end - lines[i].start, entry);
-                safefile::Write(file, bytes);
+                safefile::write(file, bytes);
                 return;
             }
             if (!trimmed.isEmpty()) insertAt = i;
         }
         if (sectionAt < 0) {
             if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
-            bytes += "[" + big5::Encode(section) + "]\r\n" + entry + "\r\n";
+            bytes += "[" + big5::encode(section) + "]\r\n" + entry + "\r\n";
         } else {
             const Line& after = lines[insertAt];
             QByteArray insert = entry + "\r\n";
             if (after.next == after.end) insert.prepend("\r\n"); // the last line had no line end
             bytes.insert(after.next, insert);
         }
-        safefile::Write(file, bytes);
+        safefile::write(file, bytes);
     } catch (...) {
         WriteErr(QStringLiteral("WriteIni"));
     }
@@ -240,7 +240,7 @@ QString GetWorkStation() {
     return (nul >= 0 ? name.left(nul) : name).left(255);
 }
 
-void SetLoginUserSourceForTesting(std::function<QString()> source) {
+void setLoginUserSourceForTesting(std::function<QString()> source) {
     g_loginSource = std::move(source);
 }
 
@@ -253,12 +253,12 @@ QString GetLoginUser() {
 
 void InitGlobal(const QString& fileName, const QString& folder) {
     try {
-        const QString programFolder = program::Folder();
+        const QString programFolder = program::folder();
         if (!QDir::setCurrent(programFolder))
             throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + programFolder);
 
         const QString name = fileName.isEmpty() ? kIniFileName : fileName;
-        const QString id = program::Id();
+        const QString id = program::id();
         if (folder.isEmpty()) {
             gvIniFile = joinPath(programFolder, QStringLiteral("../DAT/") + name);
             gvLogFile = joinPath(programFolder, QStringLiteral("../LOG/") + id + QStringLiteral(".LOG"));
@@ -273,7 +273,7 @@ void InitGlobal(const QString& fileName, const QString& folder) {
         ChkErrFileSize(100);
 
         // A settings file that cannot serve is said once; the defaults apply.
-        if (const QString problem = IniFileProblem(gvIniFile); !problem.isEmpty())
+        if (const QString problem = iniFileProblem(gvIniFile); !problem.isEmpty())
             WriteErr(QStringLiteral("InitGlobal"), Failure(FailNo::PathAccess, problem));
 
         const auto param = [](const char* key) {

@@ -16,9 +16,9 @@ inline constexpr qint64 kIniMaxBytes = 1024 * 1024;
 QString ReadIni(const QString& file, const QString& section, const QString& key);
 // Why the file cannot serve as a settings file, or the empty text (also for a
 // missing file, which reads as empty).
-QString IniFileProblem(const QString& file);
+QString iniFileProblem(const QString& file);
 // How many times a settings file has been read from disk in this run.
-int IniFileReads();
+int iniFileReads();
 // Changes only the line of the key (or adds it); every other byte stays.
 void WriteIni(const QString& file, const QString& section, const QString& key, const QString& value);
 
@@ -28,4 +28,4 @@ void ChkErrFileSize(int limitKB = 100);
 QString GetWorkStation();
 QString GetLoginUser();
 // Tests hand in a login name; an empty function goes back to the system's.
-void SetLoginUserSourceForTesting(std::function<QString()> source);
+void setLoginUserSourceForTesting(std::function<QString()> source);

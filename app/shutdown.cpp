@@ -13,20 +13,20 @@ std::function<void(int)>& endHandler() {
 
 } // namespace
 
-void ReleaseSharedState() {
-    // ResetGlobals drops the catalogue's objects before gCnn
-    ResetGlobals();
+void releaseSharedState() {
+    // resetGlobals drops the catalogue's objects before gCnn
+    resetGlobals();
 }
 
-void EndProgram(int code) {
+void endProgram(int code) {
     if (endHandler()) {
         endHandler()(code);
         return;
     }
-    ReleaseSharedState();
+    releaseSharedState();
     std::exit(code);
 }
 
-void SetEndProgramHandler(std::function<void(int)> handler) {
+void setEndProgramHandler(std::function<void(int)> handler) {
     endHandler() = std::move(handler);
 }

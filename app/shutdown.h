@@ -3,20 +3,20 @@
 #include <functional>
 
 // How the program ends. Whatever the way out (the entry returning after the
-// event loop, or EndProgram after a start-up failure), the order is the same:
+// event loop, or endProgram after a start-up failure), the order is the same:
 //   1. the entry's windows go (the entry does this itself before step 2);
-//   2. ReleaseSharedState(): the message catalogue's result, command and
+//   2. releaseSharedState(): the message catalogue's result, command and
 //      connection, then the shared connection gCnn and every other global
-//      (ResetGlobals), so that no database object outlives Qt SQL;
+//      (resetGlobals), so that no database object outlives Qt SQL;
 //   3. the application object and Qt SQL go (the entry's return, or std::exit).
 // Connections still open at step 3 are closed by the access layer while the
 // application object goes down, but a global must not rely on that.
 
 // Step 2 above.
-void ReleaseSharedState();
+void releaseSharedState();
 
 // Ends the program after a start-up failure that leaves nothing to do:
 // step 2, then std::exit(code). Tests replace the ending; when the replacement
 // returns, the caller returns its failure value.
-void EndProgram(int code = 1);
-void SetEndProgramHandler(std::function<void(int)> handler);
+void endProgram(int code = 1);
+void setEndProgramHandler(std::function<void(int)> handler);

@@ -39,7 +39,7 @@ QString regApp(const QString& rootKey) {
 
 } // namespace
 
-QString ScrambleKey() {
+QString scrambleKey() {
     const QString key = store::GetSetting(kAppSys, kSectionKv, QStringLiteral("ScrambleKey"));
     return key.isEmpty() ? kDefaultScrambleKey : key;
 }
@@ -69,7 +69,7 @@ bool SetIDRun(const QString& commandLine) {
 
 bool ChkDevHost() {
     try {
-        return program::IsDeveloperBuild();
+        return program::isDeveloperBuild();
     } catch (...) {
         WriteErr(QStringLiteral("ChkDevHost"));
         return false;
@@ -86,11 +86,11 @@ QString scrambled(const QString& text, const QString& key) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const int c = big5::CharCode(text[i]);
-        const int k = big5::CharCode(key[i % key.size()]);
+        const int c = big5::charCode(text[i]);
+        const int k = big5::charCode(key[i % key.size()]);
         if (c < 0 || k < 0)
             throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
-        const QChar r = big5::FromCode(c ^ k);
+        const QChar r = big5::fromCode(c ^ k);
         if (r.isNull() && (c ^ k) != 0)
             throw Failure(FailNo::Generic, QStringLiteral("Invalid procedure call or argument"));
         out += r;
@@ -112,7 +112,7 @@ QString Encrypt(const QString& text, const QString& key) {
 QString EncodePwd(const QString& text) {
     // a failure gives "" without a report: the caller decides what to say
     try {
-        return HexOut(scrambled(text, ScrambleKey()));
+        return HexOut(scrambled(text, scrambleKey()));
     } catch (...) {
         return {};
     }
@@ -140,10 +140,10 @@ void SaveFormPos(const QString& app, QWidget& window) {
     const QString name = window.objectName();
     const QRect normal =
         window.windowState() == Qt::WindowNoState ? window.geometry() : window.normalGeometry();
-    store::SaveSetting(app, name, QStringLiteral("Left"), QString::number(twips::FromPxX(normal.x())));
-    store::SaveSetting(app, name, QStringLiteral("Top"), QString::number(twips::FromPxY(normal.y())));
-    store::SaveSetting(app, name, QStringLiteral("Width"), QString::number(twips::FromPxX(normal.width())));
-    store::SaveSetting(app, name, QStringLiteral("Height"), QString::number(twips::FromPxY(normal.height())));
+    store::SaveSetting(app, name, QStringLiteral("Left"), QString::number(twips::fromPxX(normal.x())));
+    store::SaveSetting(app, name, QStringLiteral("Top"), QString::number(twips::fromPxY(normal.y())));
+    store::SaveSetting(app, name, QStringLiteral("Width"), QString::number(twips::fromPxX(normal.width())));
+    store::SaveSetting(app, name, QStringLiteral("Height"), QString::number(twips::fromPxY(normal.height())));
     store::SaveSetting(app, name, QStringLiteral("WindowState"),
                        QString::number(stateCode(window.windowState())));
 }
@@ -158,11 +158,11 @@ void RestoreFormPos(const QString& app, QWidget& window) {
         const int v = store::GetSetting(app, name, QLatin1String(key)).toInt(&ok);
         return ok ? v : fallback;
     };
-    const int left = stored("Left", twips::FromPxX(current.x()));
-    const int top = stored("Top", twips::FromPxY(current.y()));
-    const int width = stored("Width", twips::FromPxX(current.width()));
-    const int height = stored("Height", twips::FromPxY(current.height()));
-    window.setGeometry(twips::ToPx(left, top, width, height));
+    const int left = stored("Left", twips::fromPxX(current.x()));
+    const int top = stored("Top", twips::fromPxY(current.y()));
+    const int width = stored("Width", twips::fromPxX(current.width()));
+    const int height = stored("Height", twips::fromPxY(current.height()));
+    window.setGeometry(twips::toPx(left, top, width, height));
     window.setWindowState(stateOf(stored("WindowState", stateCode(noted))));
 }
 
@@ -175,7 +175,7 @@ bool SetRegValue(const QString& rootKey, const QString& subKey, const QString& v
         stored = QVariant(static_cast<qint32>(value.toInt()));
         break;
     case QMetaType::QString:
-        stored = big5::Decode(big5::Encode(value.toString()));
+        stored = big5::decode(big5::encode(value.toString()));
         break;
     case QMetaType::QByteArray:
         stored = value.toByteArray();
@@ -183,9 +183,9 @@ bool SetRegValue(const QString& rootKey, const QString& subKey, const QString& v
     default:
         throw Failure(FailNo::Unsupported, QStringLiteral("Unsupported value type"));
     }
-    return store::SetValue(regApp(rootKey), subKey, valueName, stored);
+    return store::setValue(regApp(rootKey), subKey, valueName, stored);
 }
 
 bool DelRegValue(const QString& rootKey, const QString& subKey, const QString& valueName) {
-    return store::RemoveValue(regApp(rootKey), subKey, valueName);
+    return store::removeValue(regApp(rootKey), subKey, valueName);
 }

@@ -23,8 +23,8 @@ inline const QString kSectionDbPwd = QStringLiteral("DBPWD");
 inline const QString kDeveloperId = QStringLiteral("QWPRE");
 
 // The scramble key shared by every program of the suite and the administration
-// tool: SYS/KV/ScrambleKey in the settings store, six characters by default.
-QString ScrambleKey();
+// tool: SYS/KV/scrambleKey in the settings store, six characters by default.
+QString scrambleKey();
 
 bool SetIDRun(const QString& commandLine);
 bool ChkDevHost();

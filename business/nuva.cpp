@@ -51,7 +51,7 @@ bool ConnectBHQ() {
         return ConnectADO(gvBHQCntStr, gBHQCnn);
     } catch (...) {
         WriteErr(QStringLiteral("bmNUVA_ConnectBHQ"),
-                 Failure(Failure::current().number(), sql::MaskPasswords(Failure::current().description())));
+                 Failure(Failure::current().number(), sql::maskPasswords(Failure::current().description())));
         return false;
     }
 }

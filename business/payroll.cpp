@@ -82,9 +82,9 @@ bool calWage(const QString& perNo, const QString& basis, Decimal4& pay, const QS
         const i128 scale = Decimal4::kScale;
 
         // x / D, x / (D × W) and x / W with x and W carrying four places.
-        auto perDay = [&](Decimal4 x) { return RoundCentsOfRatio(x.units(), i128(d) * scale); };
+        auto perDay = [&](Decimal4 x) { return roundCentsOfRatio(x.units(), i128(d) * scale); };
         auto perHourOfMonth = [&](Decimal4 x) {
-            return RoundCentsOfRatio(x.units(), i128(d) * wHour.units());
+            return roundCentsOfRatio(x.units(), i128(d) * wHour.units());
         };
 
         std::optional<Decimal4> result;
@@ -97,7 +97,7 @@ bool calWage(const QString& perNo, const QString& basis, Decimal4& pay, const QS
         } else if (scheme == QLatin1String("A03")) {
             if (m) result = times(b, d);
             if (dd) result = b;
-            if (h) result = RoundCentsOfRatio(b.units(), wHour.units());
+            if (h) result = roundCentsOfRatio(b.units(), wHour.units());
         } else if (scheme == QLatin1String("A04")) {
             if (m) result = times(times(p, d), w);
             if (dd) result = times(p, w);
@@ -155,7 +155,7 @@ bool getPItem(PItemRec& rec, bool byAddPay) {
             if (n >= 1 && n <= 4) {
                 // A change whose divisor is 0 prices the item at 0.
                 price = chgD[n].isZero() ? Decimal4()
-                                         : RoundCentsOfRatio(i128(base.units()) * chgM[n].units(),
+                                         : roundCentsOfRatio(i128(base.units()) * chgM[n].units(),
                                                              i128(chgD[n].units()) * Decimal4::kScale);
             }
         }
@@ -181,7 +181,7 @@ std::optional<int> minutesOf(const QVariant& value) {
         if (!t.isValid()) {
             // a date and a time of day, as a stored date-time text
             const qsizetype blank = s.indexOf(QLatin1Char(' '));
-            if (blank > 0 && IsValidDate(s.left(blank))) {
+            if (blank > 0 && isValidDate(s.left(blank))) {
                 t = QTime::fromString(s.mid(blank + 1).trimmed(), QStringLiteral("H:m:s"));
                 if (!t.isValid()) t = QTime::fromString(s.mid(blank + 1).trimmed(), QStringLiteral("H:m"));
             }
@@ -193,7 +193,7 @@ std::optional<int> minutesOf(const QVariant& value) {
 
 } // namespace
 
-Decimal4 RoundCentsOfRatio(i128 numerator, i128 denominator) {
+Decimal4 roundCentsOfRatio(i128 numerator, i128 denominator) {
     if (denominator == 0) divisionByZero();
     if (denominator < 0) {
         numerator = -numerator;
@@ -273,7 +273,7 @@ bool CompHour(const QVariant& start, const QVariant& end, double& hours) {
 bool IsHoliday(const QVariant& date) {
     try {
         QDate d;
-        if (!IsValidDate(date, &d)) return false;
+        if (!isValidDate(date, &d)) return false;
         return d.dayOfWeek() == Qt::Saturday || d.dayOfWeek() == Qt::Sunday;
     } catch (...) {
         WriteErr(QStringLiteral("bmNUVA_IsHoliday"));
@@ -288,7 +288,7 @@ bool HL_FG_Date(Grid& grid, int dateCol, int row, const QColor& color) {
         const QColor windowText = QApplication::palette().color(QPalette::WindowText);
         for (int r = first; r <= last; ++r) {
             const QString stored = DBDateSave(grid.textMatrix(r, dateCol));
-            if (!IsValidDate(stored)) continue;
+            if (!isValidDate(stored)) continue;
             const QColor use = IsHoliday(stored) ? color : windowText;
             for (int c = grid.fixedCols(); c < grid.cols(); ++c)
                 grid.setCellForeColor(r, c, use);

@@ -41,4 +41,4 @@ bool HL_FG_Date(Grid& grid, int dateCol, int row = -1, const QColor& color = QCo
 
 // R2: numerator / denominator rounded half up to cents (floor(x*100+0.5)/100),
 // computed exactly. Throws Failure on a zero denominator or overflow.
-Decimal4 RoundCentsOfRatio(__int128 numerator, __int128 denominator);
+Decimal4 roundCentsOfRatio(__int128 numerator, __int128 denominator);

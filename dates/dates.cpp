@@ -77,7 +77,7 @@ QString joinIfValid(int year, const QString& month, const QString& day) {
     QDate d;
     // blanks trimmed off the typed text can leave a one-digit month or day;
     // the storage form has two digits all the same
-    return IsValidDate(text, &d) ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
+    return isValidDate(text, &d) ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
 }
 
 // Minguo "CC/MM/DD" (two-digit year) or, since 2011, "CCC/MM/DD" to Gregorian.
@@ -100,7 +100,7 @@ QString minguoToGregorian(const QString& passed) {
 
 } // namespace
 
-bool IsValidDate(const QVariant& value, QDate* date) {
+bool isValidDate(const QVariant& value, QDate* date) {
     QDate d;
     switch (value.typeId()) {
     case QMetaType::QDate:
@@ -130,7 +130,7 @@ bool IsValidDate(const QVariant& value, QDate* date) {
 QString DBDateDisp(const QVariant& value, const QString& style) {
     try {
         QDate d;
-        if (!IsValidDate(value, &d)) return {};
+        if (!isValidDate(value, &d)) return {};
         const QString name = style.isEmpty() ? gvCalendar : style;
         const QString sep = gvDateSep;
         if (name == QLatin1String("CCMMDD")) return minguoYear(d) + two(d.month()) + two(d.day());
@@ -150,9 +150,9 @@ QString DBDateSave(const QString& text) {
     try {
         const QString t = text.trimmed();
         if (gvCalendar == kStyleMinguo) return minguoToGregorian(text);
-        if (gvCalendar == kStyleGregorian) return text.size() == 10 && IsValidDate(t) ? t : QString();
+        if (gvCalendar == kStyleGregorian) return text.size() == 10 && isValidDate(t) ? t : QString();
         const QString withCentury = QStringLiteral("20") + t;
-        return IsValidDate(withCentury) ? withCentury : QString();
+        return isValidDate(withCentury) ? withCentury : QString();
     } catch (...) {
         WriteErr(QStringLiteral("DBDateSave"));
         return {};
@@ -225,7 +225,7 @@ QString ROCDate12(const std::optional<QVariant>& date) {
     try {
         if (date && (date->isNull() || !date->isValid())) return QStringLiteral("  年  月  日");
         QDate d = today();
-        if (date && !IsValidDate(*date, &d))
+        if (date && !isValidDate(*date, &d))
             throw Failure(FailNo::TypeMismatch, QStringLiteral("Type mismatch"));
         return minguoYear(d) + QStringLiteral("年") + two(d.month()) + QStringLiteral("月") + two(d.day()) +
                QStringLiteral("日");
@@ -246,7 +246,7 @@ QString ROCDateSave(const QString& text) {
 QString CWeekDay(const QVariant& value) {
     try {
         QDate d;
-        if (!IsValidDate(value, &d)) return {};
+        if (!isValidDate(value, &d)) return {};
         static const QString names = QStringLiteral("一二三四五六日");
         return QString(names[d.dayOfWeek() - 1]);
     } catch (...) {

@@ -11,7 +11,7 @@
 
 // True when the value is a date, or a text reading year, month and day in that
 // order separated by "/" or "-" (a time of day may follow); the date goes to *date.
-bool IsValidDate(const QVariant& value, QDate* date = nullptr);
+bool isValidDate(const QVariant& value, QDate* date = nullptr);
 
 QString DBDateDisp(const QVariant& value, const QString& style = {});
 QString DBDateSave(const QString& text);

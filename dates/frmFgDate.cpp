@@ -53,7 +53,7 @@ QPixmap arrowPicture(bool forward) {
 }
 
 void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(twips::ToPx(left, top, width, height));
+    w->setGeometry(twips::toPx(left, top, width, height));
 }
 
 void colours(QWidget* w, const QColor& text, const QColor& back) {
@@ -66,7 +66,7 @@ void colours(QWidget* w, const QColor& text, const QColor& back) {
 
 } // namespace
 
-frmFgDate& frmFgDate::Form() {
+frmFgDate& frmFgDate::form() {
     if (!g_form) {
         g_form = new frmFgDate();
         g_form->Form_Load();
@@ -84,7 +84,7 @@ frmFgDate::frmFgDate()
                            Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmFgDate"));
     setWindowTitle(QStringLiteral("選取日期"));
-    setFixedSize(twips::ToPxX(7050), twips::ToPxY(5145));
+    setFixedSize(twips::toPxX(7050), twips::toPxY(5145));
     colours(this, Qt::black, QColor(0, 0, 255));
 
     imgPrev = new QLabel(this);
@@ -96,7 +96,7 @@ frmFgDate::frmFgDate()
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(fonts::Font(QStringLiteral("Tahoma"), 18, true));
+    Label1->setFont(fonts::font(QStringLiteral("Tahoma"), 18, true));
     Label1->setAlignment(Qt::AlignCenter);
     colours(Label1, QColor(255, 255, 0), QColor(0, 0, 255));
     place(Label1, 690, 30, 2730, 465);
@@ -110,7 +110,7 @@ frmFgDate::frmFgDate()
 
     lblDate = new QLabel(this);
     lblDate->setObjectName(QStringLiteral("lblDate"));
-    lblDate->setFont(fonts::Font(QStringLiteral("Tahoma"), 12));
+    lblDate->setFont(fonts::font(QStringLiteral("Tahoma"), 12));
     lblDate->setAlignment(Qt::AlignCenter);
     colours(lblDate, QColor(255, 0, 255), QColor(128, 255, 255));
     place(lblDate, 4050, 210, 2100, 345);
@@ -145,11 +145,11 @@ bool frmFgDate::PickDate(const std::optional<QVariant>& pvDate) {
         tag_.clear();
         if (pvDate) {
             QDate start;
-            if (!IsValidDate(*pvDate, &start)) start = program::Now().date();
+            if (!isValidDate(*pvDate, &start)) start = program::Now().date();
             DoCalendar(start);
         }
         exec();
-        windows::Center(this);
+        windows::center(this);
         if (tag_.isEmpty()) return false;
         DATEPICKED = DBDateDisp(tag_);
         return true;
@@ -209,7 +209,7 @@ void frmFgDate::DoCalendar(const QDate& date) {
 void frmFgDate::moveMonth(int months, const QString& label) {
     try {
         QDate shown;
-        if (!IsValidDate(DBDateSave(lblDate->text()), &shown))
+        if (!isValidDate(DBDateSave(lblDate->text()), &shown))
             throw Failure(FailNo::TypeMismatch, QStringLiteral("Type mismatch"));
         DoCalendar(shown.addMonths(months));
     } catch (...) {

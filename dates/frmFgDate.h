@@ -18,7 +18,7 @@ class frmFgDate : public QDialog {
     Q_OBJECT
 public:
     // The window, loaded on first use.
-    static frmFgDate& Form();
+    static frmFgDate& form();
     // Unloads the window; the next use loads it afresh.
     static void Unload();
 

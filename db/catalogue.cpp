@@ -19,7 +19,7 @@ const QString kLookup = QStringLiteral("Select * From Msg Where MsgID = ?");
 const QHash<QString, QString>& builtInTexts() {
     static const QHash<QString, QString> texts = [] {
         QHash<QString, QString> out;
-        for (const CatalogueEntry& e : ParseCatalogueSource(BuiltInCatalogueSource()))
+        for (const CatalogueEntry& e : parseCatalogueSource(builtInCatalogueSource()))
             out.insert(e.id, e.text);
         return out;
     }();
@@ -71,14 +71,14 @@ QString unescape(const QString& s) {
 
 } // namespace
 
-QString MsgDBFileName() {
+QString msgDBFileName() {
     const QString name = ReadIni(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("KVMSG"));
     return name.isEmpty() ? QStringLiteral("KVMSG.MDB") : name;
 }
 
 bool InitMsgDB() {
     try {
-        const QString path = program::Folder() + QLatin1Char('/') + MsgDBFileName();
+        const QString path = program::folder() + QLatin1Char('/') + msgDBFileName();
         if (!IsFile(path)) {
             gvPrompt = QStringLiteral("Error Open MSGDB") + QLatin1Char(':') + path;
             dlg::MsgBox(gvPrompt, dlg::Icon::Information);
@@ -120,7 +120,7 @@ QString KVMSG(const QString& key, const QString& value1, const QString& value2, 
     }
 }
 
-QList<CatalogueEntry> ParseCatalogueSource(const QString& source) {
+QList<CatalogueEntry> parseCatalogueSource(const QString& source) {
     QList<CatalogueEntry> out;
     for (QString line : source.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);

@@ -12,7 +12,7 @@ QString KVMSG(const QString& key, const QString& value1 = QString(), const QStri
               const QString& value3 = QString());
 
 // The file name of the catalogue: [PARAM] KVMSG of the settings file, KVMSG.MDB by default.
-QString MsgDBFileName();
+QString msgDBFileName();
 
 // One "key<TAB>text" line per message; "#" starts a comment line; \n, \t and
 // \\ in a text stand for line break, tab and backslash.
@@ -20,7 +20,7 @@ struct CatalogueEntry {
     QString id;
     QString text;
 };
-QList<CatalogueEntry> ParseCatalogueSource(const QString& source);
+QList<CatalogueEntry> parseCatalogueSource(const QString& source);
 
 // The texts of db/catalogue/kvmsg.txt as the program was built with them.
-QString BuiltInCatalogueSource();
+QString builtInCatalogueSource();

@@ -38,7 +38,7 @@ bool openNew(const QString& connectionString, std::shared_ptr<sql::Connection>& 
 
 // The failure as it may be recorded: no password in the clear.
 Failure masked(const Failure& f) {
-    return Failure(f.number(), sql::MaskPasswords(f.description()), f.source());
+    return Failure(f.number(), sql::maskPasswords(f.description()), f.source());
 }
 
 // gCnn just opened: it serves the whole run, so a server restart must not end
@@ -53,7 +53,7 @@ bool askPasswordAndConnect(bool onlyForSqlServer) {
     const bool ask = !hasPassword(gvCntStr) &&
                      (!onlyForSqlServer || containsAfterFirst(gvCntStr, QStringLiteral("SQLOLE")));
     if (ask) {
-        const auto answer = dlg::InputBox(sql::MaskPasswords(gvCntStr), QStringLiteral("資料庫連線密碼"),
+        const auto answer = dlg::InputBox(sql::maskPasswords(gvCntStr), QStringLiteral("資料庫連線密碼"),
                                           QStringLiteral("xxxx"), true);
         gvDBPwd = answer.value_or(QString());
         gvCntStr += QStringLiteral(";Password=") + gvDBPwd + QLatin1Char(';');
@@ -65,20 +65,20 @@ bool askPasswordAndConnect(bool onlyForSqlServer) {
 
 } // namespace
 
-QString AddDBPwd(const QString& connectionString, const QString& password) {
+QString addDBPwd(const QString& connectionString, const QString& password) {
     if (hasPassword(connectionString)) return connectionString;
     // quoted when it holds ";" or the like, so that it reads back as stored
-    const QString value = sql::QuoteConnectionValue(password);
+    const QString value = sql::quoteConnectionValue(password);
     if (containsAfterFirst(connectionString, QStringLiteral(".Jet.")))
         return connectionString + QStringLiteral(";Jet OLEDB:Database Password=") + value + QLatin1Char(';');
     return connectionString + QStringLiteral(";Password=") + value + QLatin1Char(';');
 }
 
-QString DialectKey(const QString& providerName, const QString& connectionString) {
+QString dialectKey(const QString& providerName, const QString& connectionString) {
     return sql::Dialect::keyOf(providerName, connectionString);
 }
 
-QString SqlConcat(const QStringList& parts) {
+QString sqlConcat(const QStringList& parts) {
     // the dialect SetDBType chose; before that the shared connection's own
     if (gvDBType.isEmpty() && gCnn && gCnn->isOpen()) return gCnn->dialect().concat(parts);
     return sql::Dialect::ofDbType(gvDBType).concat(parts);
@@ -89,9 +89,9 @@ bool InitGCNT(const QString& appKey) {
         if (ChkDevHost()) {
             gvCntStr = ReadIni(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("GCNT"));
             if (!ConnectADO(gvCntStr, gCnn)) {
-                dlg::MsgBox(QStringLiteral("連線失敗!") + kCrLf + sql::MaskPasswords(gvCntStr),
+                dlg::MsgBox(QStringLiteral("連線失敗!") + kCrLf + sql::maskPasswords(gvCntStr),
                             dlg::Icon::None);
-                EndProgram(1);
+                endProgram(1);
                 return false;
             }
             shareConnection();
@@ -99,19 +99,19 @@ bool InitGCNT(const QString& appKey) {
         }
         const QString key = appKey.isEmpty() ? store::GetSetting(kAppSys, kSectionKv, kKeyApId) : appKey;
         gvCntStr = store::GetSetting(kAppOrb, kSectionCntStr, key);
-        gvDBPwd = Encrypt(store::GetSetting(kAppOrb, kSectionDbPwd, key), ScrambleKey());
+        gvDBPwd = Encrypt(store::GetSetting(kAppOrb, kSectionDbPwd, key), scrambleKey());
         if (gvCntStr.isEmpty()) {
             gvPrompt = QStringLiteral("未設定連線字串!") + kCrLf +
                        QStringLiteral("請系統管理人員檢查主選單系統設定");
             dlg::MsgBox(gvPrompt, dlg::Icon::Error);
-            EndProgram(1);
+            endProgram(1);
             return false;
         }
-        gvCntStr = AddDBPwd(gvCntStr, gvDBPwd);
+        gvCntStr = addDBPwd(gvCntStr, gvDBPwd);
         if (!ConnectADO(gvCntStr, gCnn)) {
-            gvPrompt = QStringLiteral("連線失敗!") + kCrLf + sql::MaskPasswords(gvCntStr) + kCrLf;
+            gvPrompt = QStringLiteral("連線失敗!") + kCrLf + sql::maskPasswords(gvCntStr) + kCrLf;
             dlg::MsgBox(gvPrompt, dlg::Icon::Error);
-            EndProgram(1);
+            endProgram(1);
             return false;
         }
         shareConnection();
@@ -127,7 +127,7 @@ void SetDBType(const std::shared_ptr<sql::Connection>& connection, const QString
         const std::shared_ptr<sql::Connection> cn = connection ? connection : gCnn;
         if (!cn || !cn->isOpen())
             throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
-        const QString k = key.isEmpty() ? DialectKey(cn->provider(), cn->connectionString()) : key;
+        const QString k = key.isEmpty() ? dialectKey(cn->provider(), cn->connectionString()) : key;
         const sql::SqlForms* d = &sql::Dialect::formsOf(k);
         gvDBType = QLatin1String(d->dbType);
         gvNowFunc = QLatin1String(d->nowFunc);
@@ -187,7 +187,7 @@ bool ConnectSQL(const QString& server, const QString& database, const QString& u
         connection->open();
         return true;
     } catch (...) {
-        dlg::SetNormalPointer();
+        dlg::setNormalPointer();
         WriteErrAsk(QStringLiteral("ConnectSQL") + server + QLatin1Char('-') + database,
                     masked(Failure::current()));
         return false;
@@ -258,7 +258,7 @@ void ShowADOErrors(const std::shared_ptr<sql::Connection>& connection) {
         }
         text += kCrLf + kCrLf + QStringLiteral("    ADO Error Count: ") +
                 QString::number(connection->errors().size());
-        dlg::MsgBox(sql::MaskPasswords(text), dlg::Icon::Error);
+        dlg::MsgBox(sql::maskPasswords(text), dlg::Icon::Error);
     } catch (...) {
     }
 }

@@ -29,11 +29,11 @@ void ShowADOErrors(const std::shared_ptr<sql::Connection>& connection);
 // The connection string with the database password added the way the suite
 // keeps it apart (Jet's own key for Access files); unchanged when the string
 // carries a password of its own.
-QString AddDBPwd(const QString& connectionString, const QString& password);
+QString addDBPwd(const QString& connectionString, const QString& password);
 
 // The dialect key of a provider name and connection string, as SetDBType works it out.
-QString DialectKey(const QString& providerName, const QString& connectionString);
+QString dialectKey(const QString& providerName, const QString& connectionString);
 
 // The texts (SQL expressions) joined in the current dialect's way ("||" or
 // "+"), a NULL among them counting as the empty text.
-QString SqlConcat(const QStringList& parts);
+QString sqlConcat(const QStringList& parts);

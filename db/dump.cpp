@@ -47,7 +47,7 @@ QVariant importValue(const QString& raw, int lineNo) {
     if (number.match(v).hasMatch()) return v;
     if (v.size() >= 2 && v.startsWith(QLatin1Char('#')) && v.endsWith(QLatin1Char('#'))) {
         const QString inner = v.mid(1, v.size() - 2);
-        const QDateTime dt = LiteralDateTime(inner);
+        const QDateTime dt = literalDateTime(inner);
         if (!inner.contains(QLatin1Char('#')) && dt.isValid())
             return dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         refuse(lineNo, QStringLiteral("值 %1 不是日期").arg(raw));
@@ -97,7 +97,7 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
             for (int i = 0; i < rs->fieldCount(); ++i) {
                 const sql::Field f = rs->field(i);
                 const QString value = dumpField(f);
-                const QString lost = big5::Unencodable(value);
+                const QString lost = big5::unencodable(value);
                 if (!lost.isEmpty())
                     WriteLog(
                         QStringLiteral("DumpTable %1: 第 %2 列 欄位 %3 的字元 %4 無法以 Big5 儲存, 已寫為 ?")
@@ -106,7 +106,7 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
                             .arg(f.name, codePoints(lost)));
                 fields << value;
             }
-            const QByteArray bytes = big5::Encode(fields.join(QLatin1Char('\t')) + kCrLf);
+            const QByteArray bytes = big5::encode(fields.join(QLatin1Char('\t')) + kCrLf);
             // the writer keeps the reason of a failed write; commit throws it
             if (file.write(bytes) != bytes.size()) file.commit();
         }
@@ -124,7 +124,7 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
 
 bool LoadTextToDB(const QString& fileName, const QString& table, long& rowCount) {
     try {
-        const QString content = textfile::Read(fileName);
+        const QString content = textfile::read(fileName);
         QStringList lines = content.split(QLatin1Char('\n'));
         for (QString& l : lines)
             if (l.endsWith(QLatin1Char('\r'))) l.chop(1);

@@ -15,7 +15,7 @@ QString textOf(const QVariant& value) {
         if (!value.isValid() || value.isNull()) return {};
         // numbers in plain decimal form, as read from the database
         return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float
-                   ? sql::ValueText(value)
+                   ? sql::valueText(value)
                    : value.toString();
     } catch (...) {
         return {};
@@ -54,9 +54,9 @@ QString QuotText(const QVariant& value) {
     return QuotStr(value);
 }
 
-QDateTime LiteralDateTime(const QVariant& value) {
+QDateTime literalDateTime(const QVariant& value) {
     QDate date;
-    if (!value.isValid() || value.isNull() || !IsValidDate(value, &date)) return {};
+    if (!value.isValid() || value.isNull() || !isValidDate(value, &date)) return {};
     QTime time(0, 0);
     if (value.typeId() == QMetaType::QDateTime) {
         const QTime t = value.toDateTime().time();
@@ -72,7 +72,7 @@ QDateTime LiteralDateTime(const QVariant& value) {
 QString QuotDate(const QVariant& value, const QString& provider) {
     QString out;
     try {
-        const QDateTime dt = LiteralDateTime(value);
+        const QDateTime dt = literalDateTime(value);
         if (!dt.isValid()) return QStringLiteral("NULL");
         const QString formatted = dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         const bool oracle = gvDateQuote == QLatin1String("TO_DATE") || provider == QLatin1String("MSDAORA");

@@ -12,4 +12,4 @@ QString QuotText(const QVariant& value);
 QString QuotDate(const QVariant& value, const QString& provider = {});
 
 // The date and time a value stands for, or an invalid one.
-QDateTime LiteralDateTime(const QVariant& value);
+QDateTime literalDateTime(const QVariant& value);

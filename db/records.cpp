@@ -156,7 +156,7 @@ QString FieldDscp(const QVariant& value) {
         switch (value.typeId()) {
         case QMetaType::Double:
         case QMetaType::Float:
-            return PlainNumber(value.toDouble());
+            return plainNumber(value.toDouble());
         case QMetaType::QDateTime:
             return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         case QMetaType::QDate:

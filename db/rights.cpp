@@ -52,7 +52,7 @@ bool readSignOn() {
 
 // The connection string as it may be shown: no password in the clear.
 void showMenuConnectFailure() {
-    gvPrompt = KVMSG(QStringLiteral("Connect_KVMENU_Fail")) + kCrLf + sql::MaskPasswords(gvMenuCntStr);
+    gvPrompt = KVMSG(QStringLiteral("Connect_KVMENU_Fail")) + kCrLf + sql::maskPasswords(gvMenuCntStr);
     dlg::MsgBox(gvPrompt, dlg::Icon::Error);
 }
 
@@ -75,7 +75,7 @@ QStringList deniedButtons(const sql::Recordset& rs) {
 void hideButtons(QWidget* window, const QStringList& denied) {
     try {
         for (QWidget* child : window->findChildren<QWidget*>())
-            if (denied.contains(RightsNameOf(child))) child->setVisible(false);
+            if (denied.contains(rightsNameOf(child))) child->setVisible(false);
     } catch (...) {
     }
 }
@@ -92,15 +92,15 @@ QString flagColumn(const QString& code) {
 
 } // namespace
 
-void NameRightsButton(QWidget* button, const QString& rightsName) {
+void nameRightsButton(QWidget* button, const QString& rightsName) {
     if (button) button->setProperty(kRightsProperty, rightsName);
 }
 
-QString RightsNameOf(const QWidget* button) {
+QString rightsNameOf(const QWidget* button) {
     return button ? button->property(kRightsProperty).toString() : QString();
 }
 
-QString RightsQuery(const QString& grpId, const QString& progId) {
+QString rightsQuery(const QString& grpId, const QString& progId) {
     return QStringLiteral("Select * from KV_Right ") + QStringLiteral(" Where GrpID = ") + QuotStr(grpId) +
            QStringLiteral(" And ProgID = ") + QuotStr(progId);
 }
@@ -125,7 +125,7 @@ bool SetRight(const QString& progId, QString& reason, QWidget* window, QStringLi
             reason = LocalMsg(QStringLiteral("ErrorNoUserRec"));
             return false;
         }
-        const QString query = RightsQuery(gvGrpID, progId);
+        const QString query = rightsQuery(gvGrpID, progId);
         auto rs = menu->execute(query);
         if (rs->eof()) {
             reason = query;
@@ -151,7 +151,7 @@ bool ChkRight(const QString& grpId, const QString& progId) {
     try {
         if (usingDeveloperId()) return true;
         if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
-        gvSQL = RightsQuery(grpId, progId);
+        gvSQL = rightsQuery(grpId, progId);
         auto rs = gCnn->execute(gvSQL);
         if (rs->eof()) return false;
         return rs->text(QStringLiteral("RFlag")).toUpper() == QLatin1String("Y");
@@ -184,7 +184,7 @@ bool EXEChkFlag(const QString& grpId, const QString& progId, const QString& cntS
         if (usingDeveloperId()) return true;
         std::shared_ptr<sql::Connection> cn;
         if (!ConnectADO(cntStr, cn)) return false;
-        gvSQL = RightsQuery(grpId, progId);
+        gvSQL = rightsQuery(grpId, progId);
         auto rs = cn->execute(gvSQL);
         if (rs->eof()) return false;
         const QString column = flagColumn(code);

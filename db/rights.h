@@ -18,9 +18,9 @@ inline const QString kRightsPrint = QStringLiteral("cmdPrint");   // PFlag
 // A window names each button the rights check controls to the rights code
 // explicitly; the button's object name plays no part, so renaming a widget
 // cannot drop its check.
-void NameRightsButton(QWidget* button, const QString& rightsName);
+void nameRightsButton(QWidget* button, const QString& rightsName);
 // The rights name given to a button, or empty.
-QString RightsNameOf(const QWidget* button);
+QString rightsNameOf(const QWidget* button);
 
 // denied, when given, receives the rights names of the buttons the group has
 // no right to, whether or not the window holds them.
@@ -34,4 +34,4 @@ bool CheckDeptRight(const QString& deptNo);
 bool UpdUserPwd(const QString& password, const QString& userId);
 
 // The statement that reads one group's rights to one program.
-QString RightsQuery(const QString& grpId, const QString& progId);
+QString rightsQuery(const QString& grpId, const QString& progId);

@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-QString SchemaText(const QString& name); // generated from db/schema/*.sql
+QString schemaText(const QString& name); // generated from db/schema/*.sql
 
 namespace {
 
@@ -48,7 +48,7 @@ void run(sql::Connection& cn, const QStringList& statements) {
 
 } // namespace
 
-QStringList SchemaStatements(SchemaKind kind, const QString& providerName) {
+QStringList schemaStatements(SchemaKind kind, const QString& providerName) {
     QString suffix;
     if (providerName.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
         suffix = QStringLiteral(".sqlite");
@@ -58,22 +58,22 @@ QStringList SchemaStatements(SchemaKind kind, const QString& providerName) {
     else
         throw Failure(FailNo::Unsupported,
                       QStringLiteral("No %1 schema for the provider %2").arg(schemaName(kind), providerName));
-    return splitStatements(SchemaText(schemaName(kind) + suffix));
+    return splitStatements(schemaText(schemaName(kind) + suffix));
 }
 
-void CreateDatabase(SchemaKind kind, const QString& connectionString) {
+void createDatabase(SchemaKind kind, const QString& connectionString) {
     sql::Connection cn;
     cn.openCreating(connectionString);
-    run(cn, SchemaStatements(kind, cn.provider()));
+    run(cn, schemaStatements(kind, cn.provider()));
     cn.close();
 }
 
-void CreateCatalogue(const QString& path, const QList<CatalogueEntry>& entries) {
+void createCatalogue(const QString& path, const QList<CatalogueEntry>& entries) {
     if (QFileInfo::exists(path))
         throw Failure(FailNo::FileIo, QStringLiteral("The file exists already: ") + path);
     sql::Connection cn;
     cn.openCreating(QStringLiteral("Provider=SQLite;Data Source=") + path);
-    QStringList statements = SchemaStatements(SchemaKind::Catalogue, cn.provider());
+    QStringList statements = schemaStatements(SchemaKind::Catalogue, cn.provider());
     run(cn, statements);
     sql::Command insert;
     std::shared_ptr<sql::Connection> shared(std::shared_ptr<sql::Connection>(), &cn);

@@ -11,9 +11,9 @@
 enum class SchemaKind { Suite, Menu, Catalogue };
 
 // The statements of a schema for a provider name ("SQLite" or "PostgreSQL").
-QStringList SchemaStatements(SchemaKind kind, const QString& providerName);
+QStringList schemaStatements(SchemaKind kind, const QString& providerName);
 // Creates the tables in the database of the connection string; a missing
 // SQLite file is created, an existing table is a failure.
-void CreateDatabase(SchemaKind kind, const QString& connectionString);
+void createDatabase(SchemaKind kind, const QString& connectionString);
 // A catalogue file (SQLite) holding the given messages; the file must not exist yet.
-void CreateCatalogue(const QString& path, const QList<CatalogueEntry>& entries);
+void createCatalogue(const QString& path, const QList<CatalogueEntry>& entries);

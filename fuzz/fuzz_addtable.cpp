@@ -1,4 +1,4 @@
-// The report engine's table strings: AddTable's column format and row texts
+// The report engine's table strings: addTable's column format and row texts
 // ("|" cells, ";" rows, "~" for unwrapped columns, huge widths and counts).
 // Invariants: no crash or hang; a format without a column is refused with
 // Failure, any other throw is a finding; the document grows by no more pages
@@ -10,7 +10,7 @@
 #include "platform/report_engine.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::Init(argc, argv, true);
+    fuzz::init(argc, argv, true);
     return 0;
 }
 
@@ -19,28 +19,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Byte 0: alignment and shading; the rest "format\nheader\nbody".
     const uint8_t mode = data[0];
     QByteArray fmt, rest, header, body;
-    fuzz::SplitAt(fuzz::Bytes(data + 1, size - 1), '\n', &fmt, &rest);
-    fuzz::SplitAt(rest, '\n', &header, &body);
+    fuzz::splitAt(fuzz::bytes(data + 1, size - 1), '\n', &fmt, &rest);
+    fuzz::splitAt(rest, '\n', &header, &body);
     const QString format = QString::fromUtf8(fmt);
 
     engine::ReportEngine r;
-    r.SetTextAlign(static_cast<engine::Align>(mode % 3));
-    r.StartDoc();
+    r.setTextAlign(static_cast<engine::Align>(mode % 3));
+    r.startDoc();
     try {
-        r.AddTable(format, QString::fromUtf8(header), QString::fromUtf8(body),
+        r.addTable(format, QString::fromUtf8(header), QString::fromUtf8(body),
                    (mode & 4) ? QColor(Qt::lightGray) : QColor(), {}, (mode & 8) != 0);
     } catch (const Failure& f) {
         bool formatRefused = false;
         try {
-            engine::ParseTableFormat(format);
+            engine::parseTableFormat(format);
         } catch (const Failure&) {
             formatRefused = true;
         }
         FUZZ_CHECK(formatRefused, f.description());
     }
     const qsizetype rows = QString::fromUtf8(body).count(QLatin1Char(';')) + 1;
-    FUZZ_CHECK(r.PageCount() <= 1 + rows,
-               QStringLiteral("%1 pages for %2 rows").arg(r.PageCount()).arg(rows));
-    r.EndDoc();
+    FUZZ_CHECK(r.pageCount() <= 1 + rows,
+               QStringLiteral("%1 pages for %2 rows").arg(r.pageCount()).arg(rows));
+    r.endDoc();
     return 0;
 }

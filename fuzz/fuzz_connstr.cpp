@@ -1,7 +1,7 @@
 // Connection-string reading and translation.
 // Invariants: no crash or hang; Translate either names one of the three Qt
 // drivers or throws Failure (nothing else); a PostgreSQL target carries the
-// password the string holds; and after MaskPasswords no password key of the
+// password the string holds; and after maskPasswords no password key of the
 // string reads as anything that keeps two characters in a row of the
 // password, so no part of a password reaches a log or a box. (A password
 // holding a line break is left out: the mask ends at the end of a line, so
@@ -17,7 +17,7 @@ namespace {
 // break: the mask ends with the line, and what the reader takes after it
 // (part of the value or text it skips) is not masked.
 bool spansLines(const QString& text, const QString& key) {
-    for (const sql::ConnectionEntry& e : sql::ReadConnectionString(text)) {
+    for (const sql::ConnectionEntry& e : sql::readConnectionString(text)) {
         if (e.key != key) continue;
         qsizetype end = text.indexOf(QLatin1Char(';'), e.valueEnd);
         if (end < 0) end = text.size();
@@ -37,18 +37,18 @@ bool sharesPair(const QString& a, const QString& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::Init(argc, argv);
+    fuzz::init(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString s = fuzz::Text(data, size);
-    const auto parsed = sql::ParseConnectionString(s);
+    const QString s = fuzz::text(data, size);
+    const auto parsed = sql::parseConnectionString(s);
     for (auto it = parsed.constBegin(); it != parsed.constEnd(); ++it)
         FUZZ_CHECK(!it.key().isEmpty() && it.key() == it.key().toLower(), it.key());
 
-    const QString masked = sql::MaskPasswords(s);
-    const auto afterMask = sql::ParseConnectionString(masked);
+    const QString masked = sql::maskPasswords(s);
+    const auto afterMask = sql::parseConnectionString(masked);
     for (const char* k : {"password", "pwd", "jet oledb:database password"}) {
         const QString key = QLatin1String(k);
         const QString pw = parsed.value(key);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     try {
-        const sql::Target t = sql::Translate(s, 5);
+        const sql::Target t = sql::translate(s, 5);
         FUZZ_CHECK(t.driver == QLatin1String("QSQLITE") || t.driver == QLatin1String("QPSQL") ||
                        t.driver == QLatin1String("QODBC"),
                    t.driver);

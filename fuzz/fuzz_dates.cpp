@@ -23,7 +23,7 @@ const QStringList kSeps = {QStringLiteral("/"), QStringLiteral("-"), QStringLite
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::Init(argc, argv);
+    fuzz::init(argc, argv);
     return 0;
 }
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gvCalendar = kStyles[data[0] % kStyles.size()];
     gvDateSep = kSeps[(data[0] / kStyles.size()) % kSeps.size()];
     if (gvDateSep.isEmpty()) gvDateSep = QStringLiteral("/");
-    const QString typed = fuzz::Text(data + 1, size - 1);
+    const QString typed = fuzz::text(data + 1, size - 1);
     const QString ctx =
         gvCalendar + QLatin1Char(' ') + gvDateSep + QStringLiteral(" \"") + typed + QLatin1Char('"');
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& in : {typed, withSep}) {
         const QString saved = DBDateSave(in);
         QDate d;
-        FUZZ_CHECK(saved.isEmpty() || IsValidDate(saved, &d), ctx + QStringLiteral(" saved as ") + saved);
+        FUZZ_CHECK(saved.isEmpty() || isValidDate(saved, &d), ctx + QStringLiteral(" saved as ") + saved);
         if (saved.isEmpty()) continue;
         FUZZ_CHECK(d.isValid(), ctx);
         for (const QString& style : kStyles)
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QString roc = ROCDateSave(typed);
     QDate r;
-    FUZZ_CHECK(roc.isEmpty() || IsValidDate(roc, &r), ctx + QStringLiteral(" ROC ") + roc);
+    FUZZ_CHECK(roc.isEmpty() || isValidDate(roc, &r), ctx + QStringLiteral(" ROC ") + roc);
     if (!roc.isEmpty() && typed.size() == 8)
         FUZZ_CHECK(r.year() >= 1911 - 9 && r.year() <= 1911 + 99, ctx + QStringLiteral(" ROC ") + roc);
 

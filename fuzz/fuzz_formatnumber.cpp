@@ -29,14 +29,14 @@ Decimal4 roundedToCents(Decimal4 v) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::Init(argc, argv);
+    fuzz::init(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // "number text\npattern"
     QByteArray num, pat;
-    fuzz::SplitAt(fuzz::Bytes(data, size), '\n', &num, &pat);
+    fuzz::splitAt(fuzz::bytes(data, size), '\n', &num, &pat);
     const QString numberText = QString::fromUtf8(num), pattern = QString::fromUtf8(pat);
     // The C library as the reference for plain number texts.
     static const QRegularExpression plain(

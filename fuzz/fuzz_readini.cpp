@@ -19,7 +19,7 @@ void checkValue(const QString& v) {
     FUZZ_CHECK(v == v.trimmed(), v);
     FUZZ_CHECK(!v.contains(QLatin1Char('\n')) && !v.contains(QLatin1Char('\r')), v);
     FUZZ_CHECK(!v.contains(QChar(0)), v);
-    FUZZ_CHECK(big5::ByteLength(v) <= 127, v);
+    FUZZ_CHECK(big5::byteLength(v) <= 127, v);
 }
 
 bool plainName(const QString& s) {
@@ -41,7 +41,7 @@ void writeFile(const QByteArray& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::Init(argc, argv);
+    fuzz::init(argc, argv);
     static QTemporaryDir dir;
     g_file = dir.filePath(QStringLiteral("KVPARAM.INI"));
     return 0;
@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // First line: "section|key|value" to look up and to write back; the rest
     // is the file.
     QByteArray head, file;
-    fuzz::SplitAt(fuzz::Bytes(data, size), '\n', &head, &file);
-    const QStringList ask = big5::Decode(head).split(QLatin1Char('|'));
+    fuzz::splitAt(fuzz::bytes(data, size), '\n', &head, &file);
+    const QStringList ask = big5::decode(head).split(QLatin1Char('|'));
     const QString section = ask.value(0), key = ask.value(1), value = ask.value(2);
 
     writeFile(file);

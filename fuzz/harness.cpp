@@ -15,13 +15,13 @@ namespace {
 
 class BoxIsAFinding : public dlg::Interceptor {
 public:
-    dlg::Answer message(const dlg::Box& box) override { Fail("no box is shown", box.text); }
-    std::optional<QString> input(const dlg::Box& box) override { Fail("no input box is shown", box.text); }
+    dlg::Answer message(const dlg::Box& box) override { fail("no box is shown", box.text); }
+    std::optional<QString> input(const dlg::Box& box) override { fail("no input box is shown", box.text); }
 };
 
 } // namespace
 
-void Init(int* argc, char*** argv, bool gui) {
+void init(int* argc, char*** argv, bool gui) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
@@ -31,16 +31,16 @@ void Init(int* argc, char*** argv, bool gui) {
     else
         app = std::make_unique<QCoreApplication>(*argc, *argv);
     static BoxIsAFinding boxes;
-    dlg::SetInterceptor(&boxes);
+    dlg::setInterceptor(&boxes);
 }
 
-void Fail(const char* invariant, const QString& detail) {
+void fail(const char* invariant, const QString& detail) {
     std::fprintf(stderr, "\n==fuzz== invariant broken: %s\n==fuzz== %s\n", invariant, qPrintable(detail));
     std::fflush(stderr);
     std::abort();
 }
 
-void SplitAt(const QByteArray& in, char sep, QByteArray* head, QByteArray* rest) {
+void splitAt(const QByteArray& in, char sep, QByteArray* head, QByteArray* rest) {
     const qsizetype at = in.indexOf(sep);
     if (at < 0) {
         *head = in;

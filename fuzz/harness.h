@@ -14,25 +14,25 @@ namespace fuzz {
 
 // Called once from LLVMFuzzerInitialize. gui: a QGuiApplication (fonts, the
 // report engine) instead of a QCoreApplication.
-void Init(int* argc, char*** argv, bool gui = false);
+void init(int* argc, char*** argv, bool gui = false);
 
 // Stops the run with the message and the input's hex when the invariant fails.
-[[noreturn]] void Fail(const char* invariant, const QString& detail);
+[[noreturn]] void fail(const char* invariant, const QString& detail);
 
 // The input as bytes, and read as UTF-8 text (invalid sequences become U+FFFD).
-inline QByteArray Bytes(const uint8_t* data, size_t size) {
+inline QByteArray bytes(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
-inline QString Text(const uint8_t* data, size_t size) {
+inline QString text(const uint8_t* data, size_t size) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
 // Splits the input at the first byte equal to sep: the part before and the rest.
-void SplitAt(const QByteArray& in, char sep, QByteArray* head, QByteArray* rest);
+void splitAt(const QByteArray& in, char sep, QByteArray* head, QByteArray* rest);
 
 } // namespace fuzz
 
 #define FUZZ_CHECK(cond, detail)                                                                             \
     do {                                                                                                     \
-        if (!(cond)) ::fuzz::Fail(#cond, (detail));                                                          \
+        if (!(cond)) ::fuzz::fail(#cond, (detail));                                                          \
     } while (0)

@@ -9,12 +9,12 @@ namespace {
 constexpr const char* kCodec = "windows-950";
 } // namespace
 
-QByteArray Encode(const QString& text) {
+QByteArray encode(const QString& text) {
     QStringEncoder enc(kCodec, QStringConverter::Flag::Stateless);
     return enc.encode(text);
 }
 
-QString Unencodable(const QString& text) {
+QString unencodable(const QString& text) {
     QString missing;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
@@ -22,29 +22,29 @@ QString Unencodable(const QString& text) {
         if (pair) ++i;
         QStringEncoder enc(kCodec, QStringConverter::Flag::Stateless);
         const QByteArray bytes = enc.encode(ch);
-        const QString back = Decode(bytes);
+        const QString back = decode(bytes);
         if ((enc.hasError() || back != ch) && !missing.contains(ch)) missing += ch;
     }
     return missing;
 }
 
-QString Decode(const QByteArray& bytes) {
+QString decode(const QByteArray& bytes) {
     QStringDecoder dec(kCodec, QStringConverter::Flag::Stateless);
     return dec.decode(bytes);
 }
 
-qsizetype ByteLength(const QString& text) {
-    return Encode(text).size();
+qsizetype byteLength(const QString& text) {
+    return encode(text).size();
 }
 
-QString CutToBytes(const QString& text, qsizetype maxBytes) {
+QString cutToBytes(const QString& text, qsizetype maxBytes) {
     if (maxBytes <= 0) return {};
     QString out;
     qsizetype used = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const QString ch = text.mid(i, pair ? 2 : 1);
-        const qsizetype n = Encode(ch).size();
+        const qsizetype n = encode(ch).size();
         if (used + n > maxBytes) break;
         used += n;
         out += ch;
@@ -53,17 +53,17 @@ QString CutToBytes(const QString& text, qsizetype maxBytes) {
     return out;
 }
 
-int CharCode(QChar ch) {
+int charCode(QChar ch) {
     if (ch.unicode() < 0x80) return ch.unicode();
     QStringEncoder enc(kCodec, QStringConverter::Flag::Stateless);
     const QByteArray b = enc.encode(QString(ch));
-    if (enc.hasError() || Decode(b) != QString(ch)) return -1;
+    if (enc.hasError() || decode(b) != QString(ch)) return -1;
     if (b.size() == 1) return static_cast<unsigned char>(b[0]);
     if (b.size() == 2) return static_cast<unsigned char>(b[0]) * 256 + static_cast<unsigned char>(b[1]);
     return -1;
 }
 
-QChar FromCode(int code) {
+QChar fromCode(int code) {
     if (code < 0 || code > 0xFFFF) return {};
     if (code < 0x80) return QChar(code);
     QByteArray b;

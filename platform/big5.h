@@ -7,22 +7,22 @@
 // the ETEN extension characters (F9D6-F9FE).
 namespace big5 {
 
-QByteArray Encode(const QString& text);
+QByteArray encode(const QString& text);
 // Characters code page 950 cannot hold, in order of appearance, each once.
-QString Unencodable(const QString& text);
-QString Decode(const QByteArray& bytes);
+QString unencodable(const QString& text);
+QString decode(const QByteArray& bytes);
 
 // Length of the text in Big5 bytes.
-qsizetype ByteLength(const QString& text);
+qsizetype byteLength(const QString& text);
 
 // The longest leading part of the text that fits in maxBytes of Big5, never
 // splitting a double-byte character.
-QString CutToBytes(const QString& text, qsizetype maxBytes);
+QString cutToBytes(const QString& text, qsizetype maxBytes);
 
 // The character's Big5 code: the byte for a single-byte character, lead byte
 // times 256 plus trail byte for a double-byte one; -1 when Big5 has no code.
-int CharCode(QChar ch);
+int charCode(QChar ch);
 // The character for a Big5 code; a null QChar when the code names none.
-QChar FromCode(int code);
+QChar fromCode(int code);
 
 } // namespace big5

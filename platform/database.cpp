@@ -248,14 +248,14 @@ QString bareName(QString n) {
 
 } // namespace
 
-bool IsDateType(int code) {
+bool isDateType(int code) {
     return code == type::Date || code == type::DBDate || code == type::DBTimeStamp || code == type::DBTime;
 }
-bool IsTextType(int code) {
+bool isTextType(int code) {
     return code == type::BSTR || code == type::Char || code == type::WChar || code == type::VarChar ||
            code == type::LongVarChar || code == type::VarWChar || code == type::LongVarWChar;
 }
-bool IsNumberType(int code) {
+bool isNumberType(int code) {
     switch (code) {
     case type::SmallInt:
     case type::Integer:
@@ -271,7 +271,7 @@ bool IsNumberType(int code) {
     }
 }
 
-QString ValueText(const QVariant& value) {
+QString valueText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};
     switch (value.typeId()) {
     case QMetaType::Double:
@@ -296,7 +296,7 @@ QString ValueText(const QVariant& value) {
 
 QString Field::text() const {
     if (isNull()) return {};
-    return ValueText(value);
+    return valueText(value);
 }
 
 // ---------------------------------------------------------------- Connection
@@ -362,7 +362,7 @@ void Connection::setProperty(const QString& name, const QString& value) {
 }
 
 QString Connection::property(const QString& name) const {
-    const auto parsed = ParseConnectionString(connectionString_);
+    const auto parsed = parseConnectionString(connectionString_);
     return parsed.value(name.simplified().toLower(), properties_.value(name.simplified().toLower()));
 }
 
@@ -395,11 +395,11 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
                 kConnectFailed, QStringLiteral("No connection string and no provider given."), {}, {}, 0});
         text = QStringLiteral("Provider=") + setProvider_ + QLatin1Char(';');
         for (auto it = properties_.constBegin(); it != properties_.constEnd(); ++it)
-            text += it.key() + QLatin1Char('=') + QuoteConnectionValue(it.value()) + QLatin1Char(';');
+            text += it.key() + QLatin1Char('=') + quoteConnectionValue(it.value()) + QLatin1Char(';');
     }
     Target t;
     try {
-        t = Translate(text, connectTimeout_);
+        t = translate(text, connectTimeout_);
     } catch (const Failure& f) {
         raise(Error{f.number(), f.description(), QStringLiteral("Connection"), {}, 0});
     }
@@ -418,7 +418,7 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
                         t.providerName,
                         {},
                         14});
-        if (info.size() > 0 && !IsSQLiteFile(t.databaseName))
+        if (info.size() > 0 && !isSQLiteFile(t.databaseName))
             raise(Error{kConnectFailed,
                         QStringLiteral("'%1' is not a database file.").arg(t.databaseName),
                         t.providerName,
@@ -595,7 +595,7 @@ struct Recordset::Impl {
         if (atEnd) return;
         for (int i = 0; i < columns.count(); ++i) {
             QVariant v = query->value(i);
-            if (IsDateType(types[i]) && !v.isNull() && v.typeId() == QMetaType::QString) {
+            if (isDateType(types[i]) && !v.isNull() && v.typeId() == QMetaType::QString) {
                 const QDateTime dt = parseStoredDate(v.toString());
                 if (dt.isValid()) v = dt;
             }
@@ -1024,7 +1024,7 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
             dir = QSql::InOut;
         QVariant v = p.value;
         if (v.isNull() && dir != QSql::In)
-            v = QVariant(QMetaType(IsNumberType(p.type) ? QMetaType::Int : QMetaType::QString));
+            v = QVariant(QMetaType(isNumberType(p.type) ? QMetaType::Int : QMetaType::QString));
         if (v.typeId() == QMetaType::QString) refuseNul(cn, v.toString());
         q.bindValue(k, v, dir);
     }

@@ -45,9 +45,9 @@ inline constexpr int VarBinary = 204;
 inline constexpr int LongVarBinary = 205;
 } // namespace type
 
-bool IsDateType(int code);
-bool IsTextType(int code);
-bool IsNumberType(int code);
+bool isDateType(int code);
+bool isTextType(int code);
+bool isNumberType(int code);
 
 // One entry of a connection's error list.
 struct Error {
@@ -66,14 +66,14 @@ struct ConnectionEntry {
     QString value;                          // unquoted
     qsizetype valueStart = 0, valueEnd = 0; // the value as written, quotes included
 };
-QList<ConnectionEntry> ReadConnectionString(const QString& connectionString);
-QMap<QString, QString> ParseConnectionString(const QString& connectionString);
+QList<ConnectionEntry> readConnectionString(const QString& connectionString);
+QMap<QString, QString> parseConnectionString(const QString& connectionString);
 // The value as it must be written into such a string to be read back unchanged.
-QString QuoteConnectionValue(const QString& value);
+QString quoteConnectionValue(const QString& value);
 // The text with the values of Password=, PWD= and Jet OLEDB:Database Password=
 // replaced by asterisks, for everything that is shown or logged. Values are
 // found by the same reader that opens connections.
-QString MaskPasswords(const QString& text);
+QString maskPasswords(const QString& text);
 
 // What a connection string opens: the Qt driver, its settings and the
 // provider name the connection reports.
@@ -88,10 +88,10 @@ struct Target {
     QString options; // driver connect options
 };
 // Throws Failure for a provider this platform cannot reach.
-Target Translate(const QString& connectionString, int connectTimeoutSeconds = 15);
+Target translate(const QString& connectionString, int connectTimeoutSeconds = 15);
 
 // True when the file starts with the SQLite header.
-bool IsSQLiteFile(const QString& path);
+bool isSQLiteFile(const QString& path);
 
 class Recordset;
 
@@ -178,7 +178,7 @@ private:
 
 // A value as the suite reads it as text: NULL gives "", numbers their plain
 // decimal form with every digit and no exponent, dates "YYYY/MM/DD hh:mm:ss".
-QString ValueText(const QVariant& value);
+QString valueText(const QVariant& value);
 
 struct Field {
     QString name;

@@ -56,6 +56,8 @@ private:
 };
 
 class Dialect {
+    static constexpr long kSQLiteBusy = 5; // SQLITE_BUSY
+
 public:
     enum class Driver { None, SQLite, PostgreSQL, Odbc };
 
@@ -93,6 +95,9 @@ public:
     bool readsWholeResults() const { return driver_ == Driver::PostgreSQL; }
     // Databases that are files: a missing file is a failure, never a new database.
     bool opensFiles() const { return driver_ == Driver::SQLite; }
+    // True when the driver's native error says another connection holds the
+    // database file for writing, so that trying again later may succeed.
+    bool fileBusy(long nativeError) const { return driver_ == Driver::SQLite && nativeError == kSQLiteBusy; }
     // The driver's connect options with the connection time-out added where
     // the driver takes it as an option.
     QString connectOptions(const QString& options, int connectTimeoutSeconds) const;

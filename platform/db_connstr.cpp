@@ -68,7 +68,7 @@ Target sqliteTarget(const QString& path, const QString& provider, int timeout) {
 
 } // namespace
 
-QList<ConnectionEntry> ReadConnectionString(const QString& connectionString) {
+QList<ConnectionEntry> readConnectionString(const QString& connectionString) {
     QList<ConnectionEntry> out;
     const QString& s = connectionString;
     qsizetype i = 0;
@@ -117,14 +117,14 @@ QList<ConnectionEntry> ReadConnectionString(const QString& connectionString) {
     return out;
 }
 
-QMap<QString, QString> ParseConnectionString(const QString& connectionString) {
+QMap<QString, QString> parseConnectionString(const QString& connectionString) {
     QMap<QString, QString> out;
-    for (const ConnectionEntry& e : ReadConnectionString(connectionString))
+    for (const ConnectionEntry& e : readConnectionString(connectionString))
         out.insert(e.key, e.value);
     return out;
 }
 
-QString QuoteConnectionValue(const QString& value) {
+QString quoteConnectionValue(const QString& value) {
     const bool needs = value.contains(QLatin1Char(';')) || value != value.trimmed() ||
                        value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')) ||
                        value.startsWith(QLatin1Char('{'));
@@ -133,7 +133,7 @@ QString QuoteConnectionValue(const QString& value) {
            QLatin1Char('"');
 }
 
-QString MaskPasswords(const QString& text) {
+QString maskPasswords(const QString& text) {
     static const QString secretKeys[] = {QStringLiteral("password"), QStringLiteral("pwd"),
                                          QStringLiteral("jet oledb:database password")};
     const auto isSecret = [](const QString& k) {
@@ -159,7 +159,7 @@ QString MaskPasswords(const QString& text) {
         const QString line = text.mid(start, end - start);
         QString masked;
         qsizetype done = 0;
-        for (const ConnectionEntry& e : ReadConnectionString(line)) {
+        for (const ConnectionEntry& e : readConnectionString(line)) {
             if (!isSecret(e.key)) continue;
             masked += line.mid(done, e.valueStart - done) + QStringLiteral("****");
             done = e.valueEnd;
@@ -175,14 +175,14 @@ QString MaskPasswords(const QString& text) {
     return out;
 }
 
-bool IsSQLiteFile(const QString& path) {
+bool isSQLiteFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-Target Translate(const QString& connectionString, int timeout) {
-    const auto m = ParseConnectionString(connectionString);
+Target translate(const QString& connectionString, int timeout) {
+    const auto m = parseConnectionString(connectionString);
     QString provider = first(m, {"provider"});
     const QString dataSource = first(m, {"data source", "server", "host"});
     const QString catalog = first(m, {"initial catalog", "location", "database"});
@@ -282,7 +282,7 @@ Target Translate(const QString& connectionString, int timeout) {
     if (p.startsWith(QLatin1String("microsoft.jet.oledb"))) {
         if (!QFileInfo(dataSource).isFile())
             throw connectFailure(QStringLiteral("Could not find file '%1'.").arg(dataSource));
-        if (IsSQLiteFile(dataSource)) return sqliteTarget(dataSource, QStringLiteral("SQLite"), timeout);
+        if (isSQLiteFile(dataSource)) return sqliteTarget(dataSource, QStringLiteral("SQLite"), timeout);
         const QString driver = accessDriver();
         if (driver.isEmpty())
             throw connectFailure(QStringLiteral("No ODBC driver for Access files is installed (for example "

@@ -260,11 +260,11 @@ QString FormatNumber(Decimal4 value, const QString& format) {
 }
 
 QString FormatNumber(double value, const QString& format) {
-    if (format.isEmpty()) return PlainNumber(value);
-    return FormatNumber(Decimal4::fromText(PlainNumber(value)), format);
+    if (format.isEmpty()) return plainNumber(value);
+    return FormatNumber(Decimal4::fromText(plainNumber(value)), format);
 }
 
-QString PlainNumber(double value) {
+QString plainNumber(double value) {
     if (!std::isfinite(value)) return QString::number(value);
     if (value == 0) return QStringLiteral("0");
     // 15 significant digits, as the suite shows a double, without an exponent

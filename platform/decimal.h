@@ -56,4 +56,4 @@ QString FormatNumber(double value, const QString& format);
 
 // The plain number text of a double: up to 15 significant digits, no exponent,
 // no trailing zeros.
-QString PlainNumber(double value);
+QString plainNumber(double value);

@@ -67,21 +67,21 @@ void toStderr(const Box& box) {
 
 } // namespace
 
-void SetInterceptor(Interceptor* interceptor) {
+void setInterceptor(Interceptor* interceptor) {
     g_interceptor = interceptor;
 }
-Interceptor* CurrentInterceptor() {
+Interceptor* currentInterceptor() {
     return g_interceptor;
 }
 
-void SetTitle(const QString& title) {
+void setTitle(const QString& title) {
     g_title = title;
 }
 QString Title() {
     return g_title;
 }
 
-bool CanShowBoxes() {
+bool canShowBoxes() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
@@ -90,7 +90,7 @@ bool CanShowBoxes() {
 Answer MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& title) {
     Box box{Box::Kind::Message, title.isEmpty() ? g_title : title, text, icon, buttons, {}, false};
     if (g_interceptor) return g_interceptor->message(box);
-    if (!CanShowBoxes()) {
+    if (!canShowBoxes()) {
         toStderr(box);
         return Answer::None;
     }
@@ -108,7 +108,7 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title, con
             defaultText,
             secret};
     if (g_interceptor) return g_interceptor->input(box);
-    if (!CanShowBoxes()) {
+    if (!canShowBoxes()) {
         toStderr(box);
         return std::nullopt;
     }
@@ -128,14 +128,14 @@ void Beep() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 
-void SetBusyPointer() {
+void setBusyPointer() {
     if (g_busy) return;
     g_busy = true;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void SetNormalPointer() {
+void setNormalPointer() {
     if (!g_busy) return;
     g_busy = false;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -143,7 +143,7 @@ void SetNormalPointer() {
             QGuiApplication::restoreOverrideCursor();
 }
 
-bool IsBusyPointer() {
+bool isBusyPointer() {
     return g_busy;
 }
 

@@ -33,11 +33,11 @@ public:
     virtual void beep() {}
 };
 
-void SetInterceptor(Interceptor* interceptor);
-Interceptor* CurrentInterceptor();
+void setInterceptor(Interceptor* interceptor);
+Interceptor* currentInterceptor();
 
 // The title every box of this program carries.
-void SetTitle(const QString& title);
+void setTitle(const QString& title);
 QString Title();
 
 Answer MsgBox(const QString& text, Icon icon = Icon::Information, Buttons buttons = Buttons::Ok,
@@ -47,17 +47,17 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title = {}
 void Beep();
 
 // True where a box can really be shown and answered by a person.
-bool CanShowBoxes();
+bool canShowBoxes();
 
-void SetBusyPointer();
-void SetNormalPointer();
-bool IsBusyPointer();
+void setBusyPointer();
+void setNormalPointer();
+bool isBusyPointer();
 
 // Busy pointer for the length of a scope.
 class BusyPointer {
 public:
-    BusyPointer() { SetBusyPointer(); }
-    ~BusyPointer() { SetNormalPointer(); }
+    BusyPointer() { setBusyPointer(); }
+    ~BusyPointer() { setNormalPointer(); }
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
 };

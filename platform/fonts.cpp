@@ -37,7 +37,7 @@ bool installed(const QString& family) {
 
 } // namespace
 
-QString Resolve(const QString& family) {
+QString resolve(const QString& family) {
     if (installed(family)) return family;
     for (const Substitute& s : table()) {
         if (family.compare(QString::fromUtf16(s.design), Qt::CaseInsensitive) != 0) continue;
@@ -47,20 +47,20 @@ QString Resolve(const QString& family) {
     return family;
 }
 
-void RegisterSubstitutions() {
+void registerSubstitutions() {
     static bool done = false;
     if (done) return;
     done = true;
     for (const Substitute& s : table()) {
         const QString design = QString::fromUtf16(s.design);
-        const QString target = Resolve(design);
+        const QString target = resolve(design);
         if (target != design) QFont::insertSubstitution(design, target);
     }
 }
 
-QFont Font(const QString& family, double points, bool bold) {
-    RegisterSubstitutions();
-    QFont f(Resolve(family));
+QFont font(const QString& family, double points, bool bold) {
+    registerSubstitutions();
+    QFont f(resolve(family));
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;

@@ -8,13 +8,13 @@
 namespace fonts {
 
 // Registers the family substitutions; safe to call more than once.
-void RegisterSubstitutions();
+void registerSubstitutions();
 
 // The installed family a design font name stands for (the name itself when
 // it is installed or unknown).
-QString Resolve(const QString& family);
+QString resolve(const QString& family);
 
 // A font by its design name and size in points.
-QFont Font(const QString& family, double points, bool bold = false);
+QFont font(const QString& family, double points, bool bold = false);
 
 } // namespace fonts

@@ -33,7 +33,7 @@ int utf8Length(const unsigned char* p, qsizetype left) {
 
 } // namespace
 
-QString Decode(const QByteArray& name) {
+QString decode(const QByteArray& name) {
     QString out;
     out.reserve(name.size());
     const auto* p = reinterpret_cast<const unsigned char*>(name.constData());
@@ -51,7 +51,7 @@ QString Decode(const QByteArray& name) {
     return out;
 }
 
-QByteArray Encode(const QString& name) {
+QByteArray encode(const QString& name) {
     QByteArray out;
     out.reserve(name.size() * 3);
     qsizetype runStart = 0;
@@ -75,16 +75,16 @@ QByteArray Encode(const QString& name) {
     return out;
 }
 
-QString CurrentFolder() {
+QString currentFolder() {
     char buf[PATH_MAX];
-    if (getcwd(buf, sizeof buf)) return Decode(QByteArray(buf));
+    if (getcwd(buf, sizeof buf)) return decode(QByteArray(buf));
     return QDir::currentPath();
 }
 
-QString Absolute(const QString& path, const QString& folder) {
+QString absolute(const QString& path, const QString& folder) {
     if (path.isEmpty()) return path;
     if (path.startsWith(QLatin1Char('/'))) return QDir::cleanPath(path);
-    const QString base = folder.isEmpty() ? CurrentFolder() : folder;
+    const QString base = folder.isEmpty() ? currentFolder() : folder;
     return QDir::cleanPath(base + QLatin1Char('/') + path);
 }
 

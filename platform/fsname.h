@@ -9,13 +9,13 @@
 // byte for byte (a name from the command line written under the same name).
 namespace fsname {
 
-QString Decode(const QByteArray& name);
-QByteArray Encode(const QString& name);
+QString decode(const QByteArray& name);
+QByteArray encode(const QString& name);
 
 // The caller's working folder, read before anything changes it.
-QString CurrentFolder();
+QString currentFolder();
 // The path made absolute against folder (the caller's working folder when
 // empty); "." and ".." are resolved as text. An empty path stays empty.
-QString Absolute(const QString& path, const QString& folder = {});
+QString absolute(const QString& path, const QString& folder = {});
 
 } // namespace fsname

@@ -451,7 +451,7 @@ void Grid::autoSize(int col1, int col2) {
             if (!t.isEmpty())
                 widest = std::max(widest, r < model_->fixedRows ? headFm.horizontalAdvance(t) : cellWidth(t));
         }
-        model_->cols[size_t(c)].widthTw = twips::FromPxX(widest + 2 * kCellMarginPx);
+        model_->cols[size_t(c)].widthTw = twips::fromPxX(widest + 2 * kCellMarginPx);
         if (!model_->bulk) applyColumn(c);
     }
 }
@@ -484,7 +484,7 @@ void Grid::setFormatString(const QString& format) {
         }
         model_->cols[size_t(c)].align = align;
         setTextMatrix(0, c, head);
-        model_->cols[size_t(c)].widthTw = twips::FromPxX(fm.horizontalAdvance(head) + 2 * kCellMarginPx);
+        model_->cols[size_t(c)].widthTw = twips::fromPxX(fm.horizontalAdvance(head) + 2 * kCellMarginPx);
     }
     if (hasRowPart) {
         const QStringList heads = format.section(QLatin1Char(';'), 1).split(QLatin1Char('|'));
@@ -515,8 +515,8 @@ int Grid::rowHeight(int row) const {
     checkRow(row);
     const int h = model_->rows[size_t(row)].heightTw;
     if (h >= 0) return h;
-    if (row < model_->fixedRows) return twips::FromPxY(horizontalHeader()->sizeHint().height());
-    return twips::FromPxY(verticalHeader()->defaultSectionSize());
+    if (row < model_->fixedRows) return twips::fromPxY(horizontalHeader()->sizeHint().height());
+    return twips::fromPxY(verticalHeader()->defaultSectionSize());
 }
 
 void Grid::setRowHeight(int row, int heightTw) {
@@ -540,7 +540,7 @@ bool Grid::rowIsVisible(int row) const {
     checkRow(row);
     if (row < model_->fixedRows) return model_->fixedRows > 0;
     const RowRec& rec = model_->rows[size_t(row)];
-    if (rec.hidden || (rec.heightTw >= 0 && twips::ToPxY(rec.heightTw) == 0)) return false;
+    if (rec.hidden || (rec.heightTw >= 0 && twips::toPxY(rec.heightTw) == 0)) return false;
     const int vr = row - model_->fixedRows;
     const int y = rowViewportPosition(vr);
     return y + QTableView::rowHeight(vr) > 0 && y < viewport()->height();
@@ -638,7 +638,7 @@ void Grid::setCellBackColor(int row, int col, const QColor& color) {
 int Grid::colWidth(int col) const {
     checkCol(col);
     const int w = model_->cols[size_t(col)].widthTw;
-    return w >= 0 ? w : twips::FromPxX(horizontalHeader()->defaultSectionSize());
+    return w >= 0 ? w : twips::fromPxX(horizontalHeader()->defaultSectionSize());
 }
 
 void Grid::setColWidth(int col, int widthTw) {
@@ -680,7 +680,7 @@ bool Grid::selectRows() const {
 
 void Grid::applyColumn(int col) {
     const ColRec& c = model_->cols[size_t(col)];
-    horizontalHeader()->resizeSection(col, c.widthTw >= 0 ? twips::ToPxX(c.widthTw)
+    horizontalHeader()->resizeSection(col, c.widthTw >= 0 ? twips::toPxX(c.widthTw)
                                                           : horizontalHeader()->defaultSectionSize());
     setColumnHidden(col, c.hidden);
 }
@@ -692,7 +692,7 @@ void Grid::applyRow(int row) {
     }
     const RowRec& r = model_->rows[size_t(row)];
     const int vr = row - model_->fixedRows;
-    QTableView::setRowHeight(vr, r.heightTw >= 0 ? twips::ToPxY(r.heightTw)
+    QTableView::setRowHeight(vr, r.heightTw >= 0 ? twips::toPxY(r.heightTw)
                                                  : verticalHeader()->defaultSectionSize());
     QTableView::setRowHidden(vr, r.hidden);
 }
@@ -706,7 +706,7 @@ void Grid::applyHeader() {
     for (int r = 0; r < fixed; ++r) {
         const int h = model_->rows[size_t(r)].heightTw;
         custom = custom || h >= 0;
-        px += h >= 0 ? twips::ToPxY(h) : head->fontMetrics().height() + 6;
+        px += h >= 0 ? twips::toPxY(h) : head->fontMetrics().height() + 6;
     }
     if (custom) {
         head->setFixedHeight(px);

@@ -12,31 +12,31 @@ int g_devOverride = -1;
 QDateTime g_now;
 } // namespace
 
-QString ExecutablePath() {
+QString executablePath() {
     if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-QString Id() {
+QString id() {
     if (!g_id.isEmpty()) return g_id;
-    return QFileInfo(ExecutablePath()).completeBaseName();
+    return QFileInfo(executablePath()).completeBaseName();
 }
 
-void SetId(const QString& id) {
+void setId(const QString& id) {
     g_id = id;
 }
 
-QString Folder() {
+QString folder() {
     if (!g_folder.isEmpty()) return g_folder;
-    return QFileInfo(ExecutablePath()).absolutePath();
+    return QFileInfo(executablePath()).absolutePath();
 }
 
-void SetFolder(const QString& folder) {
+void setFolder(const QString& folder) {
     // absolute, since the program makes this folder its working folder
     g_folder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
 }
 
-bool IsDeveloperBuild() {
+bool isDeveloperBuild() {
     if (g_devOverride >= 0) return g_devOverride == 1;
 #ifdef MTL_DEVELOPER_BUILD
     return true;
@@ -45,7 +45,7 @@ bool IsDeveloperBuild() {
 #endif
 }
 
-void OverrideDeveloperBuildForTesting(int value) {
+void overrideDeveloperBuildForTesting(int value) {
     g_devOverride = value;
 }
 
@@ -53,7 +53,7 @@ QDateTime Now() {
     return g_now.isValid() ? g_now : QDateTime::currentDateTime();
 }
 
-void SetNowForTesting(const QDateTime& fixed) {
+void setNowForTesting(const QDateTime& fixed) {
     g_now = fixed;
 }
 

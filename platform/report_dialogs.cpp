@@ -14,25 +14,25 @@ PrintRangeAsker g_print;
 PageSetupAsker g_setup;
 } // namespace
 
-void SetSavePathAsker(SavePathAsker asker) {
+void setSavePathAsker(SavePathAsker asker) {
     g_save = std::move(asker);
 }
-void SetPrintRangeAsker(PrintRangeAsker asker) {
+void setPrintRangeAsker(PrintRangeAsker asker) {
     g_print = std::move(asker);
 }
-void SetPageSetupAsker(PageSetupAsker asker) {
+void setPageSetupAsker(PageSetupAsker asker) {
     g_setup = std::move(asker);
 }
 
-QString AskSavePath(QWidget* parent, const QString& filter, const QString& defaultName) {
+QString askSavePath(QWidget* parent, const QString& filter, const QString& defaultName) {
     if (g_save) return g_save(parent, filter, defaultName);
-    if (!dlg::CanShowBoxes()) return {};
+    if (!dlg::canShowBoxes()) return {};
     return QFileDialog::getSaveFileName(parent, QString(), defaultName, filter);
 }
 
-std::optional<PageRange> AskPrintRange(QWidget* parent, QPrinter& printer, int pageCount) {
+std::optional<PageRange> askPrintRange(QWidget* parent, QPrinter& printer, int pageCount) {
     if (g_print) return g_print(parent, printer, pageCount);
-    if (!dlg::CanShowBoxes()) return std::nullopt;
+    if (!dlg::canShowBoxes()) return std::nullopt;
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, pageCount);
     dialog.setFromTo(1, pageCount);
@@ -43,9 +43,9 @@ std::optional<PageRange> AskPrintRange(QWidget* parent, QPrinter& printer, int p
     return PageRange{1, pageCount};
 }
 
-bool AskPageSetup(QWidget* parent, QPrinter& printer) {
+bool askPageSetup(QWidget* parent, QPrinter& printer) {
     if (g_setup) return g_setup(parent, printer);
-    if (!dlg::CanShowBoxes()) return false;
+    if (!dlg::canShowBoxes()) return false;
     QPageSetupDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }

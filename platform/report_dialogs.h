@@ -29,12 +29,12 @@ using PrintRangeAsker =
 // Page-setup dialog; true when confirmed (the printer then holds the choice).
 using PageSetupAsker = std::function<bool(QWidget* parent, QPrinter& printer)>;
 
-void SetSavePathAsker(SavePathAsker asker); // empty: the system dialog again
-void SetPrintRangeAsker(PrintRangeAsker asker);
-void SetPageSetupAsker(PageSetupAsker asker);
+void setSavePathAsker(SavePathAsker asker); // empty: the system dialog again
+void setPrintRangeAsker(PrintRangeAsker asker);
+void setPageSetupAsker(PageSetupAsker asker);
 
-QString AskSavePath(QWidget* parent, const QString& filter, const QString& defaultName);
-std::optional<PageRange> AskPrintRange(QWidget* parent, QPrinter& printer, int pageCount);
-bool AskPageSetup(QWidget* parent, QPrinter& printer);
+QString askSavePath(QWidget* parent, const QString& filter, const QString& defaultName);
+std::optional<PageRange> askPrintRange(QWidget* parent, QPrinter& printer, int pageCount);
+bool askPageSetup(QWidget* parent, QPrinter& printer);
 
 } // namespace engine

@@ -30,15 +30,15 @@ constexpr double kCellPadY = 25;
 constexpr double kRuleWidth = 10;
 constexpr long kPrinterError = 482;
 
-bool IsCjk(QChar ch) {
+bool isCjk(QChar ch) {
     return ch.unicode() >= 0x2E80 || ch.isSurrogate();
 }
 
-int CharLen(const QString& s, qsizetype i) {
+int charLen(const QString& s, qsizetype i) {
     return (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ? 2 : 1;
 }
 
-QStringList WrapLines(const QString& text, double firstWidth, double restWidth, const QFontMetricsF& fm) {
+QStringList wrapLines(const QString& text, double firstWidth, double restWidth, const QFontMetricsF& fm) {
     QStringList out;
     QString all = text;
     all.remove(QLatin1Char('\r'));
@@ -56,12 +56,12 @@ QStringList WrapLines(const QString& text, double firstWidth, double restWidth, 
             qsizetype i = pos;
             qsizetype lastBreak = -1;
             while (i < n) {
-                const int len = CharLen(hard, i);
+                const int len = charLen(hard, i);
                 const double cw =
                     len == 1 ? fm.horizontalAdvance(hard[i]) : fm.horizontalAdvance(hard.mid(i, len));
                 if (w + cw > width && i > pos) break;
                 w += cw;
-                if (hard[i].isSpace() || IsCjk(hard[i]) || (i + len < n && IsCjk(hard[i + len])))
+                if (hard[i].isSpace() || isCjk(hard[i]) || (i + len < n && isCjk(hard[i + len])))
                     lastBreak = i + len;
                 i += len;
             }
@@ -82,7 +82,7 @@ QStringList WrapLines(const QString& text, double firstWidth, double restWidth, 
     return out;
 }
 
-QPageLayout LayoutFor(const QSizeF& twips) {
+QPageLayout layoutFor(const QSizeF& twips) {
     const bool landscape = twips.width() > twips.height();
     const QSizeF portrait = landscape ? twips.transposed() : twips;
     const QPageSize size(portrait / kTwipsPerMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
@@ -91,20 +91,20 @@ QPageLayout LayoutFor(const QSizeF& twips) {
 
 } // namespace
 
-QColor ColorFromNumber(long bgr) {
+QColor colorFromNumber(long bgr) {
     if (bgr < 0) return {};
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
-QFont FontFor(const FontSpec& spec) {
-    fonts::RegisterSubstitutions();
+QFont fontFor(const FontSpec& spec) {
+    fonts::registerSubstitutions();
     QFont font(spec.name);
     font.setPixelSize(std::max(1, qRound(spec.size * 20)));
     font.setBold(spec.bold);
     return font;
 }
 
-QStringList Page::AllText() const {
+QStringList Page::allText() const {
     QStringList out;
     for (const TextRun& t : texts)
         out << t.text;
@@ -113,7 +113,7 @@ QStringList Page::AllText() const {
     return out;
 }
 
-QList<ColumnFormat> ParseTableFormat(const QString& format) {
+QList<ColumnFormat> parseTableFormat(const QString& format) {
     QString f = format.trimmed();
     if (f.endsWith(QLatin1Char(';'))) f.chop(1);
     QList<ColumnFormat> cols;
@@ -141,59 +141,59 @@ QList<ColumnFormat> ParseTableFormat(const QString& format) {
     return cols;
 }
 
-QSizeF A4Twips() {
+QSizeF a4Twips() {
     return QSizeF(210 * kTwipsPerMm, 297 * kTwipsPerMm);
 }
 
-QStringList WrapText(const QString& text, double width, const QFontMetricsF& metrics) {
-    return WrapLines(text, width, width, metrics);
+QStringList wrapText(const QString& text, double width, const QFontMetricsF& metrics) {
+    return wrapLines(text, width, width, metrics);
 }
 
-ReportEngine::ReportEngine() : paper_(A4Twips()) {
-    fonts::RegisterSubstitutions();
+ReportEngine::ReportEngine() : paper_(a4Twips()) {
+    fonts::registerSubstitutions();
     font_ = FontSpec{QStringLiteral("新細明體"), 10, false};
 }
 
 ReportEngine::~ReportEngine() = default;
 
-void ReportEngine::SetFontSize(double points) {
+void ReportEngine::setFontSize(double points) {
     if (points > 0) font_.size = points;
 }
 
-void ReportEngine::SetCurrentY(double y) {
+void ReportEngine::setCurrentY(double y) {
     y_ = y;
     yIsBaseline_ = true;
     lineOpen_ = false;
 }
 
-double ReportEngine::PageWidth() const {
+double ReportEngine::pageWidth() const {
     return orientation_ == Orientation::Portrait ? paper_.width() : paper_.height();
 }
 
-double ReportEngine::PageHeight() const {
+double ReportEngine::pageHeight() const {
     return orientation_ == Orientation::Portrait ? paper_.height() : paper_.width();
 }
 
-void ReportEngine::SetTableSep(const QString& seps) {
+void ReportEngine::setTableSep(const QString& seps) {
     if (seps.size() >= 2) tableSep_ = seps.left(2);
 }
 
-void ReportEngine::SetPreviewPage(int page) {
-    previewPage_ = std::clamp(page, 1, std::max(1, PageCount()));
-    Changed();
+void ReportEngine::setPreviewPage(int page) {
+    previewPage_ = std::clamp(page, 1, std::max(1, pageCount()));
+    changed();
 }
 
-void ReportEngine::SetZoom(int percent) {
+void ReportEngine::setZoom(int percent) {
     zoom_ = std::clamp(percent, 10, 500);
-    Changed();
+    changed();
 }
 
-void ReportEngine::SetZoomMode(ZoomMode mode) {
+void ReportEngine::setZoomMode(ZoomMode mode) {
     zoomMode_ = mode;
-    Changed();
+    changed();
 }
 
-void ReportEngine::StartDoc() {
+void ReportEngine::startDoc() {
     pages_.clear();
     docOpen_ = true;
     overlayPage_ = 0;
@@ -203,21 +203,21 @@ void ReportEngine::StartDoc() {
     yIsBaseline_ = false;
     lineOpen_ = false;
     previewPage_ = 1;
-    Changed();
+    changed();
 }
 
-void ReportEngine::EndDoc() {
-    if (overlayPage_ > 0) EndOverlay();
+void ReportEngine::endDoc() {
+    if (overlayPage_ > 0) endOverlay();
     docOpen_ = false;
     lineOpen_ = false;
     if (onEndDoc) onEndDoc();
     overlayPage_ = 0;
-    previewPage_ = std::clamp(previewPage_, 1, std::max(1, PageCount()));
-    Changed();
+    previewPage_ = std::clamp(previewPage_, 1, std::max(1, pageCount()));
+    changed();
 }
 
-void ReportEngine::StartOverlay(int page) {
-    if (page < 1 || page > PageCount())
+void ReportEngine::startOverlay(int page) {
+    if (page < 1 || page > pageCount())
         throw Failure(FailNo::SubscriptRange, QStringLiteral("頁次超出範圍: %1").arg(page));
     overlayPage_ = page;
     x_ = marginLeft_;
@@ -226,23 +226,23 @@ void ReportEngine::StartOverlay(int page) {
     lineOpen_ = false;
 }
 
-void ReportEngine::EndOverlay() {
+void ReportEngine::endOverlay() {
     overlayPage_ = 0;
     lineOpen_ = false;
-    Changed();
+    changed();
 }
 
-const QFontMetricsF& ReportEngine::Metrics() {
+const QFontMetricsF& ReportEngine::metrics() {
     if (!metrics_ || !(metricsFont_ == font_)) {
-        metrics_ = std::make_unique<QFontMetricsF>(FontFor(font_));
+        metrics_ = std::make_unique<QFontMetricsF>(fontFor(font_));
         metricsFont_ = font_;
         advances_.clear();
     }
     return *metrics_;
 }
 
-double ReportEngine::TextWidth(const QString& text) {
-    const QFontMetricsF& fm = Metrics();
+double ReportEngine::textWidth(const QString& text) {
+    const QFontMetricsF& fm = metrics();
     double width = 0;
     for (QChar ch : text) {
         if (ch.isSurrogate()) return fm.horizontalAdvance(text);
@@ -253,89 +253,89 @@ double ReportEngine::TextWidth(const QString& text) {
     return width;
 }
 
-double ReportEngine::LineHeight() {
-    return Metrics().lineSpacing();
+double ReportEngine::lineHeight() {
+    return metrics().lineSpacing();
 }
-double ReportEngine::Ascent() {
-    return Metrics().ascent();
+double ReportEngine::ascent() {
+    return metrics().ascent();
 }
 
-Page& ReportEngine::NewPage() {
+Page& ReportEngine::newPage() {
     Page page;
-    page.size = QSizeF(PageWidth(), PageHeight());
+    page.size = QSizeF(pageWidth(), pageHeight());
     // pages of a long table hold about as many cells as the one before
     if (!pages_.empty()) page.cells.reserve(pages_.back().cells.size());
     pages_.push_back(std::move(page));
-    flowPage_ = PageCount();
+    flowPage_ = pageCount();
     return pages_.back();
 }
 
-Page& ReportEngine::CurrentPage() {
+Page& ReportEngine::currentPage() {
     if (overlayPage_ > 0) return pages_[overlayPage_ - 1];
     if (!docOpen_) throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
-    if (flowPage_ == 0) return NewPage();
+    if (flowPage_ == 0) return newPage();
     return pages_[flowPage_ - 1];
 }
 
-bool ReportEngine::HasBodyRoom(double height) const {
+bool ReportEngine::hasBodyRoom(double height) const {
     const double top = yIsBaseline_ ? y_ - metrics_->ascent() : y_;
-    return top + height <= BodyBottom() || top <= marginTop_;
+    return top + height <= bodyBottom() || top <= marginTop_;
 }
 
-void ReportEngine::BreakPageIfNeeded(double height) {
+void ReportEngine::breakPageIfNeeded(double height) {
     if (overlayPage_ > 0) return;
     if (!docOpen_) throw Failure(FailNo::Generic, QStringLiteral("報表文件尚未開始"));
     if (flowPage_ == 0) {
-        NewPage();
+        newPage();
         return;
     }
-    Metrics();
-    if (!HasBodyRoom(height)) {
-        NewPage();
+    metrics();
+    if (!hasBodyRoom(height)) {
+        newPage();
         y_ = marginTop_;
         yIsBaseline_ = false;
     }
 }
 
-double ReportEngine::LineStartX() const {
+double ReportEngine::lineStartX() const {
     return marginLeft_;
 }
 
-void ReportEngine::PlaceRun(const QString& text, double width, double baseline) {
+void ReportEngine::placeRun(const QString& text, double width, double baseline) {
     double x = x_;
-    const double left = marginLeft_, right = PageWidth() - marginRight_;
+    const double left = marginLeft_, right = pageWidth() - marginRight_;
     if (align_ == Align::Center)
         x = left + (right - left - width) / 2;
     else if (align_ == Align::Right)
         x = right - width;
-    CurrentPage().texts.push_back(TextRun{x, baseline, width, font_, text});
+    currentPage().texts.push_back(TextRun{x, baseline, width, font_, text});
     x_ = x + width;
 }
 
-void ReportEngine::PlaceText(const QString& text, bool lineBreak) {
-    const QFontMetricsF& fm = Metrics();
-    const double right = PageWidth() - marginRight_;
+void ReportEngine::placeText(const QString& text, bool lineBreak) {
+    const QFontMetricsF& fm = metrics();
+    const double right = pageWidth() - marginRight_;
     const double full = right - marginLeft_;
     const double first = (align_ == Align::Left) ? right - x_ : full;
-    QStringList lines = WrapLines(text, first, full, fm);
+    QStringList lines = wrapLines(text, first, full, fm);
     const double lh = fm.lineSpacing();
     const double asc = fm.ascent();
     for (int i = 0; i < lines.size(); ++i) {
         if (!lineOpen_) {
-            BreakPageIfNeeded(lh);
+            breakPageIfNeeded(lh);
             lineBaseline_ = yIsBaseline_ ? y_ : y_ + asc;
             lineOpen_ = true;
         }
         if (!lines[i].isEmpty())
-            PlaceRun(lines[i], fm.horizontalAdvance(lines[i]), lineBaseline_);
+            placeRun(lines[i], fm.horizontalAdvance(lines[i]), lineBaseline_);
         else
-            CurrentPage();
+            currentPage();
         const bool last = i + 1 == lines.size();
         if (!last || lineBreak) {
             y_ = lineBaseline_ + (lh - asc);
             yIsBaseline_ = false;
             lineOpen_ = false;
-            x_ = LineStartX();
+            x_ = lineStartX();
         } else {
             y_ = lineBaseline_;
             yIsBaseline_ = true;
@@ -343,14 +343,14 @@ void ReportEngine::PlaceText(const QString& text, bool lineBreak) {
     }
 }
 
-void ReportEngine::Paragraph(const QString& text) {
-    PlaceText(text, true);
+void ReportEngine::paragraph(const QString& text) {
+    placeText(text, true);
 }
-void ReportEngine::Text(const QString& text) {
-    PlaceText(text, false);
+void ReportEngine::text(const QString& text) {
+    placeText(text, false);
 }
 
-std::vector<QStringList> ReportEngine::SplitRows(const QString& body) const {
+std::vector<QStringList> ReportEngine::splitRows(const QString& body) const {
     std::vector<QStringList> rows;
     if (body.isEmpty()) return rows;
     QStringList pieces = body.split(tableSep_[1]);
@@ -360,16 +360,16 @@ std::vector<QStringList> ReportEngine::SplitRows(const QString& body) const {
     return rows;
 }
 
-double ReportEngine::RowHeight(const QList<ColumnFormat>& cols, const QStringList& cells,
+double ReportEngine::rowHeight(const QList<ColumnFormat>& cols, const QStringList& cells,
                                std::vector<QStringList>& wrapped) {
-    const QFontMetricsF& fm = Metrics();
+    const QFontMetricsF& fm = metrics();
     wrapped.assign(cols.size(), QStringList());
     qsizetype most = 1;
     for (qsizetype c = 0; c < cols.size(); ++c) {
         QString cell = c < cells.size() ? cells[c] : QString();
         const double room = cols[c].width - 2 * kCellPadX;
         if (cols[c].wrap && room > 0) {
-            wrapped[c] = WrapText(cell, room, fm);
+            wrapped[c] = wrapText(cell, room, fm);
         } else {
             cell.replace(QLatin1String("\r\n"), QLatin1String(" "));
             cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -380,10 +380,10 @@ double ReportEngine::RowHeight(const QList<ColumnFormat>& cols, const QStringLis
     return most * fm.lineSpacing() + 2 * kCellPadY;
 }
 
-void ReportEngine::PlaceRow(const QList<ColumnFormat>& cols, double left,
+void ReportEngine::placeRow(const QList<ColumnFormat>& cols, double left,
                             const std::vector<QStringList>& wrapped, double height, const QColor& shade,
                             bool heading, int row) {
-    Page& page = CurrentPage();
+    Page& page = currentPage();
     double x = left;
     for (qsizetype c = 0; c < cols.size(); ++c) {
         TableCell cell;
@@ -391,7 +391,7 @@ void ReportEngine::PlaceRow(const QList<ColumnFormat>& cols, double left,
         cell.lines = wrapped[c];
         cell.widths.reserve(cell.lines.size());
         for (const QString& line : cell.lines)
-            cell.widths << TextWidth(line);
+            cell.widths << textWidth(line);
         cell.align = cols[c].align;
         cell.font = font_;
         cell.shade = shade;
@@ -404,11 +404,11 @@ void ReportEngine::PlaceRow(const QList<ColumnFormat>& cols, double left,
     y_ += height;
 }
 
-void ReportEngine::AddTable(const QString& format, const QString& header, const QString& body,
+void ReportEngine::addTable(const QString& format, const QString& header, const QString& body,
                             const QColor& headerShade, const QColor& bodyShade, bool appendRows) {
     // a report passes the same format row after row
     if (format != lastFormat_ || lastColumns_.isEmpty()) {
-        lastColumns_ = ParseTableFormat(format);
+        lastColumns_ = parseTableFormat(format);
         lastFormat_ = format;
     }
     const QList<ColumnFormat> cols = lastColumns_;
@@ -416,7 +416,7 @@ void ReportEngine::AddTable(const QString& format, const QString& header, const 
     double tableWidth = 0;
     for (const ColumnFormat& c : cols)
         tableWidth += c.width;
-    const double right = PageWidth() - marginRight_;
+    const double right = pageWidth() - marginRight_;
     double left = marginLeft_;
     if (align_ == Align::Center)
         left = marginLeft_ + (right - marginLeft_ - tableWidth) / 2;
@@ -424,38 +424,38 @@ void ReportEngine::AddTable(const QString& format, const QString& header, const 
         left = right - tableWidth;
 
     if (lineOpen_) {
-        y_ = lineBaseline_ + (LineHeight() - Ascent());
+        y_ = lineBaseline_ + (lineHeight() - ascent());
         lineOpen_ = false;
     }
     yIsBaseline_ = false;
 
-    const std::vector<QStringList> headerRows = SplitRows(header);
-    const std::vector<QStringList> bodyRows = SplitRows(body);
+    const std::vector<QStringList> headerRows = splitRows(header);
+    const std::vector<QStringList> bodyRows = splitRows(body);
     std::vector<QStringList> wrapped;
     auto placeHeader = [&] {
         for (const QStringList& cells : headerRows) {
-            const double h = RowHeight(cols, cells, wrapped);
-            PlaceRow(cols, left, wrapped, h, headerShade, true, -1);
+            const double h = rowHeight(cols, cells, wrapped);
+            placeRow(cols, left, wrapped, h, headerShade, true, -1);
         }
     };
     auto needsBreak = [&](double h) {
-        return overlayPage_ == 0 && flowPage_ > 0 && y_ + h > BodyBottom() && y_ > marginTop_;
+        return overlayPage_ == 0 && flowPage_ > 0 && y_ + h > bodyBottom() && y_ > marginTop_;
     };
 
     if (!appendRows && !headerRows.empty()) {
         double h = 0;
         for (const QStringList& cells : headerRows)
-            h += RowHeight(cols, cells, wrapped);
+            h += rowHeight(cols, cells, wrapped);
         if (needsBreak(h)) {
-            NewPage();
+            newPage();
             y_ = marginTop_;
         }
         placeHeader();
     }
     for (size_t r = 0; r < bodyRows.size(); ++r) {
-        const double h = RowHeight(cols, bodyRows[r], wrapped);
+        const double h = rowHeight(cols, bodyRows[r], wrapped);
         if (needsBreak(h)) {
-            NewPage();
+            newPage();
             y_ = marginTop_;
             if (!headerRows.empty()) {
                 std::vector<QStringList> keep = wrapped;
@@ -463,39 +463,39 @@ void ReportEngine::AddTable(const QString& format, const QString& header, const 
                 wrapped = std::move(keep);
             }
         }
-        PlaceRow(cols, left, wrapped, h, bodyShade, false, int(r));
+        placeRow(cols, left, wrapped, h, bodyShade, false, int(r));
     }
     x_ = marginLeft_;
 }
 
-void ReportEngine::DrawPicture(const QImage& picture, double x1, double y1, double x2, double y2) {
+void ReportEngine::drawPicture(const QImage& picture, double x1, double y1, double x2, double y2) {
     if (picture.isNull()) return;
     const QRectF rect = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
-    CurrentPage().pictures.push_back(Picture{rect, picture});
+    currentPage().pictures.push_back(Picture{rect, picture});
 }
 
-QPrinter& ReportEngine::Printer() {
+QPrinter& ReportEngine::printer() {
     if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 
-void ReportEngine::SetPrinter(std::unique_ptr<QPrinter> printer) {
+void ReportEngine::setPrinter(std::unique_ptr<QPrinter> printer) {
     printer_ = std::move(printer);
 }
 
-void ReportEngine::TakePrinterPage() {
-    const QPageLayout layout = Printer().pageLayout();
+void ReportEngine::takePrinterPage() {
+    const QPageLayout layout = printer().pageLayout();
     paper_ = layout.pageSize().size(QPageSize::Millimeter) * kTwipsPerMm;
     orientation_ =
         layout.orientation() == QPageLayout::Landscape ? Orientation::Landscape : Orientation::Portrait;
 }
 
-void ReportEngine::PrintDoc() {
-    if (PageCount() > 0) PrintPages(pages_, Printer(), 1, PageCount());
+void ReportEngine::printDoc() {
+    if (pageCount() > 0) printPages(pages_, printer(), 1, pageCount());
 }
 
-void ReportEngine::PrintDoc(int first, int last) {
-    PrintPages(pages_, Printer(), first, last);
+void ReportEngine::printDoc(int first, int last) {
+    printPages(pages_, printer(), first, last);
 }
 
 // Drawing ------------------------------------------------------------------
@@ -512,14 +512,14 @@ struct CellFont {
     void use(QPainter& p, const FontSpec& wanted) {
         if (!font || !(spec == wanted)) {
             spec = wanted;
-            font = FontFor(wanted);
+            font = fontFor(wanted);
             metrics.emplace(*font);
         }
         p.setFont(*font);
     }
 };
 
-void DrawCellText(QPainter& p, const TableCell& cell, CellFont& cf) {
+void drawCellText(QPainter& p, const TableCell& cell, CellFont& cf) {
     if (cell.lines.isEmpty()) return;
     cf.use(p, cell.font);
     const QFontMetricsF& fm = *cf.metrics;
@@ -553,7 +553,7 @@ void DrawCellText(QPainter& p, const TableCell& cell, CellFont& cf) {
 
 } // namespace
 
-void DrawPage(QPainter& painter, const Page& page, const QRectF& target) {
+void drawPage(QPainter& painter, const Page& page, const QRectF& target) {
     if (page.size.width() <= 0) return;
     const double scale = target.width() / page.size.width();
     painter.save();
@@ -571,7 +571,7 @@ void DrawPage(QPainter& painter, const Page& page, const QRectF& target) {
     painter.setPen(Qt::black);
     CellFont cellFont;
     for (const TableCell& cell : page.cells)
-        DrawCellText(painter, cell, cellFont);
+        drawCellText(painter, cell, cellFont);
     QList<QRectF> rules;
     rules.reserve(qsizetype(page.cells.size()));
     for (const TableCell& cell : page.cells)
@@ -589,7 +589,7 @@ void DrawPage(QPainter& painter, const Page& page, const QRectF& target) {
     painter.restore();
 }
 
-void WritePdf(const std::vector<Page>& pages, const QString& path, int first, int last) {
+void writePdf(const std::vector<Page>& pages, const QString& path, int first, int last) {
     const int count = int(pages.size());
     if (last <= 0 || last > count) last = count;
     first = std::max(first, 1);
@@ -601,25 +601,25 @@ void WritePdf(const std::vector<Page>& pages, const QString& path, int first, in
     QPdfWriter writer(&file);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("MTL630"));
-    writer.setPageLayout(LayoutFor(pages[first - 1].size));
+    writer.setPageLayout(layoutFor(pages[first - 1].size));
     QPainter painter;
     if (!painter.begin(&writer))
         throw Failure(FailNo::PathAccess, QStringLiteral("無法寫入檔案: %1").arg(path));
     for (int i = first; i <= last; ++i) {
         const Page& page = pages[i - 1];
         if (i > first) {
-            writer.setPageLayout(LayoutFor(page.size));
+            writer.setPageLayout(layoutFor(page.size));
             writer.newPage();
         }
         const QRectF target(0, 0, page.size.width() * writer.resolution() / 1440.0,
                             page.size.height() * writer.resolution() / 1440.0);
-        DrawPage(painter, page, target);
+        drawPage(painter, page, target);
     }
     if (!painter.end()) throw Failure(FailNo::PathAccess, QStringLiteral("無法寫入檔案: %1").arg(path));
     file.commit();
 }
 
-void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, int last) {
+void printPages(const std::vector<Page>& pages, QPrinter& printer, int first, int last) {
     const int count = int(pages.size());
     first = std::max(first, 1);
     last = std::min(last, count);
@@ -630,14 +630,14 @@ void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, in
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     if (!toFile) {
         if (printer.printerName().isEmpty())
-            throw Failure(kPrinterError, PrintServiceRunning() ? QStringLiteral("沒有安裝印表機")
+            throw Failure(kPrinterError, printServiceRunning() ? QStringLiteral("沒有安裝印表機")
                                                                : QStringLiteral("列印服務沒有執行"));
         if (QPrinterInfo::printerInfo(printer.printerName()).isNull())
             throw Failure(kPrinterError, QStringLiteral("找不到印表機: %1").arg(printer.printerName()));
     }
     const QString target = toFile ? printer.outputFileName() : printer.printerName();
     printer.setFullPage(true);
-    printer.setPageLayout(LayoutFor(pages[first - 1].size));
+    printer.setPageLayout(layoutFor(pages[first - 1].size));
     printer.setFromTo(0, 0);
     QPainter painter;
     if (!painter.begin(&printer))
@@ -645,17 +645,17 @@ void PrintPages(const std::vector<Page>& pages, QPrinter& printer, int first, in
     for (int i = first; i <= last; ++i) {
         const Page& page = pages[i - 1];
         if (i > first) {
-            printer.setPageLayout(LayoutFor(page.size));
+            printer.setPageLayout(layoutFor(page.size));
             printer.newPage();
         }
         const double dpiX = printer.resolution();
         const QRectF target(0, 0, page.size.width() * dpiX / 1440.0, page.size.height() * dpiX / 1440.0);
-        DrawPage(painter, page, target);
+        drawPage(painter, page, target);
     }
     if (!painter.end()) throw Failure(kPrinterError, QStringLiteral("印表機拒絕列印工作: %1").arg(target));
 }
 
-bool PrintServiceRunning() {
+bool printServiceRunning() {
     // CUPS_SERVER names the server as CUPS itself reads it: a socket path, or
     // a host whose state cannot be told without asking it.
     const QString server = qEnvironmentVariable("CUPS_SERVER");

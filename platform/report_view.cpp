@@ -19,7 +19,7 @@ public:
     explicit ReportViewAccessible(ReportView* view) : QAccessibleWidget(view, QAccessible::Document) {}
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value || t == QAccessible::Description)
-            return static_cast<ReportView*>(widget())->PageText();
+            return static_cast<ReportView*>(widget())->pageText();
         return QAccessibleWidget::text(t);
     }
 };
@@ -46,46 +46,46 @@ ReportView::~ReportView() {
 void ReportView::setReport(ReportEngine* report) {
     if (report_) report_->onChanged = nullptr;
     report_ = report;
-    if (report_) report_->onChanged = [this] { Changed(); };
-    Changed();
+    if (report_) report_->onChanged = [this] { changed(); };
+    changed();
 }
 
-QString ReportView::PageText() const {
-    if (!report_ || report_->PageCount() == 0) return {};
-    const int page = report_->PreviewPage();
-    return QStringLiteral("第 %1 頁，共 %2 頁\n").arg(page).arg(report_->PageCount()) +
-           report_->Pages()[page - 1].AllText().join(QLatin1Char('\n'));
+QString ReportView::pageText() const {
+    if (!report_ || report_->pageCount() == 0) return {};
+    const int page = report_->previewPage();
+    return QStringLiteral("第 %1 頁，共 %2 頁\n").arg(page).arg(report_->pageCount()) +
+           report_->pages()[page - 1].allText().join(QLatin1Char('\n'));
 }
 
-QSizeF ReportView::ShownPageSize() const {
-    if (!report_) return engine::A4Twips();
-    if (report_->PageCount() > 0) return report_->Pages()[report_->PreviewPage() - 1].size;
-    return QSizeF(report_->PageWidth(), report_->PageHeight());
+QSizeF ReportView::shownPageSize() const {
+    if (!report_) return engine::a4Twips();
+    if (report_->pageCount() > 0) return report_->pages()[report_->previewPage() - 1].size;
+    return QSizeF(report_->pageWidth(), report_->pageHeight());
 }
 
-double ReportView::Scale() const {
-    const QSizeF page = ShownPageSize();
-    const ZoomMode mode = report_ ? report_->Mode() : ZoomMode::Fit;
+double ReportView::scale() const {
+    const QSizeF page = shownPageSize();
+    const ZoomMode mode = report_ ? report_->mode() : ZoomMode::Fit;
     if (mode == ZoomMode::Percentage || page.isEmpty())
-        return (report_ ? report_->Zoom() : 100) / 100.0 * twips::LogicalDpiX() / twips::kPerInch;
+        return (report_ ? report_->zoom() : 100) / 100.0 * twips::logicalDpiX() / twips::kPerInch;
     const double w = std::max(1, viewport()->width() - 2 * kGap);
     const double h = std::max(1, viewport()->height() - 2 * kGap);
     return std::min(w / page.width(), h / page.height());
 }
 
-QRectF ReportView::PageRect() const {
-    const QSizeF size = ShownPageSize() * Scale();
+QRectF ReportView::pageRect() const {
+    const QSizeF size = shownPageSize() * scale();
     double left = kGap - horizontalScrollBar()->value();
     double top = kGap - verticalScrollBar()->value();
     if (size.width() + 2 * kGap < viewport()->width()) left = (viewport()->width() - size.width()) / 2;
-    const bool fit = !report_ || report_->Mode() == ZoomMode::Fit;
+    const bool fit = !report_ || report_->mode() == ZoomMode::Fit;
     if (fit && size.height() + 2 * kGap < viewport()->height())
         top = (viewport()->height() - size.height()) / 2;
     return QRectF(QPointF(left, top), size);
 }
 
-void ReportView::UpdateScrollBars() {
-    const QSizeF size = ShownPageSize() * Scale();
+void ReportView::updateScrollBars() {
+    const QSizeF size = shownPageSize() * scale();
     const int w = int(size.width()) + 2 * kGap - viewport()->width();
     const int h = int(size.height()) + 2 * kGap - viewport()->height();
     horizontalScrollBar()->setRange(0, std::max(0, w));
@@ -96,18 +96,18 @@ void ReportView::UpdateScrollBars() {
     verticalScrollBar()->setSingleStep(20);
 }
 
-void ReportView::Changed() {
-    UpdateScrollBars();
+void ReportView::changed() {
+    updateScrollBars();
     viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, PageText());
+        QAccessibleValueChangeEvent event(this, pageText());
         QAccessible::updateAccessibility(&event);
     }
 }
 
 void ReportView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollBars();
+    updateScrollBars();
 }
 
 void ReportView::scrollContentsBy(int, int) {
@@ -117,11 +117,11 @@ void ReportView::scrollContentsBy(int, int) {
 void ReportView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), QColor(128, 128, 128));
-    const QRectF page = PageRect();
+    const QRectF page = pageRect();
     painter.fillRect(page.translated(3, 3), QColor(64, 64, 64));
     painter.fillRect(page, Qt::white);
-    if (report_ && report_->PageCount() > 0 && !page.isEmpty())
-        DrawPage(painter, report_->Pages()[report_->PreviewPage() - 1], page);
+    if (report_ && report_->pageCount() > 0 && !page.isEmpty())
+        drawPage(painter, report_->pages()[report_->previewPage() - 1], page);
 }
 
 } // namespace engine

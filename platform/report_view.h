@@ -19,11 +19,11 @@ public:
     ReportEngine* report() const { return report_; }
 
     // Device pixels per twip of the shown page.
-    double Scale() const;
+    double scale() const;
     // Where the shown page lies in the viewport.
-    QRectF PageRect() const;
+    QRectF pageRect() const;
     // What a screen reader is told of the shown page: its number and its text.
-    QString PageText() const;
+    QString pageText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,9 +31,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void Changed();
-    QSizeF ShownPageSize() const;
-    void UpdateScrollBars();
+    void changed();
+    QSizeF shownPageSize() const;
+    void updateScrollBars();
     ReportEngine* report_ = nullptr;
 };
 

@@ -132,7 +132,7 @@ QByteArray folderOf(const QByteArray& path) {
 
 } // namespace
 
-QString ReasonText(int error) {
+QString reasonText(int error) {
     const QString system = QString::fromLocal8Bit(std::strerror(error));
     switch (error) {
     case ENOSPC:
@@ -162,7 +162,7 @@ QString ReasonText(int error) {
     }
 }
 
-long FailureNumber(int error) {
+long failureNumber(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -188,13 +188,13 @@ Writer::~Writer() {
 
 void Writer::fail(int error, const QString& action) {
     discard();
-    throw Failure(FailureNumber(error), what(action, path_) + ReasonText(error));
+    throw Failure(failureNumber(error), what(action, path_) + reasonText(error));
 }
 
 void Writer::begin() {
     if (fd_ >= 0) return;
     if (path_.isEmpty()) throw Failure(FailNo::FileNotFound, QStringLiteral("沒有指定檔名"));
-    const QByteArray name = fsname::Encode(path_);
+    const QByteArray name = fsname::encode(path_);
     struct stat st {};
     const bool exists = ::stat(name.constData(), &st) == 0;
     if (!exists && errno != ENOENT) fail(errno, QStringLiteral("無法寫入"));
@@ -298,20 +298,20 @@ void Writer::discard() {
     buffer_.clear();
 }
 
-void Write(const QString& path, const QByteArray& bytes) {
+void write(const QString& path, const QByteArray& bytes) {
     Writer w(path);
     w.begin();
     w.write(bytes);
     w.commit();
 }
 
-void Append(const QString& path, const QByteArray& bytes) {
+void append(const QString& path, const QByteArray& bytes) {
     if (path.isEmpty()) throw Failure(FailNo::FileNotFound, QStringLiteral("沒有指定檔名"));
     installHandlers();
-    const QByteArray name = fsname::Encode(path);
+    const QByteArray name = fsname::encode(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     const auto failWith = [&](int error) {
-        throw Failure(FailureNumber(error), what(QStringLiteral("無法寫入"), path) + ReasonText(error));
+        throw Failure(failureNumber(error), what(QStringLiteral("無法寫入"), path) + reasonText(error));
     };
     if (fd < 0) failWith(errno);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -332,7 +332,7 @@ void Append(const QString& path, const QByteArray& bytes) {
     if (::close(fd) != 0 && errno != EINTR) failWith(errno);
 }
 
-int OpenTemporaryFiles() {
+int openTemporaryFiles() {
     int n = 0;
     for (const Slot& s : g_slots)
         if (s.used.load()) ++n;

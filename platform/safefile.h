@@ -18,9 +18,9 @@
 namespace safefile {
 
 // The reason for an errno value as users read it.
-QString ReasonText(int error);
+QString reasonText(int error);
 // Failure number for an errno value (61 disk full, 75 access, 76 path, 57 I/O).
-long FailureNumber(int error);
+long failureNumber(int error);
 
 class Writer : public QIODevice {
 public:
@@ -62,12 +62,12 @@ private:
 };
 
 // The whole file written through a Writer.
-void Write(const QString& path, const QByteArray& bytes);
+void write(const QString& path, const QByteArray& bytes);
 // Appended at the end (created when missing), every write checked; an
 // existing file is never replaced. Throws Failure with the real reason.
-void Append(const QString& path, const QByteArray& bytes);
+void append(const QString& path, const QByteArray& bytes);
 
 // Number of temporary files now open (for tests).
-int OpenTemporaryFiles();
+int openTemporaryFiles();
 
 } // namespace safefile

@@ -17,7 +17,7 @@ QString keyPath(const QString& section, const QString& key) {
 
 } // namespace
 
-QString FileOf(const QString& app) {
+QString fileOf(const QString& app) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganization), app);
     return s.fileName();
 }
@@ -44,12 +44,12 @@ void DeleteSetting(const QString& app, const QString& section, const QString& ke
     s.sync();
 }
 
-QVariant GetValue(const QString& app, const QString& section, const QString& key) {
+QVariant getValue(const QString& app, const QString& section, const QString& key) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganization), app);
     return s.value(keyPath(section, key));
 }
 
-bool SetValue(const QString& app, const QString& section, const QString& key, const QVariant& value) {
+bool setValue(const QString& app, const QString& section, const QString& key, const QVariant& value) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganization), app);
     if (!s.isWritable()) return false;
     s.setValue(keyPath(section, key), value);
@@ -57,7 +57,7 @@ bool SetValue(const QString& app, const QString& section, const QString& key, co
     return s.status() == QSettings::NoError;
 }
 
-bool RemoveValue(const QString& app, const QString& section, const QString& key) {
+bool removeValue(const QString& app, const QString& section, const QString& key) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganization), app);
     if (!s.isWritable() || !s.contains(keyPath(section, key))) return false;
     s.remove(keyPath(section, key));

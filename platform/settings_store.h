@@ -15,11 +15,11 @@ void SaveSetting(const QString& app, const QString& section, const QString& key,
 void DeleteSetting(const QString& app, const QString& section, const QString& key);
 
 // Raw values, for the registry-style utilities.
-QVariant GetValue(const QString& app, const QString& section, const QString& key);
-bool SetValue(const QString& app, const QString& section, const QString& key, const QVariant& value);
-bool RemoveValue(const QString& app, const QString& section, const QString& key);
+QVariant getValue(const QString& app, const QString& section, const QString& key);
+bool setValue(const QString& app, const QString& section, const QString& key, const QVariant& value);
+bool removeValue(const QString& app, const QString& section, const QString& key);
 
 // The file that holds an application's values.
-QString FileOf(const QString& app);
+QString fileOf(const QString& app);
 
 } // namespace store

@@ -8,26 +8,26 @@
 
 namespace textfile {
 
-void Append(const QString& path, const QString& text) {
-    safefile::Append(path, big5::Encode(text));
+void append(const QString& path, const QString& text) {
+    safefile::append(path, big5::encode(text));
 }
 
-void Write(const QString& path, const QString& text) {
-    safefile::Write(path, big5::Encode(text));
+void write(const QString& path, const QString& text) {
+    safefile::write(path, big5::encode(text));
 }
 
-QByteArray ReadBytes(const QString& path) {
+QByteArray readBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Failure(FailNo::FileNotFound, f.errorString() + QStringLiteral(": ") + path);
     return f.readAll();
 }
 
-QString Read(const QString& path) {
-    return big5::Decode(ReadBytes(path));
+QString read(const QString& path) {
+    return big5::decode(readBytes(path));
 }
 
-QString JoinCrLf(const QStringList& lines) {
+QString joinCrLf(const QStringList& lines) {
     QString out;
     for (const QString& line : lines)
         out += line + QStringLiteral("\r\n");

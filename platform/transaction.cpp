@@ -7,11 +7,8 @@
 namespace sql {
 namespace {
 
-constexpr long kSQLiteBusy = 5;
-
 bool fileBusy(const Connection& cn) {
-    return cn.driverName() == QLatin1String("QSQLITE") && !cn.errors().isEmpty() &&
-           cn.errors().last().nativeError == kSQLiteBusy;
+    return !cn.errors().isEmpty() && cn.dialect().fileBusy(cn.errors().last().nativeError);
 }
 
 } // namespace

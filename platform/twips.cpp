@@ -13,38 +13,38 @@ QScreen* screen() {
 }
 } // namespace
 
-double LogicalDpiX() {
+double logicalDpiX() {
     QScreen* s = screen();
     return s ? s->logicalDotsPerInchX() : 96.0;
 }
 
-double LogicalDpiY() {
+double logicalDpiY() {
     QScreen* s = screen();
     return s ? s->logicalDotsPerInchY() : 96.0;
 }
 
-int ToPxX(double tw) {
-    return static_cast<int>(std::lround(tw * LogicalDpiX() / kPerInch));
+int toPxX(double tw) {
+    return static_cast<int>(std::lround(tw * logicalDpiX() / kPerInch));
 }
-int ToPxY(double tw) {
-    return static_cast<int>(std::lround(tw * LogicalDpiY() / kPerInch));
+int toPxY(double tw) {
+    return static_cast<int>(std::lround(tw * logicalDpiY() / kPerInch));
 }
-int FromPxX(int px) {
-    return static_cast<int>(std::lround(px * kPerInch / LogicalDpiX()));
+int fromPxX(int px) {
+    return static_cast<int>(std::lround(px * kPerInch / logicalDpiX()));
 }
-int FromPxY(int px) {
-    return static_cast<int>(std::lround(px * kPerInch / LogicalDpiY()));
-}
-
-QRect ToPx(int left, int top, int width, int height) {
-    return QRect(ToPxX(left), ToPxY(top), ToPxX(width), ToPxY(height));
+int fromPxY(int px) {
+    return static_cast<int>(std::lround(px * kPerInch / logicalDpiY()));
 }
 
-QSize ScreenSizeTwips() {
+QRect toPx(int left, int top, int width, int height) {
+    return QRect(toPxX(left), toPxY(top), toPxX(width), toPxY(height));
+}
+
+QSize screenSizeTwips() {
     QScreen* s = screen();
-    if (!s) return QSize(FromPxX(1024), FromPxY(768));
+    if (!s) return QSize(fromPxX(1024), fromPxY(768));
     const QRect g = s->geometry();
-    return QSize(FromPxX(g.width()), FromPxY(g.height()));
+    return QSize(fromPxX(g.width()), fromPxY(g.height()));
 }
 
 } // namespace twips

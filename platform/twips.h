@@ -9,14 +9,14 @@ namespace twips {
 
 inline constexpr int kPerInch = 1440;
 
-double LogicalDpiX();
-double LogicalDpiY();
+double logicalDpiX();
+double logicalDpiY();
 
-int ToPxX(double tw);
-int ToPxY(double tw);
-int FromPxX(int px);
-int FromPxY(int px);
-QRect ToPx(int left, int top, int width, int height);
-QSize ScreenSizeTwips();
+int toPxX(double tw);
+int toPxY(double tw);
+int fromPxX(int px);
+int fromPxY(int px);
+QRect toPx(int left, int top, int width, int height);
+QSize screenSizeTwips();
 
 } // namespace twips

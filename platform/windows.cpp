@@ -6,40 +6,40 @@
 
 namespace windows {
 
-int CenterLeftTw(int screenWidthTw, int windowWidthTw) {
+int centerLeftTw(int screenWidthTw, int windowWidthTw) {
     return (screenWidthTw - windowWidthTw) / 2;
 }
-int CenterTopTw(int screenHeightTw, int windowHeightTw) {
+int centerTopTw(int screenHeightTw, int windowHeightTw) {
     return (screenHeightTw - windowHeightTw - kBottomStripTw) / 2;
 }
-int BottomRightLeftTw(int screenWidthTw, int windowWidthTw) {
+int bottomRightLeftTw(int screenWidthTw, int windowWidthTw) {
     return screenWidthTw - windowWidthTw;
 }
-int BottomRightTopTw(int screenHeightTw, int windowHeightTw) {
+int bottomRightTopTw(int screenHeightTw, int windowHeightTw) {
     return screenHeightTw - windowHeightTw - kBottomStripTw;
 }
 
 namespace {
 QSize windowTw(const QWidget* w) {
     const QSize px = w->frameGeometry().size();
-    return {twips::FromPxX(px.width()), twips::FromPxY(px.height())};
+    return {twips::fromPxX(px.width()), twips::fromPxY(px.height())};
 }
 } // namespace
 
-void Center(QWidget* window) {
+void center(QWidget* window) {
     if (!window) return;
-    const QSize screen = twips::ScreenSizeTwips();
+    const QSize screen = twips::screenSizeTwips();
     const QSize size = windowTw(window);
-    window->move(twips::ToPxX(CenterLeftTw(screen.width(), size.width())),
-                 twips::ToPxY(CenterTopTw(screen.height(), size.height())));
+    window->move(twips::toPxX(centerLeftTw(screen.width(), size.width())),
+                 twips::toPxY(centerTopTw(screen.height(), size.height())));
 }
 
-void BottomRight(QWidget* window) {
+void bottomRight(QWidget* window) {
     if (!window) return;
-    const QSize screen = twips::ScreenSizeTwips();
+    const QSize screen = twips::screenSizeTwips();
     const QSize size = windowTw(window);
-    window->move(twips::ToPxX(BottomRightLeftTw(screen.width(), size.width())),
-                 twips::ToPxY(BottomRightTopTw(screen.height(), size.height())));
+    window->move(twips::toPxX(bottomRightLeftTw(screen.width(), size.width())),
+                 twips::toPxY(bottomRightTopTw(screen.height(), size.height())));
 }
 
 } // namespace windows

@@ -9,12 +9,12 @@ namespace windows {
 inline constexpr int kBottomStripTw = 375;
 
 // Left and top in twips for a window of the given size.
-int CenterLeftTw(int screenWidthTw, int windowWidthTw);
-int CenterTopTw(int screenHeightTw, int windowHeightTw);
-int BottomRightLeftTw(int screenWidthTw, int windowWidthTw);
-int BottomRightTopTw(int screenHeightTw, int windowHeightTw);
+int centerLeftTw(int screenWidthTw, int windowWidthTw);
+int centerTopTw(int screenHeightTw, int windowHeightTw);
+int bottomRightLeftTw(int screenWidthTw, int windowWidthTw);
+int bottomRightTopTw(int screenHeightTw, int windowHeightTw);
 
-void Center(QWidget* window);
-void BottomRight(QWidget* window);
+void center(QWidget* window);
+void bottomRight(QWidget* window);
 
 } // namespace windows

@@ -107,7 +107,7 @@ struct Item {
 
 } // namespace
 
-void GenerateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataSize& size,
+void generateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataSize& size,
                       const std::function<void(long)>& progress) {
     std::mt19937_64 rng(size.seed);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned long long>(n)); };

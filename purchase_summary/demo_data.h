@@ -27,5 +27,5 @@ struct DemoDataSize {
 
 // Fills an empty suite database; throws Failure. progress, when given, gets
 // the number of slip lines written so far.
-void GenerateDemoData(const std::shared_ptr<sql::Connection>& connection, const DemoDataSize& size,
+void generateDemoData(const std::shared_ptr<sql::Connection>& connection, const DemoDataSize& size,
                       const std::function<void(long)>& progress = {});

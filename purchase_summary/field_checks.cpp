@@ -18,7 +18,7 @@ bool blank(const QString& text) {
 
 } // namespace
 
-FieldCheck CheckDate(const QString& text) {
+FieldCheck checkDate(const QString& text) {
     FieldCheck check;
     check.text = text;
     if (blank(text)) return check;
@@ -29,7 +29,7 @@ FieldCheck CheckDate(const QString& text) {
     return check;
 }
 
-FieldCheck CheckStore(const QString& number) {
+FieldCheck checkStore(const QString& number) {
     FieldCheck check;
     check.text = number;
     if (blank(number)) return check;
@@ -44,7 +44,7 @@ FieldCheck CheckStore(const QString& number) {
     return check;
 }
 
-FieldCheck CheckSupplier(const QString& number) {
+FieldCheck checkSupplier(const QString& number) {
     FieldCheck check;
     check.text = number;
     if (blank(number)) return check;

@@ -19,10 +19,10 @@ inline const QString kMsgNoStore = QStringLiteral("無此公司代號");
 
 // A purchase date: blank is accepted; anything else is completed with the
 // separators and must give a storage date.
-FieldCheck CheckDate(const QString& text);
+FieldCheck checkDate(const QString& text);
 // A store/department number: blank is accepted; anything else must be a
 // company in Corp, whose short name and department become the name.
-FieldCheck CheckStore(const QString& number);
+FieldCheck checkStore(const QString& number);
 // A supplier number: always accepted; a filled one names the supplier (empty
 // when there is none).
-FieldCheck CheckSupplier(const QString& number);
+FieldCheck checkSupplier(const QString& number);

@@ -44,12 +44,12 @@ namespace {
 // differ by one blank as other programs of the suite expect.
 QString storeSql1() {
     return QStringLiteral("Select CompNo, ") +
-           SqlConcat({QStringLiteral("CompSName"), QStringLiteral("Deptno")}) +
+           sqlConcat({QStringLiteral("CompSName"), QStringLiteral("Deptno")}) +
            QStringLiteral("  From Corp  order by compno ");
 }
 QString storeSql2() {
     return QStringLiteral("Select CompNo, ") +
-           SqlConcat({QStringLiteral("CompSName"), QStringLiteral("Deptno")}) +
+           sqlConcat({QStringLiteral("CompSName"), QStringLiteral("Deptno")}) +
            QStringLiteral(" From Corp  order by compno ");
 }
 const QString kSuppSql =
@@ -66,7 +66,7 @@ QString version() {
 }
 
 void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(twips::ToPx(left, top, width, height));
+    w->setGeometry(twips::toPx(left, top, width, height));
 }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
@@ -114,13 +114,13 @@ void fmMTL630::build() {
     pal.setColor(QPalette::Window, kWindowBack);
     setPalette(pal);
     setFont(fontOf(QStringLiteral("新細明體"), 12));
-    resize(twips::ToPxX(kFormWidth), twips::ToPxY(kFormHeight));
+    resize(twips::toPxX(kFormWidth), twips::toPxY(kFormHeight));
 
     elaHead = new Panel(this);
     elaHead->setObjectName(QStringLiteral("elaHead"));
     place(elaHead, 0, 0, 10875, 495);
     lblHead[0] =
-        label(elaHead, QStringLiteral("lblHead0"), program::Id(), 90, 120, 1845, 330, Qt::AlignCenter);
+        label(elaHead, QStringLiteral("lblHead0"), program::id(), 90, 120, 1845, 330, Qt::AlignCenter);
     lblHead[0]->setFont(fontOf(QStringLiteral("Times New Roman"), 15.75));
     lblHead[1] = label(elaHead, QStringLiteral("lblHead1"), QStringLiteral("廠商進貨總表(依廠商別)"), 2640,
                        30, 5535, 405, Qt::AlignCenter);
@@ -182,7 +182,7 @@ void fmMTL630::build() {
     place(cmdPrint, 6540, 4230, 2835, 720);
     cmdPrint->setStyleSheet(QStringLiteral("background-color: %1").arg(kPrintBack.name()));
     // The rights check hides it for a group without the print right.
-    NameRightsButton(cmdPrint, kRightsPrint);
+    nameRightsButton(cmdPrint, kRightsPrint);
 
     fgList = new Grid(vsElastic2);
     fgList->setObjectName(QStringLiteral("fgList"));
@@ -191,7 +191,7 @@ void fmMTL630::build() {
                    Qt::AlignRight | Qt::AlignVCenter);
     txtTotalAmt =
         field(vsElastic2, QStringLiteral("txtTotalAmt"), 6660, 5550, 3345, QStringLiteral("總金額"));
-    txtTotalAmt->resize(txtTotalAmt->width(), twips::ToPxY(435));
+    txtTotalAmt->resize(txtTotalAmt->width(), twips::toPxY(435));
     txtTotalAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     txtTotalAmt->setReadOnly(true);
 
@@ -224,7 +224,7 @@ void fmMTL630::build() {
     for (QLineEdit* typed : {txtDateB, txtDateE, txtGLCOM1, txtGLCOM2, txtSuppNo1, txtSuppNo2})
         typed->installEventFilter(this);
     vsElastic2->installEventFilter(this);
-    setMinimumSize(twips::ToPxX(kFormWidth) / 2, twips::ToPxY(kFormHeight) / 2);
+    setMinimumSize(twips::toPxX(kFormWidth) / 2, twips::toPxY(kFormHeight) / 2);
 
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
@@ -240,25 +240,25 @@ void fmMTL630::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = width();
     const int h = height();
-    const int bar = twips::ToPxY(555);
-    elaHead->setGeometry(0, 0, w, twips::ToPxY(495));
-    tabPage->setGeometry(twips::ToPxX(240), twips::ToPxY(600), std::max(0, w - twips::ToPxX(240 + 210)),
-                         std::max(0, h - twips::ToPxY(600 + 30) - bar));
+    const int bar = twips::toPxY(555);
+    elaHead->setGeometry(0, 0, w, twips::toPxY(495));
+    tabPage->setGeometry(twips::toPxX(240), twips::toPxY(600), std::max(0, w - twips::toPxX(240 + 210)),
+                         std::max(0, h - twips::toPxY(600 + 30) - bar));
     elaSBar->setGeometry(0, h - bar, w, bar);
     // the status label and the exit button keep their distance from the right edge
-    const int right = w - twips::ToPxX(kFormWidth);
-    cmdExit->move(twips::ToPxX(9570) + right, twips::ToPxY(60));
-    lblStatus->move(twips::ToPxX(7980) + right, twips::ToPxY(195));
-    elaMsg->resize(std::max(0, twips::ToPxX(6315) + right), elaMsg->height());
+    const int right = w - twips::toPxX(kFormWidth);
+    cmdExit->move(twips::toPxX(9570) + right, twips::toPxY(60));
+    lblStatus->move(twips::toPxX(7980) + right, twips::toPxY(195));
+    elaMsg->resize(std::max(0, twips::toPxX(6315) + right), elaMsg->height());
 }
 
 void fmMTL630::layoutResult() {
     const int w = vsElastic2->width();
     const int h = vsElastic2->height();
-    fgList->setGeometry(twips::ToPxX(210), twips::ToPxY(90), std::max(0, w - twips::ToPxX(210 + 60)),
-                        std::max(0, h - twips::ToPxY(90 + 810)));
-    txtTotalAmt->move(w - twips::ToPxX(330 + 3345), h - twips::ToPxY(645));
-    Label7->move(w - twips::ToPxX(3780 + 945), h - twips::ToPxY(570));
+    fgList->setGeometry(twips::toPxX(210), twips::toPxY(90), std::max(0, w - twips::toPxX(210 + 60)),
+                        std::max(0, h - twips::toPxY(90 + 810)));
+    txtTotalAmt->move(w - twips::toPxX(330 + 3345), h - twips::toPxY(645));
+    Label7->move(w - twips::toPxX(3780 + 945), h - twips::toPxY(570));
 }
 
 void fmMTL630::showEvent(QShowEvent* event) {
@@ -271,7 +271,7 @@ void fmMTL630::showEvent(QShowEvent* event) {
 
 void fmMTL630::InitForm() {
     try {
-        const QFileInfo exe(program::ExecutablePath());
+        const QFileInfo exe(program::executablePath());
         if (exe.isFile())
             lblHead[0]->setToolTip(QStringLiteral("檔案日期:") +
                                    QLocale().toString(exe.lastModified(), QLocale::ShortFormat));
@@ -279,7 +279,7 @@ void fmMTL630::InitForm() {
         lblHead[2]->setText(DBDateDisp(program::Now().date()));
         lblStatus->setText(gvUserID);
         lblStatus->setToolTip(gCnn && gCnn->isOpen()
-                                  ? sql::MaskPasswords(gCnn->property(QStringLiteral("Data Source")))
+                                  ? sql::maskPasswords(gCnn->property(QStringLiteral("Data Source")))
                                   : QString());
         lblMode->clear();
         elaMsg->setCaption(QStringLiteral("V.") + version());
@@ -296,8 +296,8 @@ void fmMTL630::Form_Load() {
         const QDate today = program::Now().date();
         txtDateB->setText(DBDateDisp(QDate(today.year(), today.month(), 1)));
         txtDateE->setText(DBDateDisp(today));
-        PrepareResultGrid(*fgList);
-        SetEditMode(ControlsOf(this));
+        prepareResultGrid(*fgList);
+        SetEditMode(controlsOf(this));
         FormBottomRight(this);
         // the lowest tab stop: the user can type the first date at once
         txtDateB->setFocus(Qt::OtherFocusReason);
@@ -311,7 +311,7 @@ bool fmMTL630::isTyped(QObject* o) const {
            o == txtSuppNo2;
 }
 
-void fmMTL630::DblClick(QLineEdit* f) {
+void fmMTL630::dblClick(QLineEdit* f) {
     if (f == txtDateB)
         txtDateB_DblClick();
     else if (f == txtDateE)
@@ -326,7 +326,7 @@ void fmMTL630::DblClick(QLineEdit* f) {
         txtSuppNo2_DblClick();
 }
 
-bool fmMTL630::ValidateField(QLineEdit* f) {
+bool fmMTL630::validateField(QLineEdit* f) {
     bool cancel = false;
     refused_ = nullptr;
     if (f == txtDateB)
@@ -365,17 +365,17 @@ bool fmMTL630::eventFilter(QObject* watched, QEvent* event) {
             (next && (next == cmdExit || elaSBar->isAncestorOf(next))))
             break;
         validating_ = true;
-        const bool ok = ValidateField(f);
+        const bool ok = validateField(f);
         validating_ = false;
         if (!ok) f->setFocus(Qt::OtherFocusReason);
         break;
     }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        const int code = KeyCodeOf(key);
+        const int code = keyCodeOf(key);
         if (code == keycode::F8 && f != txtDateB && f != txtDateE) {
             QMetaObject::invokeMethod(
-                this, [this, f] { DblClick(f); }, Qt::QueuedConnection);
+                this, [this, f] { dblClick(f); }, Qt::QueuedConnection);
             return true;
         }
         if (code == keycode::Enter || code == keycode::Down || code == keycode::Up) {
@@ -387,7 +387,7 @@ bool fmMTL630::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
         // after the event, so that a modal picker does not run inside it
         QMetaObject::invokeMethod(
-            this, [this, f] { DblClick(f); }, Qt::QueuedConnection);
+            this, [this, f] { dblClick(f); }, Qt::QueuedConnection);
         return true;
     default:
         break;
@@ -416,43 +416,43 @@ void fmMTL630::applyCheck(QLineEdit* f, QLineEdit* name, const std::function<Fie
 
 void fmMTL630::txtDateB_Validate(bool& cancel) {
     applyCheck(
-        txtDateB, nullptr, [this] { return CheckDate(txtDateB->text()); }, cancel,
+        txtDateB, nullptr, [this] { return checkDate(txtDateB->text()); }, cancel,
         QStringLiteral("txtDateB_Validate"));
 }
 void fmMTL630::txtDateE_Validate(bool& cancel) {
     applyCheck(
-        txtDateE, nullptr, [this] { return CheckDate(txtDateE->text()); }, cancel,
+        txtDateE, nullptr, [this] { return checkDate(txtDateE->text()); }, cancel,
         QStringLiteral("txtDateE_Validate"));
 }
 void fmMTL630::txtGLCOM1_Validate(bool& cancel) {
     applyCheck(
-        txtGLCOM1, txtGLComName1, [this] { return CheckStore(txtGLCOM1->text()); }, cancel,
+        txtGLCOM1, txtGLComName1, [this] { return checkStore(txtGLCOM1->text()); }, cancel,
         QStringLiteral("txtGlCom1_Validate"));
 }
 void fmMTL630::txtGLCOM2_Validate(bool& cancel) {
     applyCheck(
-        txtGLCOM2, txtGLComName2, [this] { return CheckStore(txtGLCOM2->text()); }, cancel,
+        txtGLCOM2, txtGLComName2, [this] { return checkStore(txtGLCOM2->text()); }, cancel,
         QStringLiteral("txtGlCom2_Validate"));
 }
 void fmMTL630::txtSuppNo1_Validate(bool& cancel) {
     applyCheck(
-        txtSuppNo1, txtSuppName1, [this] { return CheckSupplier(txtSuppNo1->text()); }, cancel,
+        txtSuppNo1, txtSuppName1, [this] { return checkSupplier(txtSuppNo1->text()); }, cancel,
         QStringLiteral("txtSuppNo1_Validate"));
 }
 void fmMTL630::txtSuppNo2_Validate(bool& cancel) {
     applyCheck(
-        txtSuppNo2, txtSuppName2, [this] { return CheckSupplier(txtSuppNo2->text()); }, cancel,
+        txtSuppNo2, txtSuppName2, [this] { return checkSupplier(txtSuppNo2->text()); }, cancel,
         QStringLiteral("txtSuppNo2_Validate"));
 }
 
-bool fmMTL630::ValidateFocusedField() {
+bool fmMTL630::validateFocusedField() {
     auto* f = qobject_cast<QLineEdit*>(focusWidget());
     if (!f || !isTyped(f)) return true;
     // refused on leaving it a moment ago (the click that led here took the
     // focus first): the message already stands in the panel
     if (f == refused_ && f->text() == refusedText_) return false;
     validating_ = true;
-    const bool ok = ValidateField(f);
+    const bool ok = validateField(f);
     validating_ = false;
     if (!ok) f->setFocus(Qt::OtherFocusReason);
     return ok;
@@ -460,7 +460,7 @@ bool fmMTL630::ValidateFocusedField() {
 
 void fmMTL630::pickDate(QLineEdit* f) {
     try {
-        frmFgDate& picker = frmFgDate::Form();
+        frmFgDate& picker = frmFgDate::form();
         if (picker.PickDate()) f->setText(picker.DATEPICKED);
     } catch (...) {
     }
@@ -470,9 +470,9 @@ void fmMTL630::pick(QLineEdit* f, QLineEdit* name, const QString& sqlText, bool 
     try {
         gvSQL = sqlText;
         if (supplierTitles)
-            frmCode::Form().ShowPick(gvSQL, f, name, QStringLiteral("廠商代碼"), QStringLiteral("廠商名稱"));
+            frmCode::form().ShowPick(gvSQL, f, name, QStringLiteral("廠商代碼"), QStringLiteral("廠商名稱"));
         else
-            frmCode::Form().ShowPick(gvSQL, f, name);
+            frmCode::form().ShowPick(gvSQL, f, name);
     } catch (...) {
     }
 }
@@ -496,25 +496,25 @@ void fmMTL630::txtSuppNo2_DblClick() {
     pick(txtSuppNo2, txtSuppName2, kSuppSql, true);
 }
 
-PurchaseCriteria fmMTL630::Criteria() const {
+PurchaseCriteria fmMTL630::criteria() const {
     return {txtDateB->text(),  txtDateE->text(),   txtGLCOM1->text(),
             txtGLCOM2->text(), txtSuppNo1->text(), txtSuppNo2->text()};
 }
 
-ReportFields fmMTL630::Fields() const {
+ReportFields fmMTL630::fields() const {
     return {txtDateB->text(),  txtDateE->text(),      txtGLCOM1->text(),  txtGLComName1->text(),
             txtGLCOM2->text(), txtGLComName2->text(), txtSuppNo1->text(), txtSuppNo2->text()};
 }
 
 void fmMTL630::QryData() {
-    const QString total = ::QryData(Criteria(), *fgList);
+    const QString total = ::QryData(criteria(), *fgList);
     if (!total.isNull()) txtTotalAmt->setText(total);
 }
 
 void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {
     try {
         if (newTab != 1) return;
-        if (!ValidateFocusedField()) {
+        if (!validateFocusedField()) {
             cancel = true;
             return;
         }
@@ -532,16 +532,16 @@ void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {
 
 void fmMTL630::cmdPrint_Click() {
     try {
-        if (!ValidateFocusedField()) return;
+        if (!validateFocusedField()) return;
         QryData();
         if (fgList->rows() <= 1) {
             gvPrompt = kMsgNoData;
             DispElaMsg(elaMsg, gvPrompt);
             return;
         }
-        frmPrint& preview = frmPrint::Instance();
-        BuildPurchaseReport(preview, *fgList, Fields(), txtTotalAmt->text());
-        preview.ShowModal();
+        frmPrint& preview = frmPrint::instance();
+        buildPurchaseReport(preview, *fgList, fields(), txtTotalAmt->text());
+        preview.showModal();
     } catch (...) {
         WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));
     }
@@ -555,7 +555,7 @@ void fmMTL630::cmdExit_Click() {
     try {
         elaMsg->setCaption(QString());
         if (dlg::MsgBox(kAskExit, dlg::Icon::Information, dlg::Buttons::YesNo) == dlg::Answer::Yes)
-            EndProgram(0);
+            endProgram(0);
     } catch (...) {
     }
 }

@@ -73,16 +73,16 @@ public:
     void txtSuppNo1_DblClick();
     void txtSuppNo2_DblClick();
 
-    PurchaseCriteria Criteria() const;
-    ReportFields Fields() const;
+    PurchaseCriteria criteria() const;
+    ReportFields fields() const;
     // Runs a field's validation as leaving it would; false when refused.
-    bool ValidateField(QLineEdit* field);
+    bool validateField(QLineEdit* field);
     // Before the query or the report runs: the typed field that has the focus
     // is validated as if it were left; false when it is refused (the focus
     // stays in it).
-    bool ValidateFocusedField();
+    bool validateFocusedField();
     // The double click of a typed field (F8 in the number fields does the same).
-    void DblClick(QLineEdit* field);
+    void dblClick(QLineEdit* field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

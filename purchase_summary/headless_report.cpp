@@ -132,10 +132,10 @@ private:
 // error reports they made (ErrorReportWatch).
 class ConsoleDialogs : public dlg::Interceptor {
 public:
-    explicit ConsoleDialogs(Console& console) : console_(console), previous_(dlg::CurrentInterceptor()) {
-        dlg::SetInterceptor(this);
+    explicit ConsoleDialogs(Console& console) : console_(console), previous_(dlg::currentInterceptor()) {
+        dlg::setInterceptor(this);
     }
-    ~ConsoleDialogs() override { dlg::SetInterceptor(previous_); }
+    ~ConsoleDialogs() override { dlg::setInterceptor(previous_); }
     ConsoleDialogs(const ConsoleDialogs&) = delete;
     ConsoleDialogs& operator=(const ConsoleDialogs&) = delete;
 
@@ -164,9 +164,9 @@ private:
 // error log is, so that a scheduled run's output says what to fix.
 QString connectionFailureDetail() {
     QString detail;
-    const std::optional<ErrorReport> last = LastErrorReport();
+    const std::optional<ErrorReport> last = lastErrorReport();
     if (last && last->label == QLatin1String("ConnectADO"))
-        detail += QStringLiteral("原因: ") + sql::MaskPasswords(last->failure.description()) + kCrLf;
+        detail += QStringLiteral("原因: ") + sql::maskPasswords(last->failure.description()) + kCrLf;
     detail += QStringLiteral("錯誤記錄檔: ") + gvErrFile;
     return detail;
 }
@@ -176,10 +176,10 @@ QString connectionFailureDetail() {
 // does, so that a scheduled command need not carry the password.
 bool connectGiven(const QString& cntStr) {
     const QString key = store::GetSetting(kAppSys, kSectionKv, kKeyApId);
-    gvDBPwd = Encrypt(store::GetSetting(kAppOrb, kSectionDbPwd, key), ScrambleKey());
-    gvCntStr = gvDBPwd.isEmpty() ? cntStr : AddDBPwd(cntStr, gvDBPwd);
+    gvDBPwd = Encrypt(store::GetSetting(kAppOrb, kSectionDbPwd, key), scrambleKey());
+    gvCntStr = gvDBPwd.isEmpty() ? cntStr : addDBPwd(cntStr, gvDBPwd);
     if (!ConnectADO(gvCntStr, gCnn)) {
-        gvPrompt = QStringLiteral("連線失敗!") + kCrLf + sql::MaskPasswords(gvCntStr) + kCrLf;
+        gvPrompt = QStringLiteral("連線失敗!") + kCrLf + sql::maskPasswords(gvCntStr) + kCrLf;
         dlg::MsgBox(gvPrompt, dlg::Icon::Error);
         return false;
     }
@@ -190,7 +190,7 @@ bool connectGiven(const QString& cntStr) {
 // A file database named relative to where the command was given is found
 // there, not beside the program (start-up changes the working folder).
 QString withAbsoluteDataSource(const QString& cntStr, const QString& callerFolder) {
-    const QMap<QString, QString> parts = sql::ParseConnectionString(cntStr);
+    const QMap<QString, QString> parts = sql::parseConnectionString(cntStr);
     const QString provider = parts.value(QStringLiteral("provider"));
     const bool file = provider.contains(QLatin1String("SQLite"), Qt::CaseInsensitive) ||
                       provider.contains(QLatin1String("Jet"), Qt::CaseInsensitive);
@@ -203,19 +203,19 @@ QString withAbsoluteDataSource(const QString& cntStr, const QString& callerFolde
     const QRegularExpressionMatch m = re.match(cntStr);
     if (!m.hasMatch() || m.captured(3).trimmed() != source) return cntStr;
     QString out = cntStr;
-    out.replace(m.capturedStart(3), m.capturedLength(3), fsname::Absolute(source, callerFolder));
+    out.replace(m.capturedStart(3), m.capturedLength(3), fsname::absolute(source, callerFolder));
     return out;
 }
 
 // The file named on the command line, resolved against the caller's folder.
 QString absolute(const std::optional<QString>& path, const QString& callerFolder) {
-    return path ? fsname::Absolute(*path, callerFolder) : QString();
+    return path ? fsname::absolute(*path, callerFolder) : QString();
 }
 
 // "已寫入" with what really happened to a device or a pipe.
 QString writtenLine(const QString& path) {
     struct stat st {};
-    const QByteArray name = fsname::Encode(path);
+    const QByteArray name = fsname::encode(path);
     const bool device = ::stat(name.constData(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
     return QStringLiteral("已寫入：") + path +
            (device ? QStringLiteral(" (裝置或管道，直接寫入)") : QString());
@@ -228,14 +228,14 @@ public:
     int exec() {
         // Start-up changes the working folder; files named on the command
         // line are the caller's.
-        const QString caller = fsname::CurrentFolder();
+        const QString caller = fsname::currentFolder();
         iniPath_ = absolute(o_.ini, caller);
         gridPath_ = absolute(o_.grid, caller);
         csvPath_ = absolute(o_.csv, caller);
         pdfPath_ = absolute(o_.pdf, caller);
         xlsxPath_ = absolute(o_.xlsx, caller);
         if (o_.connect) connect_ = withAbsoluteDataSource(*o_.connect, caller);
-        SetEndProgramHandler([this](int) { ended_ = true; });
+        setEndProgramHandler([this](int) { ended_ = true; });
         try {
             return steps();
         } catch (...) {
@@ -245,15 +245,15 @@ public:
     }
 
     ~Run() {
-        SetEndProgramHandler({});
+        setEndProgramHandler({});
         QDir::setCurrent(workingFolder_);
     }
 
 private:
     int steps() {
-        ResetGlobals();
-        dlg::SetTitle(program::Id());
-        fonts::RegisterSubstitutions();
+        resetGlobals();
+        dlg::setTitle(program::id());
+        fonts::registerSubstitutions();
         if (o_.ini) {
             const QFileInfo ini(iniPath_);
             if (!ini.isFile()) {
@@ -278,7 +278,7 @@ private:
             store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, *o_.user);
         }
         QStringList denied;
-        if (!SetRight(program::Id(), gvPrompt, nullptr, &denied)) {
+        if (!SetRight(program::id(), gvPrompt, nullptr, &denied)) {
             gvPrompt = gvPrompt + kCrLf + LocalMsg(QStringLiteral("ProgStopRun"));
             console_.err(gvPrompt);
             return NoRight;
@@ -291,11 +291,11 @@ private:
 
         if (const int status = takeCriteria(); status != Done) return status;
 
-        PrepareResultGrid(grid_);
+        prepareResultGrid(grid_);
         qsizetype reports = reported();
         const QString total = QryData(criteria_, grid_);
         if (reported() > reports) return DbFailure;
-        if (!PeriodGiven(criteria_)) return Refused; // QryData has shown why
+        if (!periodGiven(criteria_)) return Refused; // QryData has shown why
         if (grid_.rows() <= 1) {
             console_.err(kMsgNoData);
             return NoData;
@@ -304,7 +304,7 @@ private:
         QStringList written;
         if (o_.grid) {
             try {
-                textfile::Write(gridPath_, GridFileText(grid_));
+                textfile::write(gridPath_, gridFileText(grid_));
             } catch (...) {
                 WriteErr(QStringLiteral("SaveFG2File"));
                 return OtherFailure;
@@ -313,7 +313,7 @@ private:
         }
         if (o_.xlsx) {
             try {
-                WriteGridXlsxFile(grid_, xlsxPath_, QStringLiteral("廠商進貨總表"));
+                writeGridXlsxFile(grid_, xlsxPath_, QStringLiteral("廠商進貨總表"));
             } catch (...) {
                 WriteErr(QStringLiteral("SaveFG2Xlsx"));
                 return OtherFailure;
@@ -321,10 +321,10 @@ private:
             written << xlsxPath_;
         }
         if (o_.csv || o_.pdf) {
-            frmPrint& preview = frmPrint::Instance();
+            frmPrint& preview = frmPrint::instance();
             reports = reported();
             try {
-                BuildPurchaseReport(preview, grid_, fields_, total);
+                buildPurchaseReport(preview, grid_, fields_, total);
             } catch (...) {
                 WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));
                 return DbFailure;
@@ -332,7 +332,7 @@ private:
             if (reported() > reports) return DbFailure;
             if (o_.csv) {
                 try {
-                    const QString missing = WriteCsvFile(csvPath_, preview.LineStoreRows());
+                    const QString missing = writeCsvFile(csvPath_, preview.lineStoreRows());
                     if (!missing.isEmpty())
                         console_.err(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：") +
                                      missing);
@@ -344,7 +344,7 @@ private:
             }
             if (o_.pdf) {
                 try {
-                    engine::WritePdf(preview.vsp->Pages(), pdfPath_);
+                    engine::writePdf(preview.vsp->pages(), pdfPath_);
                 } catch (...) {
                     WriteErr(QStringLiteral("SavePDF"));
                     return OtherFailure;
@@ -376,14 +376,14 @@ private:
             QString* text;
             QString* name;
         } criteria[] = {
-            {"--from", o_.from, CheckDate, "txtDateB_Validate", &criteria_.dateB, nullptr},
-            {"--to", o_.to, CheckDate, "txtDateE_Validate", &criteria_.dateE, nullptr},
-            {"--dept-from", o_.deptFrom, CheckStore, "txtGlCom1_Validate", &criteria_.glcom1,
+            {"--from", o_.from, checkDate, "txtDateB_Validate", &criteria_.dateB, nullptr},
+            {"--to", o_.to, checkDate, "txtDateE_Validate", &criteria_.dateE, nullptr},
+            {"--dept-from", o_.deptFrom, checkStore, "txtGlCom1_Validate", &criteria_.glcom1,
              &fields_.glcomName1},
-            {"--dept-to", o_.deptTo, CheckStore, "txtGlCom2_Validate", &criteria_.glcom2,
+            {"--dept-to", o_.deptTo, checkStore, "txtGlCom2_Validate", &criteria_.glcom2,
              &fields_.glcomName2},
-            {"--supp-from", o_.suppFrom, CheckSupplier, "txtSuppNo1_Validate", &criteria_.suppNo1, nullptr},
-            {"--supp-to", o_.suppTo, CheckSupplier, "txtSuppNo2_Validate", &criteria_.suppNo2, nullptr},
+            {"--supp-from", o_.suppFrom, checkSupplier, "txtSuppNo1_Validate", &criteria_.suppNo1, nullptr},
+            {"--supp-to", o_.suppTo, checkSupplier, "txtSuppNo2_Validate", &criteria_.suppNo2, nullptr},
         };
         for (const auto& c : criteria) {
             const qsizetype reports = reported();
@@ -433,7 +433,7 @@ private:
 
 } // namespace
 
-QString GridFileText(const Grid& grid) {
+QString gridFileText(const Grid& grid) {
     QStringList lines;
     lines.reserve(grid.rows());
     for (int r = 0; r < grid.rows(); ++r) {
@@ -443,10 +443,10 @@ QString GridFileText(const Grid& grid) {
             cells << grid.textMatrix(r, c);
         lines << cells.join(QLatin1Char('\t'));
     }
-    return textfile::JoinCrLf(lines);
+    return textfile::joinCrLf(lines);
 }
 
-int RunHeadlessReport(const QStringList& arguments, QIODevice& out, QIODevice& err) {
+int runHeadlessReport(const QStringList& arguments, QIODevice& out, QIODevice& err) {
     Console console(out, err);
     Options o;
     if (const QString wrong = parseArguments(arguments, o); !wrong.isEmpty()) {
@@ -462,11 +462,11 @@ int RunHeadlessReport(const QStringList& arguments, QIODevice& out, QIODevice& e
     return run.exec();
 }
 
-int RunHeadlessReport(const QStringList& arguments) {
+int runHeadlessReport(const QStringList& arguments) {
     QFile out, err;
     out.open(stdout, QIODevice::WriteOnly);
     err.open(stderr, QIODevice::WriteOnly);
-    const int status = RunHeadlessReport(arguments, out, err);
+    const int status = runHeadlessReport(arguments, out, err);
     out.flush();
     err.flush();
     return status;

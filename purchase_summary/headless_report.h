@@ -31,12 +31,12 @@ inline const QString kUsage = QStringLiteral(
 } // namespace headless
 
 // arguments: the options alone, without the program's name. Returns the exit
-// status. Replaces the handler of EndProgram while it runs.
-int RunHeadlessReport(const QStringList& arguments);
+// status. Replaces the handler of endProgram while it runs.
+int runHeadlessReport(const QStringList& arguments);
 // The same, with what would go to standard output and standard error written
 // (UTF-8) into out and err.
-int RunHeadlessReport(const QStringList& arguments, QIODevice& out, QIODevice& err);
+int runHeadlessReport(const QStringList& arguments, QIODevice& out, QIODevice& err);
 
 // Every row of the grid from the header on, cells joined by a tab, each line
 // ended by CR LF: the form SaveFG2File writes a grid in.
-QString GridFileText(const Grid& grid);
+QString gridFileText(const Grid& grid);

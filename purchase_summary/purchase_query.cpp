@@ -230,7 +230,7 @@ int addRow(Grid& g) {
 
 } // namespace
 
-void PrepareResultGrid(Grid& fgList) {
+void prepareResultGrid(Grid& fgList) {
     fgList.setCols(9);
     fgList.setFixedCols(0);
     fgList.setRows(1);
@@ -239,7 +239,7 @@ void PrepareResultGrid(Grid& fgList) {
     fgList.autoSize(0, fgList.cols() - 1);
 }
 
-QString PurchaseCondition(const PurchaseCriteria& c) {
+QString purchaseCondition(const PurchaseCriteria& c) {
     const QString start = DBDateSave(c.dateB);
     const QString end = DBDateSave(c.dateE);
     QString w = QStringLiteral(" Where 1 = 1");
@@ -259,13 +259,13 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
     QString result;
     try {
         fgList.setRows(1);
-        if (!PeriodGiven(c)) {
+        if (!periodGiven(c)) {
             gvPrompt = kMsgNoPeriod;
             dlg::MsgBox(gvPrompt, dlg::Icon::Error);
             fgList.setRedraw(redraw);
             return {};
         }
-        const QString w = PurchaseCondition(c);
+        const QString w = purchaseCondition(c);
         const bool onePass =
             plan == QueryPlan::Combined || (plan == QueryPlan::Auto && comparesCodesExactly());
         QList<SupplierTotal> suppliers = onePass ? readInOnePass(w) : readPerSupplier(w);
@@ -299,12 +299,12 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
                 fgList.setTextMatrix(r, ColStkName, item.name + item.dscp);
                 fgList.setTextMatrix(r, ColUnit, item.unit);
                 fgList.setTextMatrix(r, ColPrice, unitPrice(line.amountText, line.qtyText, qty));
-                fgList.setTextMatrix(r, ColQty, PlainNumber(qty));
+                fgList.setTextMatrix(r, ColQty, plainNumber(qty));
                 fgList.setTextMatrix(r, ColAmt, FormatNumber(amount, gvAmtFmt));
             }
             r = addRow(fgList);
             fgList.setTextMatrix(r, ColStkNo, kTotalLabel);
-            fgList.setTextMatrix(r, ColQty, PlainNumber(s.qty));
+            fgList.setTextMatrix(r, ColQty, plainNumber(s.qty));
             fgList.setTextMatrix(r, ColAmt, FormatNumber(s.amount, gvAmtFmt));
             grandTotal += s.amount;
         }

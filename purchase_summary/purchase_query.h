@@ -32,17 +32,17 @@ enum ResultCol {
 
 // Whether both period fields hold a text; QryData refuses to run otherwise
 // (a text of blanks counts as given).
-inline bool PeriodGiven(const PurchaseCriteria& c) {
+inline bool periodGiven(const PurchaseCriteria& c) {
     return !c.dateB.isEmpty() && !c.dateE.isEmpty();
 }
 
 // Prepares the result grid: 9 columns, no fixed column, the header row alone.
-void PrepareResultGrid(Grid& fgList);
+void prepareResultGrid(Grid& fgList);
 
 // The condition of both statements, " Where 1 = 1" and one term per filled
 // field. The end date covers its whole day: the bound is "before the next day
 // 00:00:00", so that times with fractions of a second count too.
-QString PurchaseCondition(const PurchaseCriteria& criteria);
+QString purchaseCondition(const PurchaseCriteria& criteria);
 
 // How the totals are read. PerSupplier runs the supplier statement and one
 // statement per supplier. Combined reads the item totals of all suppliers in

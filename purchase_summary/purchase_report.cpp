@@ -13,28 +13,28 @@ bool filled(const QString& s) {
 
 } // namespace
 
-QString ReportCell(const QString& text) {
+QString reportCell(const QString& text) {
     QString s = text;
     s.replace(QLatin1Char('|'), QChar(0xFF5C));
     s.replace(QLatin1Char(';'), QChar(0xFF1B));
     return s;
 }
 
-void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportFields& f,
+void buildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportFields& f,
                          const QString& totalAmt) {
     auto& vsp = *w.vsp;
     w.ResetPage(kReportLineStoreCols);
     w.fvHeader = kReportTitle;
-    vsp.StartDoc();
+    vsp.startDoc();
 
     const QString period = QStringLiteral("列印期間：") + f.dateB + QStringLiteral(" 至 ") + f.dateE;
-    vsp.Paragraph(period);
+    vsp.paragraph(period);
     w.AddFGLine(period);
 
     if (filled(f.suppNo1) || filled(f.suppNo2))
-        vsp.Paragraph(QStringLiteral("廠商 ：") + f.suppNo1 + QStringLiteral(" - ") + f.suppNo2);
+        vsp.paragraph(QStringLiteral("廠商 ：") + f.suppNo1 + QStringLiteral(" - ") + f.suppNo2);
 
-    vsp.SetTableSep(QStringLiteral("|;"));
+    vsp.setTableSep(QStringLiteral("|;"));
     const bool storeRange = filled(f.glcom1) || filled(f.glcom2);
     // The heading lines are paragraphs: names stand in them as stored, and
     // the line store keeps each whole, whatever separators it holds.
@@ -43,34 +43,34 @@ void BuildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportField
 
     for (int r = 1; r < fgList.rows(); ++r) {
         if (fgList.rowData(r).toString() == kStartMark) {
-            vsp.SetTextAlign(engine::Align::Left);
-            vsp.SetCurrentY(vsp.CurrentY() + 300);
+            vsp.setTextAlign(engine::Align::Left);
+            vsp.setCurrentY(vsp.currentY() + 300);
             if (storeRange) {
-                vsp.Paragraph(storeLine);
-                w.AddFGText(storeLine);
+                vsp.paragraph(storeLine);
+                w.addFGText(storeLine);
             }
             const QString heading = QStringLiteral("進貨廠商：") + fgList.textMatrix(r, ColSuppNo) +
                                     QStringLiteral(" - ") + fgList.textMatrix(r, ColSuppName);
-            vsp.Paragraph(heading);
-            w.AddFGText(heading);
-            vsp.SetTextAlign(engine::Align::Center);
-            vsp.AddTable(kReportFormat, QString(), kReportHeadings, QColor(),
-                         engine::ColorFromNumber(engine::kYellow));
+            vsp.paragraph(heading);
+            w.addFGText(heading);
+            vsp.setTextAlign(engine::Align::Center);
+            vsp.addTable(kReportFormat, QString(), kReportHeadings, QColor(),
+                         engine::colorFromNumber(engine::kYellow));
             w.AddFGLine(kReportHeadings);
         } else {
             QStringList cells;
             for (int c = ColSuppStkNo; c <= ColAmt; ++c)
-                cells << ReportCell(fgList.textMatrix(r, c));
+                cells << reportCell(fgList.textMatrix(r, c));
             const QString body = cells.join(QLatin1Char('|')) + QLatin1Char(';');
-            vsp.SetTextAlign(engine::Align::Center);
-            vsp.AddTable(kReportFormat, kReportHeadings, body, engine::ColorFromNumber(engine::kYellow),
+            vsp.setTextAlign(engine::Align::Center);
+            vsp.addTable(kReportFormat, kReportHeadings, body, engine::colorFromNumber(engine::kYellow),
                          QColor(), true);
             w.AddFGLine(body);
         }
     }
 
-    vsp.SetCurrentY(vsp.CurrentY() + 500);
-    vsp.SetTextAlign(engine::Align::Center);
-    vsp.Paragraph(QStringLiteral("進貨總金額：") + totalAmt);
-    vsp.EndDoc();
+    vsp.setCurrentY(vsp.currentY() + 500);
+    vsp.setTextAlign(engine::Align::Center);
+    vsp.paragraph(QStringLiteral("進貨總金額：") + totalAmt);
+    vsp.endDoc();
 }

@@ -21,10 +21,10 @@ inline constexpr int kReportLineStoreCols = 15;
 // Lays out the purchase summary of an already filled result grid in the
 // preview window's document and line store, up to and including the end of
 // the document. Throws Failure; the caller reports it.
-void BuildPurchaseReport(PreviewWindow& window, const Grid& fgList, const ReportFields& fields,
+void buildPurchaseReport(PreviewWindow& window, const Grid& fgList, const ReportFields& fields,
                          const QString& totalAmt);
 
 // A table cell's value as it may stand between the table separators: a "|" or ";" in
 // a name would otherwise split the cell or end the row, so it becomes its
 // full-width form, which Big5 also holds.
-QString ReportCell(const QString& text);
+QString reportCell(const QString& text);

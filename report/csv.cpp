@@ -3,7 +3,7 @@
 #include "platform/big5.h"
 #include "platform/textfile.h"
 
-QString CsvField(const QString& cell) {
+QString csvField(const QString& cell) {
     static const QString special = QStringLiteral(",\"\r\n");
     bool quote = false;
     for (QChar ch : cell)
@@ -17,23 +17,23 @@ QString CsvField(const QString& cell) {
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-QString CsvText(const QList<QStringList>& rows) {
+QString csvText(const QList<QStringList>& rows) {
     QString text;
     for (const QStringList& row : rows) {
         QStringList fields;
         fields.reserve(row.size());
         for (const QString& cell : row)
-            fields << CsvField(cell);
+            fields << csvField(cell);
         text += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
     }
     return text;
 }
 
-QString WriteCsvFile(const QString& path, const QList<QStringList>& rows) {
-    const QString text = CsvText(rows);
+QString writeCsvFile(const QString& path, const QList<QStringList>& rows) {
+    const QString text = csvText(rows);
     // A round trip settles the common case without looking at each character.
-    const bool whole = big5::Decode(big5::Encode(text)) == text;
-    const QString missing = whole ? QString() : big5::Unencodable(text);
-    textfile::Write(path, text);
+    const bool whole = big5::decode(big5::encode(text)) == text;
+    const QString missing = whole ? QString() : big5::unencodable(text);
+    textfile::write(path, text);
     return missing;
 }

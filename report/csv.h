@@ -7,10 +7,10 @@
 // Comma-separated text as the report windows save it: one CR LF ended line
 // per row, a cell quoted (inner quotes doubled) only when it holds a comma, a
 // quote, CR or LF, so amounts such as 1,234.00 stay one field.
-QString CsvField(const QString& cell);
-QString CsvText(const QList<QStringList>& rows);
+QString csvField(const QString& cell);
+QString csvText(const QList<QStringList>& rows);
 
 // Writes the rows as a Big5 file, replacing an existing one. Characters Big5
 // cannot hold are written as "?"; they are returned, each once, so the caller
 // can tell the user. Throws Failure when the file cannot be written.
-QString WriteCsvFile(const QString& path, const QList<QStringList>& rows);
+QString writeCsvFile(const QString& path, const QList<QStringList>& rows);

@@ -7,7 +7,7 @@ frmPrint::frmPrint(QWidget* parent) : PreviewWindow(QStringLiteral("frmPrintSign
     Form_Load();
 }
 
-frmPrint& frmPrint::Instance() {
+frmPrint& frmPrint::instance() {
     static frmPrint* window = new frmPrint;
     return *window;
 }
@@ -15,26 +15,26 @@ frmPrint& frmPrint::Instance() {
 void frmPrint::Form_Load() {
     try {
         setWindowTitle(QStringLiteral("報表預覽畫面"));
-        SetEngineDefaults();
+        setEngineDefaults();
     } catch (...) {
-        WriteErr(Label(QStringLiteral("Form_Load")));
+        WriteErr(label(QStringLiteral("Form_Load")));
     }
 }
 
 void frmPrint::vsp_EndDoc() {
     try {
-        ReadCustApp();
+        readCustApp();
         const bool lantern = gvCustApp == QLatin1String("LANTERN4");
-        for (int p = 1; p <= vsp->PageCount(); ++p) {
-            vsp->StartOverlay(p);
+        for (int p = 1; p <= vsp->pageCount(); ++p) {
+            vsp->startOverlay(p);
 
-            vsp->SetFontName(QStringLiteral("標楷體"));
-            vsp->SetFontSize(12);
-            vsp->SetFontBold(false);
-            vsp->SetCurrentY(400);
-            vsp->SetTextAlign(engine::Align::Center);
+            vsp->setFontName(QStringLiteral("標楷體"));
+            vsp->setFontSize(12);
+            vsp->setFontBold(false);
+            vsp->setCurrentY(400);
+            vsp->setTextAlign(engine::Align::Center);
             QString stored;
-            const bool has = ReadParam(QStringLiteral("ReportHeader"), stored);
+            const bool has = readParam(QStringLiteral("ReportHeader"), stored);
             QString company;
             if (!lantern && !has) {
                 gvReportHeader.clear();
@@ -46,19 +46,19 @@ void frmPrint::vsp_EndDoc() {
                 gvReportHeader = stored.toUpper();
                 company = gvReportHeader;
             }
-            vsp->Text(company);
+            vsp->text(company);
 
-            PrintTitleAndTime();
+            printTitleAndTime();
 
-            vsp->SetCurrentX(vsp->MarginLeft());
-            vsp->SetCurrentY(vsp->PageHeight() - vsp->MarginBottom() + 150);
-            vsp->SetFontSize(8);
-            vsp->SetTextAlign(engine::Align::Right);
-            vsp->Text(QStringLiteral("頁次:%1/%2").arg(p).arg(vsp->PageCount()));
+            vsp->setCurrentX(vsp->marginLeft());
+            vsp->setCurrentY(vsp->pageHeight() - vsp->marginBottom() + 150);
+            vsp->setFontSize(8);
+            vsp->setTextAlign(engine::Align::Right);
+            vsp->text(QStringLiteral("頁次:%1/%2").arg(p).arg(vsp->pageCount()));
 
-            vsp->EndOverlay();
+            vsp->endOverlay();
         }
     } catch (...) {
-        WriteErr(Label(QStringLiteral("vsp_EndDoc")));
+        WriteErr(label(QStringLiteral("vsp_EndDoc")));
     }
 }

@@ -11,7 +11,7 @@ public:
 
     // The one window of the program, loaded on first use and kept (leaving it
     // only hides it).
-    static frmPrint& Instance();
+    static frmPrint& instance();
 
     void vsp_EndDoc() override;
 

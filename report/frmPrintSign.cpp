@@ -8,25 +8,25 @@
 #include <QPushButton>
 
 frmPrintSign::frmPrintSign(QWidget* parent) : PreviewWindow(QStringLiteral("frmPrintSignSIGNSign"), parent) {
-    Place(cmdSaveDoc, 5070, 90, 960, 465);
-    Place(cmdPrintPage, 6030, 90, 1140, 465);
-    Place(cmdPrint, 7170, 90, 1140, 465);
-    Place(cmdSavePdf, 8340, 90, 780, 465);
+    place(cmdSaveDoc, 5070, 90, 960, 465);
+    place(cmdPrintPage, 6030, 90, 1140, 465);
+    place(cmdPrint, 7170, 90, 1140, 465);
+    place(cmdSavePdf, 8340, 90, 780, 465);
     cmdSaveDoc->show();
     Form_Load();
 }
 
-frmPrintSign& frmPrintSign::Instance() {
+frmPrintSign& frmPrintSign::instance() {
     static frmPrintSign* window = new frmPrintSign;
     return *window;
 }
 
-QString frmPrintSign::DefaultSignLine() {
+QString frmPrintSign::defaultSignLine() {
     return QStringLiteral("部門主管:") + QString(29, QLatin1Char(' ')) + QStringLiteral("單位主管:") +
            QString(27, QLatin1Char(' ')) + QStringLiteral("製表人:");
 }
 
-QImage frmPrintSign::BuiltInLogo() {
+QImage frmPrintSign::builtInLogo() {
     // 480 x 480 twips at the usual 96 dots per inch.
     QImage logo(32, 32, QImage::Format_ARGB32);
     logo.fill(Qt::transparent);
@@ -42,7 +42,7 @@ QImage frmPrintSign::BuiltInLogo() {
     return logo;
 }
 
-QSizeF frmPrintSign::LogoSize() const {
+QSizeF frmPrintSign::logoSize() const {
     const double dpiX = imgLogo.dotsPerMeterX() > 0 ? imgLogo.dotsPerMeterX() * 0.0254 : 96.0;
     const double dpiY = imgLogo.dotsPerMeterY() > 0 ? imgLogo.dotsPerMeterY() * 0.0254 : 96.0;
     return QSizeF(qRound(imgLogo.width() * 1440.0 / dpiX), qRound(imgLogo.height() * 1440.0 / dpiY));
@@ -52,48 +52,48 @@ void frmPrintSign::Form_Load() {
     try {
         setWindowTitle(QStringLiteral("報表預覽畫面"));
         QString remark;
-        fvSignLine1 = ReadParam(QStringLiteral("SlipRemark"), remark) ? remark.toUpper() : DefaultSignLine();
-        imgLogo = BuiltInLogo();
+        fvSignLine1 = readParam(QStringLiteral("SlipRemark"), remark) ? remark.toUpper() : defaultSignLine();
+        imgLogo = builtInLogo();
         if (IsFile(gvLogoFile)) {
             QImage picture;
             if (picture.load(gvLogoFile)) imgLogo = picture;
         }
-        SetEngineDefaults();
+        setEngineDefaults();
     } catch (...) {
-        WriteErr(Label(QStringLiteral("Form_Load")));
+        WriteErr(label(QStringLiteral("Form_Load")));
     }
 }
 
 void frmPrintSign::vsp_EndDoc() {
     try {
-        ReadCustApp();
+        readCustApp();
         const bool lastPageOnly = gvCustApp == QStringLiteral("松濤");
-        const QSizeF logo = LogoSize();
-        for (int p = 1; p <= vsp->PageCount(); ++p) {
-            vsp->StartOverlay(p);
+        const QSizeF logo = logoSize();
+        for (int p = 1; p <= vsp->pageCount(); ++p) {
+            vsp->startOverlay(p);
 
-            vsp->DrawPicture(imgLogo, 800, 500, 800 + logo.width(), 500 + logo.height());
+            vsp->drawPicture(imgLogo, 800, 500, 800 + logo.width(), 500 + logo.height());
 
-            PrintTitleAndTime();
+            printTitleAndTime();
 
-            if (!lastPageOnly || p == vsp->PageCount()) {
-                vsp->SetCurrentX(vsp->MarginLeft());
-                vsp->SetCurrentY(vsp->PageHeight() - vsp->MarginBottom() + 300);
-                vsp->SetFontBold(true);
-                vsp->SetFontSize(10);
-                vsp->SetTextAlign(engine::Align::Left);
-                vsp->Paragraph(fvSignLine1);
-                if (!fvSignLine2.isEmpty()) vsp->Paragraph(fvSignLine2);
+            if (!lastPageOnly || p == vsp->pageCount()) {
+                vsp->setCurrentX(vsp->marginLeft());
+                vsp->setCurrentY(vsp->pageHeight() - vsp->marginBottom() + 300);
+                vsp->setFontBold(true);
+                vsp->setFontSize(10);
+                vsp->setTextAlign(engine::Align::Left);
+                vsp->paragraph(fvSignLine1);
+                if (!fvSignLine2.isEmpty()) vsp->paragraph(fvSignLine2);
             }
 
-            vsp->SetFontSize(8);
-            vsp->SetCurrentY(vsp->PageHeight() - vsp->MarginBottom() + 900);
-            vsp->SetTextAlign(engine::Align::Right);
-            vsp->Paragraph(QStringLiteral("頁次:%1/%2").arg(p).arg(vsp->PageCount()));
+            vsp->setFontSize(8);
+            vsp->setCurrentY(vsp->pageHeight() - vsp->marginBottom() + 900);
+            vsp->setTextAlign(engine::Align::Right);
+            vsp->paragraph(QStringLiteral("頁次:%1/%2").arg(p).arg(vsp->pageCount()));
 
-            vsp->EndOverlay();
+            vsp->endOverlay();
         }
     } catch (...) {
-        WriteErr(Label(QStringLiteral("vsp_EndDoc")));
+        WriteErr(label(QStringLiteral("vsp_EndDoc")));
     }
 }

@@ -11,19 +11,19 @@ class frmPrintSign : public PreviewWindow {
 public:
     explicit frmPrintSign(QWidget* parent = nullptr);
 
-    static frmPrintSign& Instance();
+    static frmPrintSign& instance();
 
     QString fvSignLine1;
     QString fvSignLine2;
     // The logo picture holder: never shown, drawn on every page.
     QImage imgLogo;
     // Its size in twips.
-    QSizeF LogoSize() const;
+    QSizeF logoSize() const;
 
     void vsp_EndDoc() override;
 
-    static QString DefaultSignLine();
-    static QImage BuiltInLogo();
+    static QString defaultSignLine();
+    static QImage builtInLogo();
 
 private:
     void Form_Load();

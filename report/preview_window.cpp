@@ -31,7 +31,7 @@ const QString kCsvFilter = QStringLiteral("csv檔案 (*.csv);;所有檔案 (*)")
 const QString kPdfFilter = QStringLiteral("PDF檔案 (*.pdf);;所有檔案 (*)");
 const QString kXlsxFilter = QStringLiteral("Excel檔案 (*.xlsx);;所有檔案 (*)");
 
-QString TextOf(const QWidget* box) {
+QString textOf(const QWidget* box) {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(box)) return plain->toPlainText();
     if (auto* rich = qobject_cast<const QTextEdit*>(box)) return rich->toPlainText();
     if (auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
@@ -60,7 +60,7 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
 
     auto button = [&](const QString& caption) {
         auto* b = new QPushButton(caption, vsFrame);
-        b->setFont(fonts::Font(QStringLiteral("Times New Roman"), 11.25));
+        b->setFont(fonts::font(QStringLiteral("Times New Roman"), 11.25));
         QPalette grey = b->palette();
         grey.setColor(QPalette::Button, QColor(192, 192, 192));
         b->setPalette(grey);
@@ -84,20 +84,20 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     cmdPrint = button(QStringLiteral("&P 列印"));
     cmdSavePdf = button(QStringLiteral("存PDF"));
     cmdExit = button(QStringLiteral("離開"));
-    cmdExit->setFont(fonts::Font(QStringLiteral("細明體"), 12));
+    cmdExit->setFont(fonts::font(QStringLiteral("細明體"), 12));
 
-    Place(cmdSetupPrinter, 90, 90, 1335, 465);
-    Place(cmdFirst, 1950, 90, 570, 420);
-    Place(cmdPrevious, 2520, 90, 570, 420);
-    Place(cmdNext, 3180, 90, 570, 420);
-    Place(cmdLast, 3750, 90, 570, 420);
-    Place(cmdSaveDoc, 4890, 90, 810, 465);
+    place(cmdSetupPrinter, 90, 90, 1335, 465);
+    place(cmdFirst, 1950, 90, 570, 420);
+    place(cmdPrevious, 2520, 90, 570, 420);
+    place(cmdNext, 3180, 90, 570, 420);
+    place(cmdLast, 3750, 90, 570, 420);
+    place(cmdSaveDoc, 4890, 90, 810, 465);
     // 存Excel sits beside 存檔; the buttons after it move right by its width.
-    Place(cmdSaveXlsx, 5700, 90, 1020, 465);
-    Place(cmdPrintPage, 6720, 90, 1140, 465);
-    Place(cmdPrint, 7860, 90, 1140, 465);
-    Place(cmdSavePdf, 9030, 90, 1110, 465);
-    Place(cmdExit, 10170, 90, 1110, 450);
+    place(cmdSaveXlsx, 5700, 90, 1020, 465);
+    place(cmdPrintPage, 6720, 90, 1140, 465);
+    place(cmdPrint, 7860, 90, 1140, 465);
+    place(cmdSavePdf, 9030, 90, 1110, 465);
+    place(cmdExit, 10170, 90, 1110, 450);
     cmdSaveDoc->hide();
     cmdSaveXlsx->hide();
 
@@ -109,7 +109,7 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     fgList->setFixedCols(0);
     fgList->setCols(100);
     fgList->setRows(0);
-    fgList->setGeometry(twips::ToPx(270, 120, 3945, 4545));
+    fgList->setGeometry(twips::toPx(270, 120, 3945, 4545));
     fgList->hide();
     document_ = std::make_unique<engine::ReportEngine>();
     vsp = document_.get();
@@ -131,8 +131,8 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     vsp->onEndDoc = [this] { vsp_EndDoc(); };
 
     setWindowTitle(QStringLiteral("報表預覽畫面"));
-    const QSize screen = twips::ScreenSizeTwips();
-    resize(twips::ToPxX(std::min(11355, screen.width())), twips::ToPxY(std::min(8460, screen.height())));
+    const QSize screen = twips::screenSizeTwips();
+    resize(twips::toPxX(std::min(11355, screen.width())), twips::toPxY(std::min(8460, screen.height())));
 }
 
 PreviewWindow::~PreviewWindow() {
@@ -140,17 +140,17 @@ PreviewWindow::~PreviewWindow() {
     view->setReport(nullptr);
 }
 
-void PreviewWindow::Place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(twips::ToPx(left, top, width, height));
+void PreviewWindow::place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twips::toPx(left, top, width, height));
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    const int strip = twips::ToPxY(600);
+    const int strip = twips::toPxY(600);
     vsFrame->setGeometry(0, 0, width(), strip);
     elaMin->setGeometry(0, strip, width(), std::max(0, height() - strip));
-    view->setGeometry(twips::ToPxX(60), twips::ToPxY(30), std::max(0, elaMin->width() - twips::ToPxX(120)),
-                      std::max(0, elaMin->height() - twips::ToPxY(90)));
+    view->setGeometry(twips::toPxX(60), twips::toPxY(30), std::max(0, elaMin->width() - twips::toPxX(120)),
+                      std::max(0, elaMin->height() - twips::toPxY(90)));
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -161,29 +161,29 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void PreviewWindow::SetEngineDefaults() {
-    vsp->SetPreviewPage(1);
-    vsp->SetTableSep(QStringLiteral("#;"));
-    vsp->SetTableBorder(true);
-    vsp->SetMarginTop(1200);
-    vsp->SetMarginBottom(1000);
-    vsp->SetFontName(kKai);
-    vsp->SetFontSize(10);
-    vsp->SetZoom(80);
-    vsp->SetZoomMode(engine::ZoomMode::Fit);
+void PreviewWindow::setEngineDefaults() {
+    vsp->setPreviewPage(1);
+    vsp->setTableSep(QStringLiteral("#;"));
+    vsp->setTableBorder(true);
+    vsp->setMarginTop(1200);
+    vsp->setMarginBottom(1000);
+    vsp->setFontName(kKai);
+    vsp->setFontSize(10);
+    vsp->setZoom(80);
+    vsp->setZoomMode(engine::ZoomMode::Fit);
 }
 
-bool PreviewWindow::ReadParam(const QString& name, QString& value) {
+bool PreviewWindow::readParam(const QString& name, QString& value) {
     value.clear();
     return getParamValue(name, value);
 }
 
-void PreviewWindow::ReadCustApp() {
+void PreviewWindow::readCustApp() {
     QString value;
-    gvCustApp = ReadParam(QStringLiteral("CUSTAPP"), value) ? value.toUpper() : QString();
+    gvCustApp = readParam(QStringLiteral("CUSTAPP"), value) ? value.toUpper() : QString();
 }
 
-QList<QStringList> PreviewWindow::LineStoreRows() const {
+QList<QStringList> PreviewWindow::lineStoreRows() const {
     QList<QStringList> rows;
     rows.reserve(fgList->rows());
     for (int r = 0; r < fgList->rows(); ++r) {
@@ -196,34 +196,34 @@ QList<QStringList> PreviewWindow::LineStoreRows() const {
     return rows;
 }
 
-void PreviewWindow::PrintTitleAndTime() {
-    vsp->SetFontName(kKai);
-    vsp->SetFontSize(15);
-    vsp->SetFontBold(true);
-    vsp->SetTextAlign(engine::Align::Center);
-    vsp->SetCurrentY(700);
-    vsp->SetCurrentX(vsp->MarginLeft());
-    vsp->Text(fvHeader);
+void PreviewWindow::printTitleAndTime() {
+    vsp->setFontName(kKai);
+    vsp->setFontSize(15);
+    vsp->setFontBold(true);
+    vsp->setTextAlign(engine::Align::Center);
+    vsp->setCurrentY(700);
+    vsp->setCurrentX(vsp->marginLeft());
+    vsp->text(fvHeader);
 
-    vsp->SetCurrentY(vsp->MarginTop() - 300);
-    vsp->SetFontSize(8);
-    vsp->SetTextAlign(engine::Align::Right);
-    vsp->Text(PrintTimeText());
+    vsp->setCurrentY(vsp->marginTop() - 300);
+    vsp->setFontSize(8);
+    vsp->setTextAlign(engine::Align::Right);
+    vsp->text(printTimeText());
 }
 
-QString PreviewWindow::PrintTimeText() {
+QString PreviewWindow::printTimeText() {
     return QStringLiteral("列印時間: ") + QLocale::system().toString(program::Now(), QLocale::ShortFormat);
 }
 
-QString PreviewWindow::DefaultFileName() const {
-    return fvHeader.isEmpty() ? program::Id() + QStringLiteral("報表輸出") : fvHeader;
+QString PreviewWindow::defaultFileName() const {
+    return fvHeader.isEmpty() ? program::id() + QStringLiteral("報表輸出") : fvHeader;
 }
 
 void PreviewWindow::ResetPage(std::optional<int> pvFGCols) {
     try {
-        SetEngineDefaults();
-        vsp->SetFontBold(false);
-        vsp->SetTextAlign(engine::Align::Left);
+        setEngineDefaults();
+        vsp->setFontBold(false);
+        vsp->setTextAlign(engine::Align::Left);
         const int cols = pvFGCols.value_or(100);
         if (cols < 0) throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
         fgList->setCols(cols);
@@ -231,13 +231,13 @@ void PreviewWindow::ResetPage(std::optional<int> pvFGCols) {
         cmdSaveXlsx->setVisible(pvFGCols.has_value());
         fgList->setRows(0);
     } catch (...) {
-        WriteErrQuiet(Label(QStringLiteral("ResetPage")));
+        WriteErrQuiet(label(QStringLiteral("ResetPage")));
     }
 }
 
 void PreviewWindow::AddFGLine(const QString& pvLine) {
     try {
-        const QString seps = vsp->TableSep();
+        const QString seps = vsp->tableSep();
         QString line = pvLine;
         if (!line.isEmpty() && line.back() == seps[1]) line.chop(1);
         const QStringList cells = line.split(seps[0]);
@@ -246,33 +246,33 @@ void PreviewWindow::AddFGLine(const QString& pvLine) {
         for (int c = 0; c < cells.size() && c < fgList->cols(); ++c)
             fgList->setTextMatrix(row, c, cells[c]);
     } catch (...) {
-        WriteErr(Label(QStringLiteral("AddFGLine")));
+        WriteErr(label(QStringLiteral("AddFGLine")));
     }
 }
 
-void PreviewWindow::AddFGText(const QString& text) {
+void PreviewWindow::addFGText(const QString& text) {
     try {
         const int row = fgList->rows();
         fgList->setRows(row + 1);
         if (fgList->cols() > 0) fgList->setTextMatrix(row, 0, text);
     } catch (...) {
-        WriteErr(Label(QStringLiteral("AddFGLine")));
+        WriteErr(label(QStringLiteral("AddFGLine")));
     }
 }
 
 void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType) {
     try {
         if (!pTxtCtrl) throw Failure(424, QStringLiteral("需要物件"));
-        const QString text = TextOf(pTxtCtrl);
-        vsp->SetOrientation(pvPaperType == QLatin1String("Landscape") ? engine::Orientation::Landscape
+        const QString text = textOf(pTxtCtrl);
+        vsp->setOrientation(pvPaperType == QLatin1String("Landscape") ? engine::Orientation::Landscape
                                                                       : engine::Orientation::Portrait);
-        vsp->SetZoom(45);
-        vsp->SetMarginLeft(1200);
-        vsp->SetMarginRight(1200);
-        vsp->SetFontSize(9);
-        vsp->StartDoc();
-        vsp->Text(text);
-        vsp->EndDoc();
+        vsp->setZoom(45);
+        vsp->setMarginLeft(1200);
+        vsp->setMarginRight(1200);
+        vsp->setFontSize(9);
+        vsp->startDoc();
+        vsp->text(text);
+        vsp->endDoc();
         setWindowState(windowState() | Qt::WindowMaximized);
         show();
     } catch (...) {
@@ -280,8 +280,8 @@ void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType
     }
 }
 
-void PreviewWindow::WriteLineStore(const QString& path) {
-    TellUnencodable(WriteCsvFile(path, LineStoreRows()));
+void PreviewWindow::writeLineStore(const QString& path) {
+    tellUnencodable(writeCsvFile(path, lineStoreRows()));
 }
 
 void PreviewWindow::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {
@@ -289,20 +289,20 @@ void PreviewWindow::SaveCSV(const QString& pvPath, const std::optional<QString>&
         if (!IsDir(pvPath)) return;
         const QString name = pvFileName.value_or(fvHeader);
         if (name.isEmpty()) return;
-        WriteLineStore(PathAddSep(pvPath) + name + QStringLiteral(".CSV"));
+        writeLineStore(PathAddSep(pvPath) + name + QStringLiteral(".CSV"));
     } catch (...) {
-        WriteErr(Label(QStringLiteral("SaveCSV")));
+        WriteErr(label(QStringLiteral("SaveCSV")));
     }
 }
 
-void PreviewWindow::ShowModal() {
+void PreviewWindow::showModal() {
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
 }
 
 void PreviewWindow::cmdFirst_Click() {
     try {
-        vsp->SetPreviewPage(1);
+        vsp->setPreviewPage(1);
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdFirst_Click"));
     }
@@ -310,8 +310,8 @@ void PreviewWindow::cmdFirst_Click() {
 
 void PreviewWindow::cmdPrevious_Click() {
     try {
-        if (vsp->PreviewPage() == 1) return;
-        vsp->SetPreviewPage(vsp->PreviewPage() - 1);
+        if (vsp->previewPage() == 1) return;
+        vsp->setPreviewPage(vsp->previewPage() - 1);
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdPrevious_Click"));
     }
@@ -319,8 +319,8 @@ void PreviewWindow::cmdPrevious_Click() {
 
 void PreviewWindow::cmdNext_Click() {
     try {
-        if (vsp->PreviewPage() >= vsp->PageCount()) return;
-        vsp->SetPreviewPage(vsp->PreviewPage() + 1);
+        if (vsp->previewPage() >= vsp->pageCount()) return;
+        vsp->setPreviewPage(vsp->previewPage() + 1);
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdNext_Click"));
     }
@@ -328,7 +328,7 @@ void PreviewWindow::cmdNext_Click() {
 
 void PreviewWindow::cmdLast_Click() {
     try {
-        vsp->SetPreviewPage(vsp->PageCount());
+        vsp->setPreviewPage(vsp->pageCount());
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdLast_Click"));
     }
@@ -337,20 +337,20 @@ void PreviewWindow::cmdLast_Click() {
 void PreviewWindow::cmdPrint_Click() {
     // The button and the pointer come back whatever the answer to a failure.
     cmdPrint->setEnabled(false);
-    dlg::SetBusyPointer();
+    dlg::setBusyPointer();
     try {
-        vsp->PrintDoc();
+        vsp->printDoc();
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdPrint_Click"));
     }
     cmdPrint->setEnabled(true);
-    dlg::SetNormalPointer();
+    dlg::setNormalPointer();
 }
 
 void PreviewWindow::cmdPrintPage_Click() {
     try {
-        if (vsp->PageCount() == 0) return;
-        vsp->PrintDoc(vsp->PreviewPage(), vsp->PreviewPage());
+        if (vsp->pageCount() == 0) return;
+        vsp->printDoc(vsp->previewPage(), vsp->previewPage());
     } catch (...) {
         WriteErr(QStringLiteral("cmdPrintPage_Click"));
     }
@@ -358,11 +358,11 @@ void PreviewWindow::cmdPrintPage_Click() {
 
 void PreviewWindow::cmdSetupPrinter_Click() {
     try {
-        if (vsp->PageCount() == 0) return;
+        if (vsp->pageCount() == 0) return;
         const std::optional<engine::PageRange> range =
-            engine::AskPrintRange(this, vsp->Printer(), vsp->PageCount());
+            engine::askPrintRange(this, vsp->printer(), vsp->pageCount());
         if (!range) return;
-        vsp->PrintDoc(range->first, range->last);
+        vsp->printDoc(range->first, range->last);
     } catch (...) {
         WriteErr(QStringLiteral("cmdSetupPrinter_Click"));
     }
@@ -370,7 +370,7 @@ void PreviewWindow::cmdSetupPrinter_Click() {
 
 void PreviewWindow::cmdSetupPage_Click() {
     try {
-        if (engine::AskPageSetup(this, vsp->Printer())) vsp->TakePrinterPage();
+        if (engine::askPageSetup(this, vsp->printer())) vsp->takePrinterPage();
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdSetupPage_Click"));
     }
@@ -378,34 +378,34 @@ void PreviewWindow::cmdSetupPage_Click() {
 
 void PreviewWindow::cmdSaveDoc_Click() {
     try {
-        const QString path = engine::AskSavePath(this, kCsvFilter, DefaultFileName());
+        const QString path = engine::askSavePath(this, kCsvFilter, defaultFileName());
         if (path.isEmpty()) return;
-        WriteLineStore(path);
+        writeLineStore(path);
     } catch (...) {
-        WriteErr(Label(QStringLiteral("cmdSaveDoc_Click")));
+        WriteErr(label(QStringLiteral("cmdSaveDoc_Click")));
     }
 }
 
 void PreviewWindow::cmdSaveXlsx_Click() {
     try {
         const QString path =
-            engine::AskSavePath(this, kXlsxFilter, DefaultFileName() + QStringLiteral(".xlsx"));
+            engine::askSavePath(this, kXlsxFilter, defaultFileName() + QStringLiteral(".xlsx"));
         if (path.isEmpty()) return;
-        WriteXlsxFile(path, LineStoreRows(), 1, DefaultFileName());
+        writeXlsxFile(path, lineStoreRows(), 1, defaultFileName());
     } catch (...) {
-        WriteErr(Label(QStringLiteral("cmdSaveXlsx_Click")));
+        WriteErr(label(QStringLiteral("cmdSaveXlsx_Click")));
     }
 }
 
 void PreviewWindow::cmdSavePdf_Click() {
     try {
-        if (vsp->PageCount() == 0) return;
+        if (vsp->pageCount() == 0) return;
         const QString path =
-            engine::AskSavePath(this, kPdfFilter, DefaultFileName() + QStringLiteral(".pdf"));
+            engine::askSavePath(this, kPdfFilter, defaultFileName() + QStringLiteral(".pdf"));
         if (path.isEmpty()) return;
-        engine::WritePdf(vsp->Pages(), path);
+        engine::writePdf(vsp->pages(), path);
     } catch (...) {
-        WriteErr(Label(QStringLiteral("cmdSavePdf_Click")));
+        WriteErr(label(QStringLiteral("cmdSavePdf_Click")));
     }
 }
 
@@ -420,7 +420,7 @@ void PreviewWindow::reject() {
 // A single click on the strip toggles; the fit mode shows the whole page.
 void PreviewWindow::vsFrame_Click() {
     try {
-        vsp->SetZoomMode(vsp->Mode() == engine::ZoomMode::Percentage ? engine::ZoomMode::Fit
+        vsp->setZoomMode(vsp->mode() == engine::ZoomMode::Percentage ? engine::ZoomMode::Fit
                                                                      : engine::ZoomMode::Percentage);
     } catch (...) {
     }

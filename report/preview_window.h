@@ -52,12 +52,12 @@ public:
     void AddFGLine(const QString& pvLine);
     // Appends a line to the line store as one cell, as it stands: for a
     // heading whose text may hold the separators.
-    void AddFGText(const QString& text);
+    void addFGText(const QString& text);
     // pTxtCtrl is a QPlainTextEdit, QTextEdit or QLineEdit.
     void PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType = {});
     void SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName = std::nullopt);
     // Maximised and modal; returns when the user leaves the window.
-    void ShowModal();
+    void showModal();
 
     void cmdFirst_Click();
     void cmdPrevious_Click();
@@ -75,32 +75,32 @@ public:
     void vsFrame_Click();
 
     // The name the save dialogs propose.
-    QString DefaultFileName() const;
+    QString defaultFileName() const;
     // Every row of the line store with all its columns.
-    QList<QStringList> LineStoreRows() const;
+    QList<QStringList> lineStoreRows() const;
     // "列印時間: " and the time in the system's date-and-time form.
-    static QString PrintTimeText();
+    static QString printTimeText();
 
     void reject() override;
 
 protected:
     virtual void vsp_EndDoc() = 0;
     // Load: the engine defaults every document starts from.
-    void SetEngineDefaults();
+    void setEngineDefaults();
     // The stored parameter when a row exists (value "" when it does not);
     // true when the row holds a non-empty value.
-    static bool ReadParam(const QString& name, QString& value);
-    void ReadCustApp();
+    static bool readParam(const QString& name, QString& value);
+    void readCustApp();
     // The title and the print time of a page header, on the page open for overlay.
-    void PrintTitleAndTime();
-    QString Label(const QString& what) const { return labelPrefix_ + QLatin1Char('_') + what; }
+    void printTitleAndTime();
+    QString label(const QString& what) const { return labelPrefix_ + QLatin1Char('_') + what; }
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Places a strip button by twips.
-    void Place(QWidget* w, int left, int top, int width, int height);
+    void place(QWidget* w, int left, int top, int width, int height);
 
 private:
-    void WriteLineStore(const QString& path);
+    void writeLineStore(const QString& path);
     std::unique_ptr<engine::ReportEngine> document_;
     QString labelPrefix_;
 };

@@ -19,16 +19,16 @@ namespace {
 const QString kMark = QStringLiteral("RPT");
 const QColor kMarkColor(255, 0, 0);
 
-QColor WindowText() {
+QColor windowText() {
     return QApplication::palette().color(QPalette::WindowText);
 }
 
-QString ProgramTitle() {
+QString programTitle() {
     const QString title = QGuiApplication::applicationDisplayName();
-    return title.isEmpty() ? program::Id() : title;
+    return title.isEmpty() ? program::id() : title;
 }
 
-bool IsMarked(const Grid& grid, int col) {
+bool isMarked(const Grid& grid, int col) {
     return grid.colData(col).toString() == kMark;
 }
 
@@ -39,76 +39,76 @@ struct Layout {
     int width = 0;
 };
 
-QString JoinRow(const Grid& grid, int row, const QList<int>& cols) {
+QString joinRow(const Grid& grid, int row, const QList<int>& cols) {
     QStringList cells;
     for (int c : cols)
         cells << grid.textMatrix(row, c);
     return cells.join(QLatin1Char('|')) + QLatin1Char(';');
 }
 
-Layout LayOut(const Grid& grid, bool markedOnly) {
+Layout layOut(const Grid& grid, bool markedOnly) {
     Layout layout;
     QStringList specs;
     for (int c = 0; c < grid.cols(); ++c) {
-        if (grid.colHidden(c) || (markedOnly && !IsMarked(grid, c))) continue;
+        if (grid.colHidden(c) || (markedOnly && !isMarked(grid, c))) continue;
         layout.cols << c;
-        specs << AlignSign(grid.colAlignment(c)) + QString::number(grid.colWidth(c));
+        specs << alignSign(grid.colAlignment(c)) + QString::number(grid.colWidth(c));
         layout.width += grid.colWidth(c);
     }
     if (!layout.cols.isEmpty()) {
         layout.format = specs.join(QLatin1Char('|')) + QLatin1Char(';');
-        layout.headings = JoinRow(grid, 0, layout.cols);
+        layout.headings = joinRow(grid, 0, layout.cols);
     }
     return layout;
 }
 
-bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
+bool print(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
            double fontSize, bool sign) {
     try {
         QString heading = title.value_or(QString());
-        if (!title) heading = sign && !gvRptTitle.trimmed().isEmpty() ? gvRptTitle : ProgramTitle();
-        const Layout layout = LayOut(grid, !sign);
+        if (!title) heading = sign && !gvRptTitle.trimmed().isEmpty() ? gvRptTitle : programTitle();
+        const Layout layout = layOut(grid, !sign);
 
-        PreviewWindow& frm = sign ? static_cast<PreviewWindow&>(frmPrintSign::Instance())
-                                  : static_cast<PreviewWindow&>(frmPrint::Instance());
+        PreviewWindow& frm = sign ? static_cast<PreviewWindow&>(frmPrintSign::instance())
+                                  : static_cast<PreviewWindow&>(frmPrint::instance());
         frm.ResetPage(sign ? int(layout.cols.size()) + 2 : 40);
         engine::ReportEngine& vsp = *frm.vsp;
-        vsp.SetOrientation(engine::Orientation::Portrait);
-        auto printable = [&] { return vsp.PageWidth() - vsp.MarginLeft() - vsp.MarginRight(); };
+        vsp.setOrientation(engine::Orientation::Portrait);
+        auto printable = [&] { return vsp.pageWidth() - vsp.marginLeft() - vsp.marginRight(); };
         if (layout.width > printable()) {
-            vsp.SetOrientation(engine::Orientation::Landscape);
+            vsp.setOrientation(engine::Orientation::Landscape);
             if (layout.width > printable() && !sign)
                 dlg::MsgBox(QStringLiteral("超過紙張長度，請減少列印欄位或改變欄位寬度"),
                             dlg::Icon::Information);
         }
 
-        vsp.StartDoc();
-        vsp.SetTextAlign(engine::Align::Center);
-        vsp.SetFontSize(sign ? 8 : 14);
-        vsp.SetFontBold(true);
-        vsp.Paragraph(heading);
+        vsp.startDoc();
+        vsp.setTextAlign(engine::Align::Center);
+        vsp.setFontSize(sign ? 8 : 14);
+        vsp.setFontBold(true);
+        vsp.paragraph(heading);
         frm.AddFGLine(heading);
         if (subtitle) {
-            vsp.SetTextAlign(engine::Align::Left);
-            vsp.Paragraph(*subtitle);
+            vsp.setTextAlign(engine::Align::Left);
+            vsp.paragraph(*subtitle);
             if (!sign) frm.AddFGLine(*subtitle);
         }
 
-        vsp.SetFontSize(fontSize);
-        vsp.SetFontBold(false);
-        vsp.SetTextAlign(engine::Align::Center);
-        vsp.SetTableSep(QStringLiteral("|;"));
-        const QColor yellow = engine::ColorFromNumber(engine::kYellow);
-        vsp.AddTable(layout.format, {}, layout.headings, {}, yellow);
+        vsp.setFontSize(fontSize);
+        vsp.setFontBold(false);
+        vsp.setTextAlign(engine::Align::Center);
+        vsp.setTableSep(QStringLiteral("|;"));
+        const QColor yellow = engine::colorFromNumber(engine::kYellow);
+        vsp.addTable(layout.format, {}, layout.headings, {}, yellow);
         frm.AddFGLine(layout.headings);
         for (int r = 1; r < grid.rows(); ++r) {
             if (sign && grid.rowHidden(r)) continue;
-            const QString row = JoinRow(grid, r, layout.cols);
-            vsp.AddTable(layout.format, layout.headings, row, sign ? yellow : QColor(), {}, true);
+            const QString row = joinRow(grid, r, layout.cols);
+            vsp.addTable(layout.format, layout.headings, row, sign ? yellow : QColor(), {}, true);
             frm.AddFGLine(row);
         }
-        vsp.EndDoc();
-        frm.ShowModal();
+        vsp.endDoc();
+        frm.showModal();
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("fmWGE410_PrintReport"));
@@ -118,7 +118,7 @@ bool Print(Grid& grid, const std::optional<QString>& title, const std::optional<
 
 } // namespace
 
-QString AlignSign(int gridAlignment) {
+QString alignSign(int gridAlignment) {
     switch (gridAlignment) {
     case Grid::AlignCenter:
         return QStringLiteral("^");
@@ -131,18 +131,18 @@ QString AlignSign(int gridAlignment) {
 
 bool PrintReport(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
                  double fontSize) {
-    return Print(grid, title, subtitle, fontSize, false);
+    return print(grid, title, subtitle, fontSize, false);
 }
 
 bool PrintReportSign(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
                      double fontSize) {
-    return Print(grid, title, subtitle, fontSize, true);
+    return print(grid, title, subtitle, fontSize, true);
 }
 
 void ReturnPrintField(Grid& grid) {
     try {
         for (int c = 0; c < grid.cols(); ++c) {
-            grid.setCellForeColor(0, c, WindowText());
+            grid.setCellForeColor(0, c, windowText());
             grid.setColData(c, QString());
         }
     } catch (...) {
@@ -157,11 +157,11 @@ void SetPrintField(Grid& grid, int col, bool allCols) {
                 grid.setColData(c, kMark);
             return;
         }
-        if (!IsMarked(grid, col)) {
+        if (!isMarked(grid, col)) {
             grid.setCellForeColor(0, col, kMarkColor);
             grid.setColData(col, kMark);
         } else {
-            grid.setCellForeColor(0, col, WindowText());
+            grid.setCellForeColor(0, col, windowText());
             grid.setColData(col, QString());
         }
     } catch (...) {

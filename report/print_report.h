@@ -21,4 +21,4 @@ void ReturnPrintField(Grid& grid);
 void SetPrintField(Grid& grid, int col, bool allCols);
 
 // The table format sign of a grid column's alignment: "^", ">" or "<".
-QString AlignSign(int gridAlignment);
+QString alignSign(int gridAlignment);

@@ -8,25 +8,25 @@
 
 namespace testing_support {
 
-QString PgConnectString() {
+QString pgConnectString() {
     return qEnvironmentVariable("MTL_PG_CONNECT");
 }
 
-bool PgRequired() {
+bool pgRequired() {
     return qEnvironmentVariable("MTL_REQUIRE_PG") == QLatin1String("1");
 }
 
-std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
 }
 
 void DbTest::SetUp() {
     if (isPostgres()) {
-        const QString pg = PgConnectString();
+        const QString pg = pgConnectString();
         if (pg.isEmpty()) {
             // A plain ctest in an IDE skips the server cases; scripts/test sets
             // MTL_REQUIRE_PG so that CI can never pass without running them.
-            if (PgRequired())
+            if (pgRequired())
                 FAIL()
                     << "MTL_PG_CONNECT is not set but MTL_REQUIRE_PG=1: run the tests through scripts/test "
                        "or source scripts/lib.sh and call pg_start";
@@ -49,7 +49,7 @@ void DbTest::SetUp() {
 
 void DbTest::TearDown() {
     for (const QString& cs : connectionStrings_)
-        KeepActivityLogForSecretScan(cs);
+        keepActivityLogForSecretScan(cs);
     for (auto& c : opened_)
         c->close();
     opened_.clear();
@@ -82,7 +82,7 @@ QString DbTest::newDatabase(const QString& tag) {
         QStringLiteral("mtl_%1_%2").arg(tag.toLower()).arg(QRandomGenerator::global()->generate64(), 0, 36);
     admin_->execute(QStringLiteral("CREATE DATABASE ") + name);
     created_ << name;
-    QString cs = PgConnectString();
+    QString cs = pgConnectString();
     static const QRegularExpression catalog(QStringLiteral("(Initial Catalog|Location)\\s*=[^;]*"),
                                             QRegularExpression::CaseInsensitiveOption);
     cs.replace(catalog, QStringLiteral("Initial Catalog=") + name);
@@ -102,7 +102,7 @@ void DbTest::exec(const std::shared_ptr<sql::Connection>& c, const QString& stat
         if (!s.trimmed().isEmpty()) c->execute(s);
 }
 
-void ExecAll(const QString& connectionString, const QString& statements) {
+void execAll(const QString& connectionString, const QString& statements) {
     auto c = std::make_shared<sql::Connection>();
     c->open(connectionString);
     for (const QString& s : statements.split(QLatin1Char(';'), Qt::SkipEmptyParts))

@@ -45,14 +45,14 @@ private:
 
 // Opens a connection of its own to the database and runs the statements,
 // separated by ";".
-void ExecAll(const QString& connectionString, const QString& statements);
+void execAll(const QString& connectionString, const QString& statements);
 
-std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
+std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 // The PostgreSQL server of the test run, or empty.
-QString PgConnectString();
+QString pgConnectString();
 // True when a missing server must fail the run instead of skipping.
-bool PgRequired();
+bool pgRequired();
 
 } // namespace testing_support
 
@@ -60,9 +60,9 @@ bool PgRequired();
     INSTANTIATE_TEST_SUITE_P(                                                                                \
         Db, suite,                                                                                           \
         ::testing::Values(::testing_support::Backend::SQLite, ::testing_support::Backend::PostgreSQL),       \
-        ::testing_support::BackendName)
+        ::testing_support::backendName)
 
 // For behaviour only a server has (a connection cut off by the server).
 #define MTL_INSTANTIATE_PG_TEST(suite)                                                                       \
     INSTANTIATE_TEST_SUITE_P(Db, suite, ::testing::Values(::testing_support::Backend::PostgreSQL),           \
-                             ::testing_support::BackendName)
+                             ::testing_support::backendName)

@@ -4,7 +4,7 @@
 
 namespace testing_support {
 
-QStringList HostileTexts() {
+QStringList hostileTexts() {
     QStringList t = {
         QStringLiteral("'"), QStringLiteral("''"), QStringLiteral("'''"), QStringLiteral("A'B"),
         QStringLiteral("\"A\"\"B"), QStringLiteral("'; DROP TABLE Sin; --"), QStringLiteral("' OR '1'='1"),
@@ -19,23 +19,23 @@ QStringList HostileTexts() {
         // Big5 second bytes 0x5C (backslash): 許 B3 5C, 功 A5 5C, 蓋 BB 5C
         QString::fromUtf16(u"許功蓋'"), QString::fromUtf16(u"許' OR 1=1 --"), QString::fromUtf16(u"功\\'"),
         // lead bytes before an apostrophe, not a character of Big5
-        big5::Decode(QByteArray("\xA4\x27 OR '1'='1", 12)),
-        big5::Decode(QByteArray("\xB3\x5C\x27; DROP TABLE Sin; --", 24)), QString(300, QLatin1Char('\'')),
+        big5::decode(QByteArray("\xA4\x27 OR '1'='1", 12)),
+        big5::decode(QByteArray("\xB3\x5C\x27; DROP TABLE Sin; --", 24)), QString(300, QLatin1Char('\'')),
         QString(3000, QLatin1Char('A')) + QStringLiteral("'; DROP TABLE Sin; --"),
         QString(4000, QChar(0x8A31)), // 許 four thousand times (8,000 Big5 bytes)
     };
     return t;
 }
 
-QString InjectionMarkerStart() {
+QString injectionMarkerStart() {
     return QStringLiteral("ZQ1");
 }
 
-QString InjectionMarkerEnd() {
+QString injectionMarkerEnd() {
     return QStringLiteral("ZQ2");
 }
 
-QString CodeOutsideLiterals(const QString& s, bool backslashEscapes) {
+QString codeOutsideLiterals(const QString& s, bool backslashEscapes) {
     QString code;
     qsizetype i = 0;
     while (i < s.size()) {

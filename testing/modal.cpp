@@ -5,7 +5,7 @@
 
 namespace testing_support {
 
-void WhenModal(std::function<void(QWidget*)> f) {
+void whenModal(std::function<void(QWidget*)> f) {
     // owned by the application, so a modal window that never comes leaks nothing
     auto* poll = new QTimer(qApp);
     poll->setInterval(10);

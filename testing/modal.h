@@ -8,6 +8,6 @@ namespace testing_support {
 
 // Runs f on the next modal window once it shows: the code that opens it
 // waits in the window's own event loop until f closes it.
-void WhenModal(std::function<void(QWidget*)> f);
+void whenModal(std::function<void(QWidget*)> f);
 
 } // namespace testing_support

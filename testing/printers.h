@@ -7,12 +7,12 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
+inline void printTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
-inline void PrintTo(const QByteArray& b, std::ostream* os) {
+inline void printTo(const QByteArray& b, std::ostream* os) {
     *os << "bytes(" << b.toHex(' ').toStdString() << ')';
 }
-inline void PrintTo(const QVariant& v, std::ostream* os) {
+inline void printTo(const QVariant& v, std::ostream* os) {
     *os << "QVariant(" << v.typeName() << ", \"" << v.toString().toStdString() << "\")";
 }

@@ -4,16 +4,16 @@
 
 namespace testing_support {
 
-RecordingDialogs::RecordingDialogs() : previous_(dlg::CurrentInterceptor()) {
-    dlg::SetInterceptor(this);
+RecordingDialogs::RecordingDialogs() : previous_(dlg::currentInterceptor()) {
+    dlg::setInterceptor(this);
 }
 
 RecordingDialogs::~RecordingDialogs() {
-    dlg::SetInterceptor(previous_);
+    dlg::setInterceptor(previous_);
 }
 
 dlg::Answer RecordingDialogs::message(const dlg::Box& box) {
-    KeepBoxForSecretScan(box.title, box.text);
+    keepBoxForSecretScan(box.title, box.text);
     boxes.append(box);
     if (answers_.empty()) return box.buttons == dlg::Buttons::Ok ? dlg::Answer::Ok : dlg::Answer::None;
     const dlg::Answer a = answers_.front();
@@ -22,7 +22,7 @@ dlg::Answer RecordingDialogs::message(const dlg::Box& box) {
 }
 
 std::optional<QString> RecordingDialogs::input(const dlg::Box& box) {
-    KeepBoxForSecretScan(box.title, box.text + QLatin1Char('\n') + box.defaultText);
+    keepBoxForSecretScan(box.title, box.text + QLatin1Char('\n') + box.defaultText);
     boxes.append(box);
     if (inputs_.empty()) return std::nullopt;
     auto v = inputs_.front();

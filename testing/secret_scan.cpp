@@ -25,12 +25,12 @@ QString uniqueName(const QString& what) {
 
 } // namespace
 
-QString SecretScanDir() {
+QString secretScanDir() {
     return qEnvironmentVariable("MTL_SECRET_SCAN_DIR");
 }
 
-void KeepBoxForSecretScan(const QString& title, const QString& text) {
-    const QString dir = SecretScanDir();
+void keepBoxForSecretScan(const QString& title, const QString& text) {
+    const QString dir = secretScanDir();
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     QFile f(dir + QStringLiteral("/boxes-%1-%2.txt")
@@ -40,8 +40,8 @@ void KeepBoxForSecretScan(const QString& title, const QString& text) {
         f.write((title + QLatin1Char('\n') + text + QStringLiteral("\n\n")).toUtf8());
 }
 
-void KeepFilesForSecretScan(const QString& folder) {
-    const QString dir = SecretScanDir();
+void keepFilesForSecretScan(const QString& folder) {
+    const QString dir = secretScanDir();
     if (dir.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir()) return;
     QDir().mkpath(dir);
     QDirIterator it(folder, {QStringLiteral("*.ERR"), QStringLiteral("*.LOG")}, QDir::Files | QDir::Hidden,
@@ -52,8 +52,8 @@ void KeepFilesForSecretScan(const QString& folder) {
     }
 }
 
-void KeepActivityLogForSecretScan(const QString& connectionString) {
-    const QString dir = SecretScanDir();
+void keepActivityLogForSecretScan(const QString& connectionString) {
+    const QString dir = secretScanDir();
     if (dir.isEmpty()) return;
     try {
         sql::Connection c;

@@ -27,10 +27,10 @@ void SmallDisk::fill() const {
 
 QStringList SmallDisk::othersThan(QStringList expected) const {
     expected << QStringLiteral("filler");
-    return FilesBesides(path(), expected);
+    return filesBesides(path(), expected);
 }
 
-QStringList FilesBesides(const QString& folder, const QStringList& expected) {
+QStringList filesBesides(const QString& folder, const QStringList& expected) {
     QStringList out;
     for (const QString& name :
          QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
@@ -38,7 +38,7 @@ QStringList FilesBesides(const QString& folder, const QStringList& expected) {
     return out;
 }
 
-QByteArray Incompressible(qsizetype size) {
+QByteArray incompressible(qsizetype size) {
     QByteArray out(size, Qt::Uninitialized);
     quint32 x = 2463534242u;
     for (qsizetype i = 0; i < size; ++i) {

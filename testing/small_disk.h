@@ -30,9 +30,9 @@ private:
 };
 
 // Names in the folder that are not in expected.
-QStringList FilesBesides(const QString& folder, const QStringList& expected);
+QStringList filesBesides(const QString& folder, const QStringList& expected);
 
 // Bytes that do not compress, large enough to fill the small disk.
-QByteArray Incompressible(qsizetype size);
+QByteArray incompressible(qsizetype size);
 
 } // namespace testing_support

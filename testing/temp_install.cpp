@@ -13,13 +13,13 @@ TempInstall::TempInstall(bool withLog) {
     root.mkdir(QStringLiteral("EXE"));
     root.mkdir(QStringLiteral("DAT"));
     if (withLog) root.mkdir(QStringLiteral("LOG"));
-    program::SetFolder(exe());
+    program::setFolder(exe());
 }
 
 TempInstall::~TempInstall() {
     // Logs and anything else the program wrote into the installation.
-    KeepFilesForSecretScan(root());
-    program::SetFolder({});
+    keepFilesForSecretScan(root());
+    program::setFolder({});
     QDir::setCurrent(QDir::tempPath());
 }
 
@@ -28,7 +28,7 @@ void TempInstall::writeBytes(const QString& path, const QByteArray& bytes) const
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray readAll(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();

@@ -25,6 +25,6 @@ private:
     QTemporaryDir dir_;
 };
 
-QByteArray ReadAll(const QString& path);
+QByteArray readAll(const QString& path);
 
 } // namespace testing_support

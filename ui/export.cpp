@@ -27,21 +27,21 @@ bool fileExists(const QString& path) {
 }
 
 QString missingOf(const QString& text) {
-    return big5::Decode(big5::Encode(text)) == text ? QString() : big5::Unencodable(text);
+    return big5::decode(big5::encode(text)) == text ? QString() : big5::unencodable(text);
 }
 
 // Writes the whole text in one go (temporary file renamed into place) or appends it.
 void writeText(const QString& path, const QString& text, bool append) {
     const QString missing = missingOf(text);
     if (append)
-        textfile::Append(path, text);
+        textfile::append(path, text);
     else
-        textfile::Write(path, text);
-    TellUnencodable(missing);
+        textfile::write(path, text);
+    tellUnencodable(missing);
 }
 
 bool isTextColumn(int type) {
-    return type == Grid::DTString || sql::IsTextType(type);
+    return type == Grid::DTString || sql::isTextType(type);
 }
 
 bool isNumberField(int type) {
@@ -77,20 +77,20 @@ QString numberText(const QString& text) {
         if (!m.captured(1).isEmpty() && out != QLatin1String("0")) out.prepend(QLatin1Char('-'));
         return out;
     }
-    return PlainNumber(text::Val(text));
+    return plainNumber(text::Val(text));
 }
 
 QString fieldText(const sql::Field& f) {
     const QString t = f.text();
     QString out;
-    if (sql::IsTextType(f.type)) {
+    if (sql::isTextType(f.type)) {
         out = QuotStr(t);
-    } else if (sql::IsDateType(f.type)) {
+    } else if (sql::isDateType(f.type)) {
         if (t.isEmpty())
             out = QStringLiteral("NULL");
         else {
             QDateTime dt = f.value.toDateTime();
-            if (!dt.isValid()) dt = LiteralDateTime(t);
+            if (!dt.isValid()) dt = literalDateTime(t);
             out = QuotText(dt.isValid() ? dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : t);
         }
     } else if (isNumberField(f.type)) {
@@ -105,7 +105,7 @@ QString fieldText(const sql::Field& f) {
 
 } // namespace
 
-void TellUnencodable(const QString& missing) {
+void tellUnencodable(const QString& missing) {
     if (missing.isEmpty()) return;
     QStringList each;
     for (qsizetype i = 0; i < missing.size(); ++i) {

@@ -22,4 +22,4 @@ bool SaveFG2CSV(Grid& grid, const QString& path);
 bool SaveRST2CSV(sql::Recordset& rs, const QString& path, bool append = false);
 
 // Shows "下列字元無法以 Big5 碼存檔…" with the characters when there are any.
-void TellUnencodable(const QString& missing);
+void tellUnencodable(const QString& missing);

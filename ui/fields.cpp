@@ -73,7 +73,7 @@ void setTextFieldMode(QWidget* w) {
         p->setReadOnly(!editable);
     else
         return;
-    SetBackColor(w, editable ? EditColor() : LockedColor());
+    setBackColor(w, editable ? editColor() : lockedColor());
 }
 
 bool isTextField(const QWidget* w) {
@@ -90,33 +90,33 @@ void lockTextField(QWidget* w) {
         p->setReadOnly(true);
     else
         return;
-    SetBackColor(w, LockedColor());
+    setBackColor(w, lockedColor());
 }
 
 } // namespace
 
-QColor EditColor() {
+QColor editColor() {
     return QColor(255, 255, 192);
 }
-QColor LockedColor() {
+QColor lockedColor() {
     return QColor(224, 224, 224);
 }
-QColor FlashColor() {
+QColor flashColor() {
     return QColor(255, 0, 0);
 }
 
-QColor BackColor(const QWidget* control) {
+QColor backColor(const QWidget* control) {
     return control->palette().color(usesBase(control) ? QPalette::Base : QPalette::Window);
 }
 
-void SetBackColor(QWidget* control, const QColor& color) {
+void setBackColor(QWidget* control, const QColor& color) {
     QPalette pal = control->palette();
     pal.setColor(usesBase(control) ? QPalette::Base : QPalette::Window, color);
     control->setPalette(pal);
     if (!usesBase(control)) control->setAutoFillBackground(true);
 }
 
-int KeyCodeOf(const QKeyEvent* event) {
+int keyCodeOf(const QKeyEvent* event) {
     const int key = event->key();
     switch (key) {
     case Qt::Key_Return:
@@ -175,18 +175,18 @@ void SelAllText(QLineEdit* field) {
 
 void FlashField(QWidget* control) {
     if (!control) return;
-    const QColor original = BackColor(control);
+    const QColor original = backColor(control);
     for (int i = 0; i < 2; ++i) {
-        SetBackColor(control, FlashColor());
+        setBackColor(control, flashColor());
         waitProcessing(200);
-        SetBackColor(control, original);
+        setBackColor(control, original);
         waitProcessing(200);
     }
     if (control->focusPolicy() != Qt::NoFocus && control->isEnabled())
         control->setFocus(Qt::OtherFocusReason);
 }
 
-QList<QWidget*> ControlsOf(QWidget* window) {
+QList<QWidget*> controlsOf(QWidget* window) {
     return window ? window->findChildren<QWidget*>() : QList<QWidget*>();
 }
 
@@ -217,7 +217,7 @@ void SetEditMode(const QList<QWidget*>& controls) {
             setTextFieldMode(w);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             c->setEnabled(true);
-            SetBackColor(c, EditColor());
+            setBackColor(c, editColor());
         } else if (auto* o = qobject_cast<QRadioButton*>(w)) {
             o->setEnabled(true);
         }
@@ -236,7 +236,7 @@ void SetViewMode(const QList<QWidget*>& controls) {
             lockTextField(w);
         } else if (prefix == QLatin1String("cbo")) {
             w->setEnabled(false);
-            SetBackColor(w, LockedColor());
+            setBackColor(w, lockedColor());
         } else if (prefix == QLatin1String("opt") || prefix == QLatin1String("chk")) {
             w->setEnabled(false);
         }
@@ -245,12 +245,12 @@ void SetViewMode(const QList<QWidget*>& controls) {
 
 void LoadCaptions(QWidget* window) {
     if (!window) return;
-    const QString file = program::Folder() + QLatin1Char('/') + kCaptionFile;
+    const QString file = program::folder() + QLatin1Char('/') + kCaptionFile;
     if (!QFileInfo::exists(file)) return;
     const QString section = window->objectName();
     const QString caption = ReadIni(file, section, QStringLiteral("frmCaption"));
     if (!caption.isEmpty()) window->setWindowTitle(caption);
-    for (QWidget* w : ControlsOf(window)) {
+    for (QWidget* w : controlsOf(window)) {
         const QString prefix = prefixOf(w);
         if (prefix != QLatin1String("lbl") && prefix != QLatin1String("cmd") &&
             prefix != QLatin1String("fra"))
@@ -272,11 +272,11 @@ void LoadCaptions(QWidget* window) {
 }
 
 void FormBottomRight(QWidget* window) {
-    windows::BottomRight(window);
+    windows::bottomRight(window);
 }
 
 void FormCenter(QWidget* window) {
-    windows::Center(window);
+    windows::center(window);
 }
 
 void CBOMatch(QComboBox* list, int& keyAscii, int mode) {

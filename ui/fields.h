@@ -32,7 +32,7 @@ inline constexpr int F8 = 119;
 
 // The suite's key code of a key event (Enter 13, Up 38, F8 119, letters in
 // upper case, ...); 0 for keys without one.
-int KeyCodeOf(const QKeyEvent* event);
+int keyCodeOf(const QKeyEvent* event);
 
 inline const QString kCaptionFile = QStringLiteral("Caption.txt");
 
@@ -42,7 +42,7 @@ void SelAllText(QLineEdit* field);
 void FlashField(QWidget* control);
 
 // The controls of a window: its child widgets, in creation order.
-QList<QWidget*> ControlsOf(QWidget* window);
+QList<QWidget*> controlsOf(QWidget* window);
 
 void ClearFields(const QList<QWidget*>& controls);
 void SetEditMode(const QList<QWidget*>& controls);
@@ -62,8 +62,8 @@ void DispElaMsg(Panel* panel, const QString& text, int beeps = 2);
 void Pause(double seconds);
 
 // Field colours.
-QColor EditColor();
-QColor LockedColor();
-QColor FlashColor();
-QColor BackColor(const QWidget* control);
-void SetBackColor(QWidget* control, const QColor& color);
+QColor editColor();
+QColor lockedColor();
+QColor flashColor();
+QColor backColor(const QWidget* control);
+void setBackColor(QWidget* control, const QColor& color);

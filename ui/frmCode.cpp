@@ -24,7 +24,7 @@ frmCode* g_form = nullptr;
 
 } // namespace
 
-frmCode& frmCode::Form() {
+frmCode& frmCode::form() {
     if (g_form && g_form->unloaded_) Unload();
     if (!g_form) {
         g_form = new frmCode();
@@ -47,19 +47,19 @@ frmCode::frmCode()
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint) {
     setObjectName(QStringLiteral("frmCode"));
     setWindowTitle(QStringLiteral("輔助輸入視窗"));
-    setFont(fonts::Font(QStringLiteral("新細明體"), 12));
-    resize(twips::ToPxX(8475), twips::ToPxY(7755));
+    setFont(fonts::font(QStringLiteral("新細明體"), 12));
+    resize(twips::toPxX(8475), twips::toPxY(7755));
 
     fgCode = new Grid(this);
     fgCode->setObjectName(QStringLiteral("fgCode"));
-    fgCode->setGeometry(twips::ToPx(30, 120, 8325, 7515));
+    fgCode->setGeometry(twips::toPx(30, 120, 8325, 7515));
     fgCode->setRows(1);
     fgCode->setCols(2);
 
     fgCode->installEventFilter(this);
     connect(fgCode, &Grid::click, this, &frmCode::fgCode_Click);
     connect(fgCode, &Grid::keyDown, this, [this](QKeyEvent* e) {
-        const int code = KeyCodeOf(e);
+        const int code = keyCodeOf(e);
         if (code == keycode::Enter || code == keycode::Space) {
             e->accept();
             fgCode_KeyDown(code);
@@ -99,7 +99,7 @@ bool frmCode::FGLoad_NoRedraw(Grid* pFG, const QString& pvSQL, long* pvRecCount)
         pFG->setRedraw(true);
         return true;
     } catch (...) {
-        WriteErr(LabelWithSQL(QStringLiteral("FGLoad_NoRedraw"), pvSQL));
+        WriteErr(labelWithSQL(QStringLiteral("FGLoad_NoRedraw"), pvSQL));
         if (pFG) pFG->setRedraw(true);
         return false;
     }
@@ -189,7 +189,7 @@ void frmCode::Form_KeyDown(int keyCode, bool& handled) {
 bool frmCode::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == fgCode) {
         bool handled = false;
-        Form_KeyDown(KeyCodeOf(static_cast<QKeyEvent*>(event)), handled);
+        Form_KeyDown(keyCodeOf(static_cast<QKeyEvent*>(event)), handled);
         if (handled) return true;
     }
     return QDialog::eventFilter(watched, event);

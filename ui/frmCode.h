@@ -17,7 +17,7 @@ class QLineEdit;
 class frmCode : public QDialog {
     Q_OBJECT
 public:
-    static frmCode& Form();
+    static frmCode& form();
     static void Unload();
 
     bool ShowPick(const QString& pvSQL, QLineEdit* ptxt1, QLineEdit* ptxt2,

@@ -150,7 +150,7 @@ bool loadInPlace(Grid* fg, const QString& sqlText, long* recCount, Dates dates) 
 
 } // namespace
 
-QString LabelWithSQL(const QString& label, const QString& sqlText) {
+QString labelWithSQL(const QString& label, const QString& sqlText) {
     return label + QStringLiteral("\r\npvSQL:") + sqlText;
 }
 
@@ -183,7 +183,7 @@ bool FGList(Grid* fg, const QString& sqlText, long* recCount) {
         return n > 0;
     } catch (...) {
         closeQuietly(rs);
-        WriteErr(LabelWithSQL(QStringLiteral("FGList"), sqlText));
+        WriteErr(labelWithSQL(QStringLiteral("FGList"), sqlText));
         return false;
     }
 }
@@ -207,7 +207,7 @@ bool FGLoad(Grid* fg, const QString& sqlText, long* recCount) {
         return true;
     } catch (...) {
         closeQuietly(rs);
-        WriteErr(LabelWithSQL(QStringLiteral("FGLoad"), sqlText));
+        WriteErr(labelWithSQL(QStringLiteral("FGLoad"), sqlText));
         return false;
     }
 }
@@ -232,7 +232,7 @@ bool LoadFG(Grid* fg, const QString& sqlText, bool append) {
         return loaded;
     } catch (...) {
         closeQuietly(rs);
-        WriteErr(LabelWithSQL(QStringLiteral("LoadFG"), sqlText));
+        WriteErr(labelWithSQL(QStringLiteral("LoadFG"), sqlText));
         return false;
     }
 }

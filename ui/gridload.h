@@ -33,4 +33,4 @@ void FGAddItem(Grid* fg, int numCol);
 void FGDelItem(Grid* fg, int numCol);
 
 // The error label of a loader that names its statement.
-QString LabelWithSQL(const QString& label, const QString& sqlText);
+QString labelWithSQL(const QString& label, const QString& sqlText);

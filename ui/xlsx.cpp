@@ -79,7 +79,7 @@ void check(lxw_error error, const QString& path) {
 
 } // namespace
 
-QVariant XlsxCellValue(const QString& text) {
+QVariant xlsxCellValue(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return text;
     if (numberPattern().match(t).hasMatch() && significantDigits(t) <= 15) {
@@ -91,18 +91,18 @@ QVariant XlsxCellValue(const QString& text) {
     }
     if (t.size() >= 8 && t[0].isDigit()) {
         QDate d;
-        if (IsValidDate(t, &d) && d.year() >= 1900 && t.indexOf(QLatin1Char('/')) == 4) {
+        if (isValidDate(t, &d) && d.year() >= 1900 && t.indexOf(QLatin1Char('/')) == 4) {
             const QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
             if (dt.isValid() && dt.time() != QTime(0, 0)) return dt;
             return d;
         }
         const QString stored = DBDateSave(t);
-        if (!stored.isEmpty() && IsValidDate(stored, &d) && d.year() >= 1900) return d;
+        if (!stored.isEmpty() && isValidDate(stored, &d) && d.year() >= 1900) return d;
     }
     return text;
 }
 
-void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows,
+void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows,
                    const QString& sheetName, const QList<bool>& textColumns) {
     const QFileInfo target(path);
     if (path.isEmpty() || !target.absoluteDir().exists())
@@ -139,7 +139,7 @@ void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int head
             widths[c] = std::max(widths[c], displayWidth(cell));
             if (cell.isEmpty()) continue;
             const bool asText = r < headingRows || (c < textColumns.size() && textColumns[c]);
-            const QVariant v = asText ? QVariant(cell) : XlsxCellValue(cell);
+            const QVariant v = asText ? QVariant(cell) : xlsxCellValue(cell);
             if (v.typeId() == QMetaType::Double) {
                 const QString f = numberFormat(cell.trimmed());
                 lxw_format*& fmt = numberFormats[f];
@@ -180,7 +180,7 @@ void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     temp.setAutoRemove(false);
 }
 
-void WriteGridXlsxFile(const Grid& grid, const QString& path, const QString& sheetName) {
+void writeGridXlsxFile(const Grid& grid, const QString& path, const QString& sheetName) {
     QList<QStringList> rows;
     rows.reserve(grid.rows());
     for (int r = 0; r < grid.rows(); ++r) {
@@ -192,14 +192,14 @@ void WriteGridXlsxFile(const Grid& grid, const QString& path, const QString& she
     QList<bool> textColumns;
     for (int c = 0; c < grid.cols(); ++c) {
         const int type = grid.colDataType(c);
-        textColumns << (type == Grid::DTString || sql::IsTextType(type));
+        textColumns << (type == Grid::DTString || sql::isTextType(type));
     }
-    WriteXlsxFile(path, rows, grid.fixedRows(), sheetName, textColumns);
+    writeXlsxFile(path, rows, grid.fixedRows(), sheetName, textColumns);
 }
 
-bool SaveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName) {
+bool saveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName) {
     try {
-        WriteGridXlsxFile(grid, path, sheetName);
+        writeGridXlsxFile(grid, path, sheetName);
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("SaveFG2Xlsx"));

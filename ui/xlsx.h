@@ -15,16 +15,16 @@ class Grid;
 
 // What a cell text is written as: a double for a number, a QDate or QDateTime
 // for a date, the text otherwise.
-QVariant XlsxCellValue(const QString& text);
+QVariant xlsxCellValue(const QString& text);
 
 // Writes the rows, replacing an existing file only when the new one is
 // complete. Throws Failure when the file cannot be written.
-void WriteXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows = 1,
+void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows = 1,
                    const QString& sheetName = QStringLiteral("Sheet1"), const QList<bool>& textColumns = {});
 
 // The grid's rows (fixed rows as headings); columns of a text data type stay text.
 // Throws Failure when the file cannot be written.
-void WriteGridXlsxFile(const Grid& grid, const QString& path,
+void writeGridXlsxFile(const Grid& grid, const QString& path,
                        const QString& sheetName = QStringLiteral("Sheet1"));
 // The same, reporting a failure under "SaveFG2Xlsx" and returning false.
-bool SaveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));
+bool saveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));

@@ -38,7 +38,7 @@ enum class Fill { After, Before };
 QByteArray fixWidth(const QString& text, int width, char fill, Fill where) {
     if (width <= 0) return {};
     try {
-        QByteArray bytes = big5::Encode(text);
+        QByteArray bytes = big5::encode(text);
         if (bytes.size() > width) bytes.truncate(width);
         const QByteArray pad(width - bytes.size(), fill);
         return where == Fill::After ? bytes + pad : pad + bytes;
@@ -54,15 +54,15 @@ bool isLead(unsigned char b) {
 // Big5 to text, one character at a time where the bytes do not decode whole:
 // a lead byte without a trail byte that makes a character becomes a blank.
 QString decode(const QByteArray& bytes) {
-    const QString whole = big5::Decode(bytes);
-    if (!whole.contains(QChar::ReplacementCharacter) && big5::Encode(whole) == bytes) return whole;
+    const QString whole = big5::decode(bytes);
+    if (!whole.contains(QChar::ReplacementCharacter) && big5::encode(whole) == bytes) return whole;
     QString out;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
             out += QChar(b);
         } else if (isLead(b) && i + 1 < bytes.size()) {
-            const QString ch = big5::Decode(bytes.mid(i, 2));
+            const QString ch = big5::decode(bytes.mid(i, 2));
             if (ch.size() == 1 && ch[0] != QChar::ReplacementCharacter) {
                 out += ch;
                 ++i;

@@ -120,7 +120,7 @@ void ClearFile(const QString& path) {
 
 void TxtLoadFile(const QString& path, QWidget& textBox) {
     try {
-        QString text = textfile::Read(path);
+        QString text = textfile::read(path);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         setTextOf(textBox, text);
     } catch (...) {
@@ -133,7 +133,7 @@ void TxtSaveFile(const QString& path, QWidget& textBox) {
         QString text = textOf(textBox);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        textfile::Write(path, text + QStringLiteral("\r\n"));
+        textfile::write(path, text + QStringLiteral("\r\n"));
     } catch (...) {
         WriteErr(QStringLiteral("TxtSaveFile"));
     }

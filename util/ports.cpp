@@ -18,19 +18,19 @@ namespace {
 const QString kOnlyCom1To4 = QStringLiteral("只能重設COM1-COM4通訊埠");
 const QString kResetFailed = QStringLiteral("重設COM通訊埠失敗");
 
-int OpenPort(const QString& device) {
+int openPort(const QString& device) {
     return ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 // A command-line word that QProcess::splitCommand gives back unchanged.
-QString Quoted(const QString& word) {
+QString quoted(const QString& word) {
     QString inner = word;
     inner.replace(QStringLiteral("\""), QStringLiteral("\"\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-bool HasSuiteLineSettings(const QString& device) {
-    const int fd = OpenPort(device);
+bool hasSuiteLineSettings(const QString& device) {
+    const int fd = openPort(device);
     if (fd < 0) return false;
     termios mode{};
     const bool read = ::tcgetattr(fd, &mode) == 0;
@@ -41,7 +41,7 @@ bool HasSuiteLineSettings(const QString& device) {
 
 } // namespace
 
-QString PortDevice(const QString& name) {
+QString portDevice(const QString& name) {
     static const QRegularExpression port(QStringLiteral("^(COM|LPT)([0-9]{1,3})$"));
     const QString upper = name.toUpper();
     const QRegularExpressionMatch match = port.match(upper);
@@ -58,9 +58,9 @@ QString PortDevice(const QString& name) {
 bool ChkPort(const QString& name) {
     const QString upper = name.toUpper();
     if (!upper.startsWith(QStringLiteral("LPT")) && !upper.startsWith(QStringLiteral("COM"))) return false;
-    const QString device = PortDevice(upper);
+    const QString device = portDevice(upper);
     if (device.isEmpty()) return false;
-    const int fd = OpenPort(device);
+    const int fd = openPort(device);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -73,10 +73,10 @@ bool ResetComPort(const QString& name) {
         dlg::MsgBox(gvPrompt, dlg::Icon::Warning, dlg::Buttons::Ok);
         return false;
     }
-    const QString device = PortDevice(name);
-    const long code = ShellExitCode(QStringLiteral("stty -F ") + Quoted(device) +
+    const QString device = portDevice(name);
+    const long code = ShellExitCode(QStringLiteral("stty -F ") + quoted(device) +
                                     QStringLiteral(" 9600 cs8 -parenb -cstopb"));
-    if (code == 0 && HasSuiteLineSettings(device)) return true;
+    if (code == 0 && hasSuiteLineSettings(device)) return true;
     gvPrompt = kResetFailed;
     WriteLog(gvPrompt);
     return false;

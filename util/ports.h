@@ -20,4 +20,4 @@ bool ChkPort(const QString& name);
 bool ResetComPort(const QString& name);
 
 // The device a port name stands for; empty for a name that is no port.
-QString PortDevice(const QString& name);
+QString portDevice(const QString& name);

@@ -28,13 +28,13 @@ constexpr int kWindowWaitMs = 5000;
 
 // Programs this process started and stopped waiting for; reaped once they end
 // so they do not linger as zombies.
-std::vector<pid_t>& LeftRunning() {
+std::vector<pid_t>& leftRunning() {
     static std::vector<pid_t> pids;
     return pids;
 }
 
-void ReapLeftRunning() {
-    auto& pids = LeftRunning();
+void reapLeftRunning() {
+    auto& pids = leftRunning();
     pids.erase(std::remove_if(pids.begin(), pids.end(),
                               [](pid_t pid) {
                                   int status = 0;
@@ -49,8 +49,8 @@ struct Started {
     int error = 0;
 };
 
-Started Start(const QString& commandLine, int windowStyle) {
-    ReapLeftRunning();
+Started start(const QString& commandLine, int windowStyle) {
+    reapLeftRunning();
     if (windowStyle < 0 || windowStyle > 6) windowStyle = kShellDefaultStyle;
     const QStringList words = QProcess::splitCommand(commandLine);
     if (words.isEmpty() || words.first().isEmpty()) return {0, ENOENT};
@@ -88,25 +88,25 @@ Started Start(const QString& commandLine, int windowStyle) {
     return {pid, 0};
 }
 
-long ExitCodeOf(int status) {
+long exitCodeOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return kWaitFailed;
 }
 
 // The exit code once the process has ended, nullopt while it runs.
-std::optional<long> Poll(pid_t pid) {
+std::optional<long> poll(pid_t pid) {
     int status = 0;
     for (;;) {
         const pid_t got = ::waitpid(pid, &status, WNOHANG);
-        if (got == pid) return ExitCodeOf(status);
+        if (got == pid) return exitCodeOf(status);
         if (got == 0) return std::nullopt;
         if (errno != EINTR) return kWaitFailed;
     }
 }
 
 // One turn of the user interface: pending events run for a tick.
-void LetEventsRun() {
+void letEventsRun() {
     if (!QCoreApplication::instance()) {
         ::usleep(kTickMs * 1000);
         return;
@@ -116,14 +116,14 @@ void LetEventsRun() {
     loop.exec();
 }
 
-void LeaveRunning(pid_t pid) {
-    LeftRunning().push_back(pid);
+void leaveRunning(pid_t pid) {
+    leftRunning().push_back(pid);
 }
 
 } // namespace
 
 long ShellWait(const QString& commandLine, int windowStyle, long timeoutMs) {
-    const Started started = Start(commandLine, windowStyle);
+    const Started started = start(commandLine, windowStyle);
     if (started.pid == 0) return kShellStartFailed + started.error;
     const pid_t pid = started.pid;
     QDeadlineTimer deadline =
@@ -131,7 +131,7 @@ long ShellWait(const QString& commandLine, int windowStyle, long timeoutMs) {
 
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     for (;;) {
-        const std::optional<long> code = Poll(pid);
+        const std::optional<long> code = poll(pid);
         if (code) {
             if (pidfd >= 0) ::close(pidfd);
             return *code == kWaitFailed ? kWaitFailed : kWaitEnded;
@@ -146,21 +146,21 @@ long ShellWait(const QString& commandLine, int windowStyle, long timeoutMs) {
         }
     }
     if (pidfd >= 0) ::close(pidfd);
-    LeaveRunning(pid);
+    leaveRunning(pid);
     return kWaitTimeout;
 }
 
 long ShellExitCode(const QString& commandLine, int windowStyle) {
-    const Started started = Start(commandLine, windowStyle);
+    const Started started = start(commandLine, windowStyle);
     if (started.pid == 0) return kShellStartFailed + started.error;
     for (;;) {
-        LetEventsRun();
-        if (const std::optional<long> code = Poll(started.pid)) return *code;
+        letEventsRun();
+        if (const std::optional<long> code = poll(started.pid)) return *code;
     }
 }
 
 long ShellFinished(const QString& commandLine, int windowStyle) {
-    const Started started = Start(commandLine, windowStyle);
+    const Started started = start(commandLine, windowStyle);
     if (started.pid == 0) return kShellStartFailed + started.error;
     x11::Display display;
     // A program shows its window some time after it starts, so the search goes
@@ -169,32 +169,32 @@ long ShellFinished(const QString& commandLine, int windowStyle) {
     bool closeAsked = false;
     for (;;) {
         if (display.ok() && !closeAsked) {
-            if (window == 0) window = display.TopLevelWindowOf(started.pid);
+            if (window == 0) window = display.topLevelWindowOf(started.pid);
             if (window != 0 && display.Title(window).toUpper().startsWith(QStringLiteral("FINISHED"))) {
-                display.RequestClose(window);
+                display.requestClose(window);
                 closeAsked = true;
             }
         }
-        if (const std::optional<long> code = Poll(started.pid)) return *code;
-        LetEventsRun();
+        if (const std::optional<long> code = poll(started.pid)) return *code;
+        letEventsRun();
     }
 }
 
 quint32 ShellHwnd(const QString& commandLine, int windowStyle) {
-    const Started started = Start(commandLine, windowStyle);
+    const Started started = start(commandLine, windowStyle);
     if (started.pid == 0) return 0;
-    LeaveRunning(started.pid);
+    leaveRunning(started.pid);
     x11::Display display;
     if (!display.ok()) return 0;
     // as long as a freshly started program needs to put up its window
     const QDeadlineTimer deadline(kWindowWaitMs);
     for (;;) {
-        if (const quint32 window = display.TopLevelWindowOf(started.pid)) return window;
+        if (const quint32 window = display.topLevelWindowOf(started.pid)) return window;
         siginfo_t ended{};
         // peek only: the program stays in the list of those left running and is reaped there
         const bool gone =
             ::waitid(P_PID, id_t(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0;
         if (deadline.hasExpired() || gone) return 0;
-        LetEventsRun();
+        letEventsRun();
     }
 }

@@ -107,7 +107,7 @@ static_assert(std::is_sorted(std::begin(kRanges), std::end(kRanges),
 
 int StrokeCount(const QString& text) {
     if (text.isEmpty() || text[0].isSurrogate()) return 0;
-    const int code = big5::CharCode(text[0]);
+    const int code = big5::charCode(text[0]);
     if (code < 0x100) return 0;
     const auto it = std::lower_bound(std::begin(kRanges), std::end(kRanges), code,
                                      [](const Range& r, int c) { return r.last < c; });

@@ -24,7 +24,7 @@ const QString kRootRefused = QStringLiteral("Can Not Use root dir for update..")
 constexpr long kDiskFull = 61;
 
 // "\" becomes "/" and one trailing separator goes.
-QString Normalised(const QString& folder) {
+QString normalised(const QString& folder) {
     QString path = folder;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -33,7 +33,7 @@ QString Normalised(const QString& folder) {
 
 // A drive such as "D:", "/" itself, or the top of a mounted file system: the
 // update would scatter EXE/DAT/LOG over a whole volume.
-bool IsFileSystemRoot(const QString& normalised) {
+bool isFileSystemRoot(const QString& normalised) {
     if (normalised.endsWith(QLatin1Char(':'))) return true;
     const QString absolute =
         QDir::cleanPath(QDir(normalised.isEmpty() ? QStringLiteral("/") : normalised).absolutePath());
@@ -45,7 +45,7 @@ bool IsFileSystemRoot(const QString& normalised) {
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
-Failure ErrnoFailure(int error, const QString& path) {
+Failure errnoFailure(int error, const QString& path) {
     long number = FailNo::FileIo;
     if (error == ENOSPC || error == EFBIG || error == EDQUOT)
         number = kDiskFull;
@@ -76,22 +76,22 @@ private:
 // Copies source over target by way of a temporary file in the target's folder,
 // carrying the source's times and mode. Throws Failure; the target is either
 // the old file or the whole new one, never a part of it.
-void CopyOver(const QString& source, const QString& target) {
+void copyOver(const QString& source, const QString& target) {
     const QByteArray src = QFile::encodeName(source);
     Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) throw ErrnoFailure(errno, source);
+    if (in.get() < 0) throw errnoFailure(errno, source);
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0) throw ErrnoFailure(errno, source);
+    if (::fstat(in.get(), &st) != 0) throw errnoFailure(errno, source);
 
     const QFileInfo targetInfo(target);
     QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
                                         targetInfo.fileName() + QStringLiteral(".update-XXXXXX"));
     Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) throw ErrnoFailure(errno, target);
+    if (out.get() < 0) throw errnoFailure(errno, target);
     auto fail = [&](int error) {
         out.reset();
         ::unlink(temp.constData());
-        return ErrnoFailure(error, target);
+        return errnoFailure(error, target);
     };
 
     char buffer[64 * 1024];
@@ -102,7 +102,7 @@ void CopyOver(const QString& source, const QString& target) {
             const int error = errno;
             out.reset();
             ::unlink(temp.constData());
-            throw ErrnoFailure(error, source);
+            throw errnoFailure(error, source);
         }
         if (got == 0) break;
         for (ssize_t done = 0; done < got;) {
@@ -125,20 +125,20 @@ void CopyOver(const QString& source, const QString& target) {
 }
 
 // Modification time in whole seconds; 0 when the file cannot be read.
-qint64 SecondsOf(const QString& path) {
+qint64 secondsOf(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
     return st.st_mtim.tv_sec;
 }
 
-bool IsOwnProgram(const QString& name) {
-    const QString id = program::Id();
+bool isOwnProgram(const QString& name) {
+    const QString id = program::id();
     return !id.isEmpty() && (name.compare(id, Qt::CaseInsensitive) == 0 ||
                              name.compare(id + QStringLiteral(".exe"), Qt::CaseInsensitive) == 0);
 }
 
 // Ordinary files only: no folders, no hidden files, no devices or pipes.
-QStringList OrdinaryFiles(const QString& folder) {
+QStringList ordinaryFiles(const QString& folder) {
     QStringList names;
     const QDir dir(folder);
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted))
@@ -146,11 +146,11 @@ QStringList OrdinaryFiles(const QString& folder) {
     return names;
 }
 
-QString RootOrProgramFolder(const QString& root) {
-    return Normalised(root.isEmpty() ? program::Folder() : root);
+QString rootOrProgramFolder(const QString& root) {
+    return normalised(root.isEmpty() ? program::folder() : root);
 }
 
-void MakeDirsQuietly(const QString& path) {
+void makeDirsQuietly(const QString& path) {
     try {
         MakeDirs(path);
     } catch (...) {
@@ -158,7 +158,7 @@ void MakeDirsQuietly(const QString& path) {
     }
 }
 
-QString TimeText(qint64 seconds) {
+QString timeText(qint64 seconds) {
     const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds);
     const QLocale locale = QLocale::system();
     return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -170,18 +170,18 @@ QString TimeText(qint64 seconds) {
 void UpdateAP(const QString& updateFolder, const QString& root) {
     try {
         if (updateFolder.isEmpty()) return;
-        const QString update = Normalised(updateFolder);
+        const QString update = normalised(updateFolder);
         if (!IsDir(update.isEmpty() ? QStringLiteral("/") : update)) return;
-        const QString home = RootOrProgramFolder(root);
-        if (IsFileSystemRoot(update) || IsFileSystemRoot(home)) {
+        const QString home = rootOrProgramFolder(root);
+        if (isFileSystemRoot(update) || isFileSystemRoot(home)) {
             gvPrompt = kRootRefused;
             dlg::MsgBox(gvPrompt, dlg::Icon::None, dlg::Buttons::Ok);
             return;
         }
-        MakeDirsQuietly(home + QStringLiteral("/LOG"));
+        makeDirsQuietly(home + QStringLiteral("/LOG"));
         for (const QString& sub : {QStringLiteral("/EXE"), QStringLiteral("/DAT")}) {
             if (!IsDir(update + sub)) continue;
-            MakeDirsQuietly(home + sub);
+            makeDirsQuietly(home + sub);
             if (!UpdateDirFiles(update + sub, home + sub))
                 WriteLog(QStringLiteral("Update Dir Failed:") + update + sub);
         }
@@ -192,19 +192,19 @@ void UpdateAP(const QString& updateFolder, const QString& root) {
 
 bool UpdateDirFiles(const QString& sourceFolder, const QString& targetFolder) {
     try {
-        const QString source = Normalised(sourceFolder);
-        const QString target = Normalised(targetFolder);
+        const QString source = normalised(sourceFolder);
+        const QString target = normalised(targetFolder);
         if (!IsDir(source)) throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + source);
-        for (const QString& name : OrdinaryFiles(source)) {
-            if (IsOwnProgram(name)) continue;
+        for (const QString& name : ordinaryFiles(source)) {
+            if (isOwnProgram(name)) continue;
             const QString from = source + QLatin1Char('/') + name;
             const QString to = target + QLatin1Char('/') + name;
             if (IsFile(to)) {
-                if (SecondsOf(to) == SecondsOf(from)) continue;
-                CopyOver(from, to);
+                if (secondsOf(to) == secondsOf(from)) continue;
+                copyOver(from, to);
                 WriteLog(QStringLiteral("UPDATE:") + to);
             } else {
-                CopyOver(from, to);
+                copyOver(from, to);
                 WriteLog(QStringLiteral("ADDNEW:") + to);
             }
         }
@@ -218,31 +218,31 @@ bool UpdateDirFiles(const QString& sourceFolder, const QString& targetFolder) {
 void UpdateEXE(const QString& updateFolder, const QString& root) {
     try {
         if (updateFolder.isEmpty()) return;
-        const QString update = Normalised(updateFolder);
+        const QString update = normalised(updateFolder);
         if (!IsDir(update.isEmpty() ? QStringLiteral("/") : update)) return;
-        const QString home = RootOrProgramFolder(root);
+        const QString home = rootOrProgramFolder(root);
         for (const QString& sub : {QStringLiteral("/EXE"), QStringLiteral("/DAT"), QStringLiteral("/LOG")})
-            MakeDirsQuietly(home + sub);
-        for (const QString& name : OrdinaryFiles(update)) {
-            if (IsOwnProgram(name)) continue;
+            makeDirsQuietly(home + sub);
+        for (const QString& name : ordinaryFiles(update)) {
+            if (isOwnProgram(name)) continue;
             const QString from = update + QLatin1Char('/') + name;
             // Linux programs carry no extension: their run bit says what they are
             const bool program =
                 name.endsWith(QStringLiteral("EXE"), Qt::CaseInsensitive) ||
                 (QFileInfo(from).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
             const QString to = home + (program ? QStringLiteral("/EXE/") : QStringLiteral("/DAT/")) + name;
-            const qint64 sourceTime = SecondsOf(from);
-            const qint64 localTime = IsFile(to) ? SecondsOf(to) : 0;
+            const qint64 sourceTime = secondsOf(from);
+            const qint64 localTime = IsFile(to) ? secondsOf(to) : 0;
             if (sourceTime > localTime) {
                 try {
-                    CopyOver(from, to);
+                    copyOver(from, to);
                 } catch (...) {
                     // in use or unreadable: the next update tries again
                 }
             }
-            WriteLog(name + QStringLiteral(", UpdateTime:") + TimeText(sourceTime) +
+            WriteLog(name + QStringLiteral(", UpdateTime:") + timeText(sourceTime) +
                      QStringLiteral(", LocalTime:") +
-                     (localTime == 0 ? QStringLiteral("0") : TimeText(localTime)));
+                     (localTime == 0 ? QStringLiteral("0") : timeText(localTime)));
         }
     } catch (...) {
     }

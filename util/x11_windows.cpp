@@ -13,7 +13,7 @@ struct Display::Impl {
     xcb_window_t root = 0;
     xcb_atom_t clientList = 0, wmPid = 0, netWmName = 0, utf8 = 0, protocols = 0, deleteWindow = 0;
 
-    xcb_atom_t Atom(const char* name) {
+    xcb_atom_t atom(const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
         const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -22,8 +22,9 @@ struct Display::Impl {
     }
 
     // The property's raw value; empty when the window or the property is missing.
-    std::vector<char> Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t units,
-                               xcb_atom_t* gotType = nullptr, std::uint8_t* format = nullptr) {
+    std::vector<char> propertyValue(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                    std::uint32_t units, xcb_atom_t* gotType = nullptr,
+                                    std::uint8_t* format = nullptr) {
         std::vector<char> value;
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, property, type, 0, units), nullptr);
@@ -39,15 +40,15 @@ struct Display::Impl {
         return value;
     }
 
-    std::vector<xcb_window_t> Windows(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-        const std::vector<char> raw = Property(window, property, type, 1u << 16);
+    std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+        const std::vector<char> raw = propertyValue(window, property, type, 1u << 16);
         std::vector<xcb_window_t> windows(raw.size() / sizeof(xcb_window_t));
         if (!windows.empty()) std::memcpy(windows.data(), raw.data(), windows.size() * sizeof(xcb_window_t));
         return windows;
     }
 
-    std::vector<xcb_window_t> Candidates() {
-        std::vector<xcb_window_t> list = Windows(root, clientList, XCB_ATOM_WINDOW);
+    std::vector<xcb_window_t> candidates() {
+        std::vector<xcb_window_t> list = windowList(root, clientList, XCB_ATOM_WINDOW);
         if (!list.empty()) return list;
         // no window manager: the mapped children of the root, bottom to top
         xcb_query_tree_reply_t* tree =
@@ -85,12 +86,12 @@ Display::Display() : impl_(std::make_unique<Impl>()) {
     }
     impl_->connection = connection;
     impl_->root = screens.data->root;
-    impl_->clientList = impl_->Atom("_NET_CLIENT_LIST");
-    impl_->wmPid = impl_->Atom("_NET_WM_PID");
-    impl_->netWmName = impl_->Atom("_NET_WM_NAME");
-    impl_->utf8 = impl_->Atom("UTF8_STRING");
-    impl_->protocols = impl_->Atom("WM_PROTOCOLS");
-    impl_->deleteWindow = impl_->Atom("WM_DELETE_WINDOW");
+    impl_->clientList = impl_->atom("_NET_CLIENT_LIST");
+    impl_->wmPid = impl_->atom("_NET_WM_PID");
+    impl_->netWmName = impl_->atom("_NET_WM_NAME");
+    impl_->utf8 = impl_->atom("UTF8_STRING");
+    impl_->protocols = impl_->atom("WM_PROTOCOLS");
+    impl_->deleteWindow = impl_->atom("WM_DELETE_WINDOW");
 }
 
 Display::~Display() {
@@ -101,15 +102,15 @@ bool Display::ok() const {
     return impl_->connection != nullptr;
 }
 
-quint32 Display::TopLevelWindowOf(qint64 pid) {
+quint32 Display::topLevelWindowOf(qint64 pid) {
     if (!ok() || pid <= 0) return 0;
-    for (const xcb_window_t window : impl_->Candidates()) {
-        const std::vector<char> raw = impl_->Property(window, impl_->wmPid, XCB_ATOM_CARDINAL, 1);
+    for (const xcb_window_t window : impl_->candidates()) {
+        const std::vector<char> raw = impl_->propertyValue(window, impl_->wmPid, XCB_ATOM_CARDINAL, 1);
         if (raw.size() != sizeof(std::uint32_t)) continue;
         std::uint32_t owner = 0;
         std::memcpy(&owner, raw.data(), sizeof owner);
         if (qint64(owner) != pid) continue;
-        if (!impl_->Windows(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).empty()) continue;
+        if (!impl_->windowList(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).empty()) continue;
         return window;
     }
     return 0;
@@ -119,22 +120,22 @@ QString Display::Title(quint32 window) {
     if (!ok() || window == 0) return {};
     constexpr int kMaxChars = 256;
     // 256 characters of UTF-8 take at most 1024 bytes, 256 units of four
-    std::vector<char> raw = impl_->Property(window, impl_->netWmName, impl_->utf8, kMaxChars);
+    std::vector<char> raw = impl_->propertyValue(window, impl_->netWmName, impl_->utf8, kMaxChars);
     QString title;
     if (!raw.empty()) {
         title = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
     } else {
         xcb_atom_t type = XCB_ATOM_NONE;
-        raw = impl_->Property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kMaxChars, &type);
+        raw = impl_->propertyValue(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kMaxChars, &type);
         title = type == impl_->utf8 ? QString::fromUtf8(raw.data(), qsizetype(raw.size()))
                                     : QString::fromLatin1(raw.data(), qsizetype(raw.size()));
     }
     return title.left(kMaxChars);
 }
 
-void Display::RequestClose(quint32 window) {
+void Display::requestClose(quint32 window) {
     if (!ok() || window == 0) return;
-    const std::vector<xcb_window_t> taken = impl_->Windows(window, impl_->protocols, XCB_ATOM_ATOM);
+    const std::vector<xcb_window_t> taken = impl_->windowList(window, impl_->protocols, XCB_ATOM_ATOM);
     bool takesDelete = false;
     for (const xcb_atom_t atom : taken)
         takesDelete = takesDelete || atom == impl_->deleteWindow;

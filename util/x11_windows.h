@@ -22,13 +22,13 @@ public:
     // mapped top-level windows when no window manager keeps one) whose
     // _NET_WM_PID is pid and which is no transient of another window; 0 when
     // there is none.
-    quint32 TopLevelWindowOf(qint64 pid);
+    quint32 topLevelWindowOf(qint64 pid);
     // _NET_WM_NAME, else WM_NAME, at most 256 characters; empty when the
     // window has gone.
     QString Title(quint32 window);
     // WM_DELETE_WINDOW for windows that take it, else the client is cut off
     // as a window manager does.
-    void RequestClose(quint32 window);
+    void requestClose(quint32 window);
 
 private:
     struct Impl;

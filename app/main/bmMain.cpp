@@ -26,22 +26,22 @@ fmMTL630* g_window = nullptr;
 
 } // namespace
 
-QString SingleInstanceLockPath() {
+QString singleInstanceLockPath() {
     // Qt gives no temporary folder when TMPDIR names one that does not exist;
     // the lock then belongs there all the same (and fails there), not in "/".
     QString folder = QDir::tempPath();
     if (folder.isEmpty()) folder = qEnvironmentVariable("TMPDIR");
-    return folder + QStringLiteral("/%1-%2.lock").arg(program::Id()).arg(getuid());
+    return folder + QStringLiteral("/%1-%2.lock").arg(program::id()).arg(getuid());
 }
 
-void DestroyMainWindow() {
+void destroyMainWindow() {
     delete g_window;
     g_window = nullptr;
 }
 
-bool TakeSingleInstance() {
+bool takeSingleInstance() {
     if (g_instance) return true;
-    const QString path = SingleInstanceLockPath();
+    const QString path = singleInstanceLockPath();
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
@@ -57,28 +57,28 @@ bool TakeSingleInstance() {
     return true;
 }
 
-void ReleaseSingleInstance() {
+void releaseSingleInstance() {
     g_instance.reset();
 }
 
-fmMTL630* MainWindow() {
+fmMTL630* mainWindow() {
     return g_window;
 }
 
 int Main() {
     try {
-        dlg::SetTitle(program::Id());
-        if (!TakeSingleInstance()) return 0;
-        if (!QDir::setCurrent(program::Folder()))
-            throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + program::Folder());
-        fonts::RegisterSubstitutions();
+        dlg::setTitle(program::id());
+        if (!takeSingleInstance()) return 0;
+        if (!QDir::setCurrent(program::folder()))
+            throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + program::folder());
+        fonts::registerSubstitutions();
         InitGlobal(kIniFileName);
         InitMsgDB();
         InitGCNT();
 
-        DestroyMainWindow();
+        destroyMainWindow();
         g_window = new fmMTL630;
-        if (!SetRight(program::Id(), gvPrompt, g_window)) {
+        if (!SetRight(program::id(), gvPrompt, g_window)) {
             gvPrompt = gvPrompt + QStringLiteral("\r\n") + LocalMsg(QStringLiteral("ProgStopRun"));
             dlg::MsgBox(gvPrompt, dlg::Icon::Error, dlg::Buttons::Ok);
             return 1;

@@ -9,13 +9,13 @@ class fmMTL630;
 int Main();
 
 // The main window once start-up has created it.
-fmMTL630* MainWindow();
+fmMTL630* mainWindow();
 
 // Held for the whole run by the first copy of the program; false in a second
 // copy of the same user. Throws Failure when the lock cannot be made at all.
-bool TakeSingleInstance();
-void ReleaseSingleInstance();
-QString SingleInstanceLockPath();
+bool takeSingleInstance();
+void releaseSingleInstance();
+QString singleInstanceLockPath();
 
 // Closes and deletes the main window (tests start the program more than once).
-void DestroyMainWindow();
+void destroyMainWindow();

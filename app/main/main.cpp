@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     int code = Main();
     if (code < 0) code = app.exec();
     // the end's order: windows, then the shared database objects (app/shutdown.h)
-    DestroyMainWindow();
-    ReleaseSharedState();
+    destroyMainWindow();
+    releaseSharedState();
     return code;
 }

@@ -11,13 +11,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
     // Rights, logs, catalogue and options are those of MTL630.
-    program::SetId(QStringLiteral("MTL630"));
+    program::setId(QStringLiteral("MTL630"));
     // File names on the command line keep their bytes, UTF-8 or not.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << fsname::Decode(QByteArray(argv[i]));
-    const int status = RunHeadlessReport(arguments);
+        arguments << fsname::decode(QByteArray(argv[i]));
+    const int status = runHeadlessReport(arguments);
     // connections and results go while Qt SQL is still there
-    ResetGlobals();
+    resetGlobals();
     return status;
 }

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <functional>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -25,21 +25,21 @@ namespace {
 class LogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + "/MTL630.ERR";
         gvLogFile = install.log() + "/MTL630.LOG";
-        program::SetNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
+        program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
     }
     void TearDown() override {
-        program::SetNowForTesting({});
-        dlg::SetNormalPointer();
+        program::setNowForTesting({});
+        dlg::setNormalPointer();
     }
     TempInstall install;
     RecordingDialogs boxes;
 };
 
 QByteArray b5(const char* utf8) {
-    return big5::Encode(QString::fromUtf8(utf8));
+    return big5::encode(QString::fromUtf8(utf8));
 }
 
 TEST_F(LogsTest, ErrorRecordIsSixBig5LinesAppendedNeverOverwritten) {
@@ -58,11 +58,11 @@ TEST_F(LogsTest, ErrorRecordIsSixBig5LinesAppendedNeverOverwritten) {
                                    "訊息: \r\n"
                                    "     連線失敗\r\n"
                                    "\r\n");
-    EXPECT_EQ(ReadAll(gvErrFile), expected);
+    EXPECT_EQ(readAll(gvErrFile), expected);
 }
 
 TEST_F(LogsTest, WriteErrShowsReportTextBeepsAndRestoresPointer) {
-    dlg::SetBusyPointer();
+    dlg::setBusyPointer();
     try {
         throw Failure(53, "File not found");
     } catch (...) {
@@ -74,7 +74,7 @@ TEST_F(LogsTest, WriteErrShowsReportTextBeepsAndRestoresPointer) {
     EXPECT_EQ(boxes.boxes[0].text,
               QString::fromUtf8("處理程序: (TxtLoadFile)\r\n執行錯誤, 代碼:  53\r\n訊息: "
                                 "\r\n     File not found\r\n\r\n"));
-    EXPECT_FALSE(dlg::IsBusyPointer());
+    EXPECT_FALSE(dlg::isBusyPointer());
 }
 
 TEST_F(LogsTest, WriteErrAskAppendsQuestionAndReturnsAnswer) {
@@ -88,11 +88,11 @@ TEST_F(LogsTest, WriteErrAskAppendsQuestionAndReturnsAnswer) {
 }
 
 TEST_F(LogsTest, WriteErrQuietShowsNothingAndKeepsBusyPointer) {
-    dlg::SetBusyPointer();
+    dlg::setBusyPointer();
     WriteErrQuiet("WriteLog", Failure(5, "x"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_EQ(boxes.beeps, 0);
-    EXPECT_TRUE(dlg::IsBusyPointer());
+    EXPECT_TRUE(dlg::isBusyPointer());
 }
 
 TEST_F(LogsTest, MissingLogFolderLosesRecordButStillShowsBox) {
@@ -130,27 +130,27 @@ TEST_F(LogsTest, WatchersSeeWhatWasReported) {
 
 TEST_F(LogsTest, ErrorReportOutsideAnyHandlerHasNumberZero) {
     WriteErrQuiet("X");
-    EXPECT_TRUE(ReadAll(gvErrFile).contains("\r\n" + b5("執行錯誤, 代碼:  0") + "\r\n"));
+    EXPECT_TRUE(readAll(gvErrFile).contains("\r\n" + b5("執行錯誤, 代碼:  0") + "\r\n"));
 }
 
 TEST_F(LogsTest, TraceRecordFormat) {
     WriteLog("更新 MTL630");
     WriteLog("second");
-    EXPECT_EQ(ReadAll(gvLogFile),
+    EXPECT_EQ(readAll(gvLogFile),
               b5("2024-05-17 14:03:09 => 更新 MTL630\r\n2024-05-17 14:03:09 => second\r\n"));
 }
 
 TEST_F(LogsTest, WriteLogToUnwritableFileRecordsQuietly) {
     WriteLog("x", install.root() + "/missing/dir/a.log");
     EXPECT_TRUE(boxes.boxes.isEmpty());
-    EXPECT_TRUE(ReadAll(gvErrFile).contains("(WriteLog)"));
+    EXPECT_TRUE(readAll(gvErrFile).contains("(WriteLog)"));
 }
 
 TEST_F(LogsTest, WriteTextAppendsCrLfAndReportsFailures) {
     const QString file = install.root() + "/out.txt";
     WriteTEXT("甲", file);
     WriteTEXT("乙", file);
-    EXPECT_EQ(ReadAll(file), b5("甲\r\n乙\r\n"));
+    EXPECT_EQ(readAll(file), b5("甲\r\n乙\r\n"));
     WriteTEXT("x", install.root() + "/missing/out.txt");
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(WriteTEXT)"));
@@ -221,8 +221,8 @@ TEST_F(LogsTest, AFullDiskKeepsEveryEarlierLineAndReportsByEachLogsRule) {
                 c.write(file);
                 ::setrlimit(RLIMIT_FSIZE, &kept);
             }
-            EXPECT_TRUE(ReadAll(file) == earlier)
-                << "the earlier lines changed or a half record was left: " << ReadAll(file).size()
+            EXPECT_TRUE(readAll(file) == earlier)
+                << "the earlier lines changed or a half record was left: " << readAll(file).size()
                 << " bytes, " << earlier.size() << " before";
             ASSERT_EQ(watch.count(), 1) << "reported once, no report about the report";
             EXPECT_EQ(watch.reports()[0].label, QString::fromUtf8(c.label));
@@ -230,7 +230,7 @@ TEST_F(LogsTest, AFullDiskKeepsEveryEarlierLineAndReportsByEachLogsRule) {
             EXPECT_EQ(boxes.boxes.size(), c.boxes);
             if (c.file != &gvErrFile) {
                 // the quiet report and the warning box leave their record in the error log
-                EXPECT_TRUE(ReadAll(gvErrFile).contains("(" + QByteArray(c.label) + ")"));
+                EXPECT_TRUE(readAll(gvErrFile).contains("(" + QByteArray(c.label) + ")"));
             }
             QFile::remove(file);
         }

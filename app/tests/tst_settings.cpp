@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -28,13 +28,13 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
-        store::DeleteSetting(kAppExe, program::Id(), "ckHidAmt");
+        resetGlobals();
+        store::DeleteSetting(kAppExe, program::id(), "ckHidAmt");
     }
-    void TearDown() override { store::DeleteSetting(kAppExe, program::Id(), "ckHidAmt"); }
+    void TearDown() override { store::DeleteSetting(kAppExe, program::id(), "ckHidAmt"); }
 
     void writeIni(const char* utf8) const {
-        install.writeBytes(install.dat() + "/KVPARAM.INI", big5::Encode(QString::fromUtf8(utf8)));
+        install.writeBytes(install.dat() + "/KVPARAM.INI", big5::encode(QString::fromUtf8(utf8)));
     }
 
     TempInstall install;
@@ -44,8 +44,8 @@ protected:
 TEST_F(SettingsTest, NoSettingsFileGivesDefaults) {
     InitGlobal();
     EXPECT_EQ(gvIniFile, QDir::cleanPath(install.dat() + "/KVPARAM.INI"));
-    EXPECT_EQ(gvLogFile, QDir::cleanPath(install.log() + "/" + program::Id() + ".LOG"));
-    EXPECT_EQ(gvErrFile, QDir::cleanPath(install.log() + "/" + program::Id() + ".ERR"));
+    EXPECT_EQ(gvLogFile, QDir::cleanPath(install.log() + "/" + program::id() + ".LOG"));
+    EXPECT_EQ(gvErrFile, QDir::cleanPath(install.log() + "/" + program::id() + ".ERR"));
     EXPECT_EQ(gvCalendar, "YYYY/MM/DD");
     EXPECT_EQ(gvDateSep, "/");
     EXPECT_EQ(gvCustName, "");
@@ -114,7 +114,7 @@ TEST_F(SettingsTest, HiddenAmountsOnlyForUpperCaseY) {
         const char* expected;
     } cases[] = {{"Y", "#,##0"}, {"y", "#,##0.00"}, {"N", "#,##0.00"}, {"", "#,##0.00"}};
     for (const auto& c : cases) {
-        store::SaveSetting(kAppExe, program::Id(), "ckHidAmt", c.value);
+        store::SaveSetting(kAppExe, program::id(), "ckHidAmt", c.value);
         InitGlobal();
         EXPECT_EQ(gvAmtFmt, QString(c.expected)) << c.value;
     }
@@ -126,14 +126,14 @@ TEST_F(SettingsTest, FolderArgumentMovesSettingsAndLogs) {
     install.writeBytes(other + "/MY.INI", "[PARAM]\r\nCalendar=YY/MM/DD\r\n");
     InitGlobal("MY.INI", other);
     EXPECT_EQ(gvIniFile, other + "/MY.INI");
-    EXPECT_EQ(gvLogFile, other + "/" + program::Id() + ".LOG");
-    EXPECT_EQ(gvErrFile, other + "/" + program::Id() + ".ERR");
+    EXPECT_EQ(gvLogFile, other + "/" + program::id() + ".LOG");
+    EXPECT_EQ(gvErrFile, other + "/" + program::id() + ".ERR");
     EXPECT_EQ(gvCalendar, "YY/MM/DD");
 }
 
 TEST_F(SettingsTest, OversizedLogsAreDeletedAtStart) {
-    const QString err = install.log() + "/" + program::Id() + ".ERR";
-    const QString log = install.log() + "/" + program::Id() + ".LOG";
+    const QString err = install.log() + "/" + program::id() + ".ERR";
+    const QString log = install.log() + "/" + program::id() + ".LOG";
     install.writeBytes(err, QByteArray(1024 * 100 + 1, 'e'));
     install.writeBytes(log, QByteArray(1024 * 100, 'l'));
     InitGlobal();
@@ -149,7 +149,7 @@ TEST_F(SettingsTest, OversizedLogsAreDeletedAtStart) {
 }
 
 TEST_F(SettingsTest, MissingProgramFolderIsReportedUnderInitGlobal) {
-    program::SetFolder(install.root() + "/does-not-exist");
+    program::setFolder(install.root() + "/does-not-exist");
     InitGlobal();
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(InitGlobal)"));
@@ -163,7 +163,7 @@ TEST_F(SettingsTest, WriteIniCreatesAndReplacesInBig5CrLf) {
     WriteIni(ini, "PARAM", "Calendar", "CC/MM/DD");
     WriteIni(ini, "Other", "Key", "v");
     WriteIni(ini, "param", "custname", QString::fromUtf8("新名"));
-    EXPECT_EQ(ReadAll(ini), big5::Encode(QString::fromUtf8(
+    EXPECT_EQ(readAll(ini), big5::encode(QString::fromUtf8(
                                 "[PARAM]\r\ncustname=新名\r\nCalendar=CC/MM/DD\r\n[Other]\r\nKey=v\r\n")));
     EXPECT_EQ(ReadIni(ini, "PARAM", "CUSTNAME"), QString::fromUtf8("新名"));
     EXPECT_EQ(ReadIni(ini, "Other", "Missing"), "");
@@ -178,15 +178,15 @@ TEST_F(SettingsTest, WriteIniChangesOnlyItsLineAndKeepsEveryOtherByte) {
     install.writeBytes(ini, before);
     WriteIni(ini, "param", "dATEsEP", "-");
     EXPECT_EQ(
-        ReadAll(ini),
+        readAll(ini),
         QByteArray("; \xFF\x80 "
                    "comment\r\n[PARAM]\nCustName=\xA4\xA4\xFF\r\ndATEsEP=-\r\n\r\n[Other]\r\nK=\x81\x30"));
     WriteIni(ini, "PARAM", "Calendar", "CC/MM/DD");
-    EXPECT_EQ(ReadAll(ini), QByteArray("; \xFF\x80 comment\r\n[PARAM]\nCustName=\xA4\xA4\xFF\r\ndATEsEP=-\r\n"
+    EXPECT_EQ(readAll(ini), QByteArray("; \xFF\x80 comment\r\n[PARAM]\nCustName=\xA4\xA4\xFF\r\ndATEsEP=-\r\n"
                                        "Calendar=CC/MM/DD\r\n\r\n[Other]\r\nK=\x81\x30"));
     WriteIni(ini, "Other", "New", "v");
     WriteIni(ini, "Third", "A", "b");
-    EXPECT_EQ(ReadAll(ini),
+    EXPECT_EQ(readAll(ini),
               QByteArray("; \xFF\x80 comment\r\n[PARAM]\nCustName=\xA4\xA4\xFF\r\ndATEsEP=-\r\n"
                          "Calendar=CC/MM/DD\r\n\r\n[Other]\r\nK=\x81\x30\r\nNew=v\r\n[Third]\r\nA=b\r\n"));
     EXPECT_EQ(ReadIni(ini, "PARAM", "Calendar"), "CC/MM/DD");
@@ -195,14 +195,14 @@ TEST_F(SettingsTest, WriteIniChangesOnlyItsLineAndKeepsEveryOtherByte) {
 
 TEST_F(SettingsTest, TheSettingsFileIsReadOncePerRun) {
     writeIni("[PARAM]\r\nCustName=A\r\nCalendar=CC/MM/DD\r\nDateSep=.\r\nAmtFmt=#,##0\r\n");
-    const int before = IniFileReads();
+    const int before = iniFileReads();
     InitGlobal();
-    EXPECT_EQ(IniFileReads(), before + 1);
+    EXPECT_EQ(iniFileReads(), before + 1);
     EXPECT_EQ(gvCalendar, "CC/MM/DD");
     // a changed file is read again
     writeIni("[PARAM]\r\nCustName=Changed\r\n");
     InitGlobal();
-    EXPECT_EQ(IniFileReads(), before + 2);
+    EXPECT_EQ(iniFileReads(), before + 2);
     EXPECT_EQ(gvCustName, "Changed");
     EXPECT_EQ(gvCalendar, "YYYY/MM/DD");
 }
@@ -255,9 +255,9 @@ TEST_F(SettingsTest, ASettingsFileThatIsNotARegularFileIsSaidAndNeverHangsStartU
 }
 
 TEST_F(SettingsTest, TheLoginNameIsCutToTwentyCharacters) {
-    SetLoginUserSourceForTesting([] { return QStringLiteral("abcdefghijklmnopqrstuvwxy"); });
+    setLoginUserSourceForTesting([] { return QStringLiteral("abcdefghijklmnopqrstuvwxy"); });
     InitGlobal();
-    SetLoginUserSourceForTesting({});
+    setLoginUserSourceForTesting({});
     EXPECT_EQ(gvUserID, "abcdefghijklmnopqrst");
 }
 

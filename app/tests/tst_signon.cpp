@@ -40,7 +40,7 @@ TEST(Scramble, KeyCyclesFromTheFirstCharacter) {
 
 TEST(Scramble, EmptyKeyIsReportedAndGivesEmptyText) {
     RecordingDialogs boxes;
-    ResetGlobals();
+    resetGlobals();
     EXPECT_EQ(Encrypt("abc", ""), "");
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(Encrypt)"));
@@ -62,10 +62,10 @@ TEST(Scramble, HexOutWritesUtf16LittleEndianBytes) {
 
 TEST(Scramble, EncodePwdUsesTheConfiguredKey) {
     store::DeleteSetting(kAppSys, kSectionKv, "ScrambleKey");
-    EXPECT_EQ(ScrambleKey().size(), 6);
-    EXPECT_EQ(EncodePwd("pw"), HexOut(Encrypt("pw", ScrambleKey())));
+    EXPECT_EQ(scrambleKey().size(), 6);
+    EXPECT_EQ(EncodePwd("pw"), HexOut(Encrypt("pw", scrambleKey())));
     store::SaveSetting(kAppSys, kSectionKv, "ScrambleKey", "ZZZZZZ");
-    EXPECT_EQ(ScrambleKey(), "ZZZZZZ");
+    EXPECT_EQ(scrambleKey(), "ZZZZZZ");
     EXPECT_EQ(EncodePwd("A"), HexOut(QString(QChar('A' ^ 'Z'))));
     store::DeleteSetting(kAppSys, kSectionKv, "ScrambleKey");
 }
@@ -79,15 +79,15 @@ TEST(Scramble, EncodePwdFailsQuietly) {
 }
 
 TEST(DevHost, ReleaseBuildIsNeverTheDevelopmentHost) {
-    program::OverrideDeveloperBuildForTesting(-1);
+    program::overrideDeveloperBuildForTesting(-1);
 #ifdef MTL_DEVELOPER_BUILD
     EXPECT_TRUE(ChkDevHost());
 #else
     EXPECT_FALSE(ChkDevHost());
 #endif
-    program::OverrideDeveloperBuildForTesting(1);
+    program::overrideDeveloperBuildForTesting(1);
     EXPECT_TRUE(ChkDevHost());
-    program::OverrideDeveloperBuildForTesting(-1);
+    program::overrideDeveloperBuildForTesting(-1);
 }
 
 TEST(SignOn, SetIdRunHandsOverTheSignOnAndStartsTheProgram) {
@@ -118,7 +118,7 @@ TEST(FormPositions, SaveAndRestoreInTwips) {
     w.setGeometry(100, 120, 300, 200);
     SaveFormPos("TESTAPP", w);
     EXPECT_EQ(store::GetSetting("TESTAPP", "fmTest", "WindowState"), "0");
-    EXPECT_EQ(store::GetSetting("TESTAPP", "fmTest", "Width").toInt(), twips::FromPxX(300));
+    EXPECT_EQ(store::GetSetting("TESTAPP", "fmTest", "Width").toInt(), twips::fromPxX(300));
 
     QWidget other;
     other.setObjectName("fmTest");
@@ -141,8 +141,8 @@ TEST(Registry, ValuesOfTheThreeKindsAndUnsupportedOnes) {
     EXPECT_TRUE(SetRegValue("HKEY_CURRENT_USER", "Software\\KV\\Test", "Count", 42));
     EXPECT_TRUE(SetRegValue("HKEY_CURRENT_USER", "Software\\KV\\Test", "Name", QString::fromUtf8("松濤")));
     EXPECT_TRUE(SetRegValue("HKEY_CURRENT_USER", "Software\\KV\\Test", "Bytes", QByteArray("\x01\x02", 2)));
-    EXPECT_EQ(store::GetValue("REG_HKEY_CURRENT_USER", "Software/KV/Test", "Count").toInt(), 42);
-    EXPECT_EQ(store::GetValue("REG_HKEY_CURRENT_USER", "Software/KV/Test", "Name").toString(),
+    EXPECT_EQ(store::getValue("REG_HKEY_CURRENT_USER", "Software/KV/Test", "Count").toInt(), 42);
+    EXPECT_EQ(store::getValue("REG_HKEY_CURRENT_USER", "Software/KV/Test", "Name").toString(),
               QString::fromUtf8("松濤"));
     try {
         SetRegValue("HKEY_CURRENT_USER", "Software\\KV\\Test", "D", 1.5);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -21,11 +21,11 @@ struct Case {
 class CamtTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
     }
-    void TearDown() override { ResetGlobals(); }
-    QString errorLog() const { return big5::Decode(ReadAll(gvErrFile)); }
+    void TearDown() override { resetGlobals(); }
+    QString errorLog() const { return big5::decode(readAll(gvErrFile)); }
 
     TempInstall install;
     RecordingDialogs boxes;

@@ -129,7 +129,7 @@ TEST_P(PayrollTest, MoneyStaysExactToTheCent) {
     rec = PItemRec{"E01", "W204"};
     ASSERT_TRUE(GetPItem(rec));
     EXPECT_EQ(rec.Price.toPlainText(), "1.01");
-    EXPECT_EQ(RoundCentsOfRatio(-1005, 1000).toPlainText(), "-1");
+    EXPECT_EQ(roundCentsOfRatio(-1005, 1000).toPlainText(), "-1");
 }
 
 TEST_P(PayrollTest, DivisionByZeroLeavesThePayAndFails) {
@@ -226,15 +226,15 @@ TEST_P(PayrollTest, GetMonthDayStylesAndBadTexts) {
 INSTANTIATE_TEST_SUITE_P(Db, PayrollTest,
                          ::testing::Values(::testing_support::Backend::SQLite,
                                            ::testing_support::Backend::PostgreSQL),
-                         ::testing_support::BackendName);
+                         ::testing_support::backendName);
 
 class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
     }
-    void TearDown() override { ResetGlobals(); }
+    void TearDown() override { resetGlobals(); }
     TempInstall install;
     RecordingDialogs boxes;
 };

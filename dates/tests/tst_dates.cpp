@@ -11,7 +11,7 @@ namespace {
 class DatesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvCalendar = "YYYY/MM/DD";
         gvDateSep = "/";
     }
@@ -161,11 +161,11 @@ TEST_F(DatesTest, FixedMinguoTexts) {
 }
 
 TEST_F(DatesTest, DefaultDateIsToday) {
-    program::SetNowForTesting(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    program::setNowForTesting(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
     EXPECT_EQ(ROCSDate(), "1151213");
     EXPECT_EQ(ROCDate8(), "115/12/13");
     EXPECT_EQ(ROCDate12(), QString::fromUtf8("115年12月13日"));
-    program::SetNowForTesting({});
+    program::setNowForTesting({});
 }
 
 TEST_F(DatesTest, MinguoStorageIgnoresCalendar) {

@@ -21,25 +21,25 @@ using testing_support::RecordingDialogs;
 class FgDateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvCalendar = "YYYY/MM/DD";
         gvDateSep = "/";
-        program::SetNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(9, 0)));
+        program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(9, 0)));
         frmFgDate::Unload();
         // A modal window that nobody closes fails the test instead of hanging it.
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [] {
             ADD_FAILURE() << "calendar left open";
-            frmFgDate::Form().hide();
+            frmFgDate::form().hide();
         });
     }
     void TearDown() override {
         watchdog.stop();
         frmFgDate::Unload();
-        program::SetNowForTesting({});
+        program::setNowForTesting({});
     }
 
-    frmFgDate& form() { return frmFgDate::Form(); }
+    frmFgDate& form() { return frmFgDate::form(); }
     Grid& cal() { return *form().fgCal; }
 
     // Runs a pick with the given steps played while the window is modal.

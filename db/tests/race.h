@@ -21,7 +21,7 @@ struct Racer {
 
 // Starts one process per argument list (after MODE CNT START_MS, which are
 // filled in) and waits for all; the processes begin work at the same moment.
-inline std::vector<Racer> Race(const QString& mode, const QString& connectionString,
+inline std::vector<Racer> race(const QString& mode, const QString& connectionString,
                                const QList<QStringList>& args, int timeoutMs = 240000) {
     const qint64 start = QDateTime::currentMSecsSinceEpoch() + 1500;
     std::vector<std::unique_ptr<QProcess>> procs;

@@ -21,8 +21,8 @@ namespace testing_support {
 class SuiteDbTest : public DbTest {
 protected:
     void SetUp() override {
-        ResetGlobals();
-        program::OverrideDeveloperBuildForTesting(0);
+        resetGlobals();
+        program::overrideDeveloperBuildForTesting(0);
         DbTest::SetUp();
         if (HasFatalFailure()) return; // no database to work on
         if (HasFatalFailure()) return;
@@ -30,18 +30,18 @@ protected:
         gvLogFile = install.log() + QStringLiteral("/MTL630.LOG");
         gvIniFile = install.dat() + QStringLiteral("/KVPARAM.INI");
         gvDateQuote = QStringLiteral("'");
-        CreateDatabase(SchemaKind::Suite, cntStr);
+        createDatabase(SchemaKind::Suite, cntStr);
         ASSERT_TRUE(ConnectADO(cntStr, gCnn));
         SetDBType();
         ASSERT_EQ(gvDBType, isPostgres() ? "PG_SQL" : "SQLITE");
     }
     void TearDown() override {
-        ResetGlobals();
-        program::OverrideDeveloperBuildForTesting(-1);
+        resetGlobals();
+        program::overrideDeveloperBuildForTesting(-1);
         DbTest::TearDown();
     }
 
-    QString errorLog() const { return big5::Decode(ReadAll(gvErrFile)); }
+    QString errorLog() const { return big5::decode(readAll(gvErrFile)); }
     int errorRecords(const QString& label) const {
         return static_cast<int>(errorLog().count(QStringLiteral("處理程序: (") + label + QLatin1Char(')')));
     }
@@ -53,7 +53,7 @@ protected:
         return out;
     }
     QString pgPassword() const {
-        return sql::ParseConnectionString(cntStr).value(QStringLiteral("password"));
+        return sql::parseConnectionString(cntStr).value(QStringLiteral("password"));
     }
     // A connection string that cannot be opened on this backend.
     QString unreachable() const {

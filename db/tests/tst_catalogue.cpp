@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -24,15 +24,15 @@ namespace {
 class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + "/MTL630.ERR";
         gvIniFile = install.dat() + "/KVPARAM.INI";
     }
-    void TearDown() override { ResetGlobals(); }
+    void TearDown() override { resetGlobals(); }
     void makeCatalogue(const QList<CatalogueEntry>& entries, const QString& name = "KVMSG.MDB") {
-        CreateCatalogue(install.exe() + "/" + name, entries);
+        createCatalogue(install.exe() + "/" + name, entries);
     }
-    QString errorLog() const { return big5::Decode(ReadAll(gvErrFile)); }
+    QString errorLog() const { return big5::decode(readAll(gvErrFile)); }
     TempInstall install;
     RecordingDialogs boxes;
 };
@@ -44,7 +44,7 @@ TEST_F(CatalogueTest, ShippedCatalogueHoldsEveryKeyInChinese) {
         const QString text = LocalMsg(key);
         EXPECT_NE(text, key);
         EXPECT_FALSE(text.isEmpty()) << key;
-        EXPECT_TRUE(big5::Unencodable(text).isEmpty()) << key;
+        EXPECT_TRUE(big5::unencodable(text).isEmpty()) << key;
         EXPECT_TRUE(text.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]"))) << key;
     }
     for (const char* key : {"Connect_KVMENU_Fail", "ErrorRNo"}) {
@@ -110,7 +110,7 @@ TEST_F(CatalogueTest, MissingCatalogueIsSaidOnceThenTheBuiltInTextsServe) {
 TEST_F(CatalogueTest, BuiltInTextsAreTheShippedCatalogue) {
     ASSERT_TRUE(QFile::copy(MTL_KVMSG_FILE, install.exe() + "/KVMSG.MDB"));
     ASSERT_TRUE(InitMsgDB());
-    const QList<CatalogueEntry> builtIn = ParseCatalogueSource(BuiltInCatalogueSource());
+    const QList<CatalogueEntry> builtIn = parseCatalogueSource(builtInCatalogueSource());
     ASSERT_GE(builtIn.size(), 7);
     for (const CatalogueEntry& e : builtIn)
         EXPECT_EQ(LocalMsg(e.id), e.text) << e.id.toStdString();
@@ -150,7 +150,7 @@ TEST_F(CatalogueTest, TableMissingMakesLookupsQuietlyEmpty) {
 }
 
 TEST(CatalogueSource, ParsesKeysTextsAndEscapes) {
-    const auto entries = ParseCatalogueSource(
+    const auto entries = parseCatalogueSource(
         "# comment\r\n\r\nA\tone\r\nB\ttwo\\nlines \\\\ and\\ttab\nbroken line without tab\nC\t\n");
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].id, "A");

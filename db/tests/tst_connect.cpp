@@ -47,7 +47,7 @@ TEST(Dialect, KeysAndGlobalsForEachProvider) {
     auto cn = std::make_shared<sql::Connection>();
     cn->openCreating("Provider=SQLite;Data Source=" + dir.filePath("d.db"));
     for (const auto& c : cases) {
-        const QString key = DialectKey(c.provider, c.cntStr);
+        const QString key = dialectKey(c.provider, c.cntStr);
         EXPECT_EQ(key, c.key) << c.provider;
         SetDBType(cn, key);
         EXPECT_EQ(gvDBType, c.dbType) << c.provider;
@@ -61,7 +61,7 @@ TEST(Dialect, KeysAndGlobalsForEachProvider) {
 TEST(Dialect, SetDBTypeWithoutConnectionReportsAndKeepsGlobals) {
     testing_support::TempInstall install;
     testing_support::RecordingDialogs boxes;
-    ResetGlobals();
+    resetGlobals();
     gvErrFile = install.log() + "/MTL630.ERR";
     gvDBType = "MS_SQL";
     SetDBType();
@@ -75,17 +75,17 @@ protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
         if (HasFatalFailure()) return; // no database to work on
-        SetEndProgramHandler([this](int code) { endCodes.append(code); });
+        setEndProgramHandler([this](int code) { endCodes.append(code); });
     }
     void TearDown() override {
-        SetEndProgramHandler({});
+        setEndProgramHandler({});
         SuiteDbTest::TearDown();
     }
     // Stores the connection string and the scrambled password as the menu program does.
     void storeConnection(const QString& key, const QString& cs, const QString& password) {
         store::SaveSetting(kAppSys, kSectionKv, kKeyApId, key);
         store::SaveSetting(kAppOrb, kSectionCntStr, key, cs);
-        store::SaveSetting(kAppOrb, kSectionDbPwd, key, Encrypt(password, ScrambleKey()));
+        store::SaveSetting(kAppOrb, kSectionDbPwd, key, Encrypt(password, scrambleKey()));
     }
     void writeGcnt(const QString& cs) { WriteIni(gvIniFile, "PARAM", "GCNT", cs); }
     QList<int> endCodes;
@@ -118,7 +118,7 @@ TEST_P(ConnectTest, InitGCNTAddsStoredPasswordAndOpens) {
     EXPECT_EQ(gvDBPwd, password);
     // added at the end, quoted where it needs it, and read back as stored
     EXPECT_TRUE(gvCntStr.startsWith(withoutPassword(cntStr) + ";Password="));
-    EXPECT_EQ(sql::ParseConnectionString(gvCntStr).value("password"), password);
+    EXPECT_EQ(sql::parseConnectionString(gvCntStr).value("password"), password);
     EXPECT_TRUE(endCodes.isEmpty());
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
@@ -159,7 +159,7 @@ TEST_P(ConnectTest, InitGCNTWithoutStoredStringEnds) {
 }
 
 TEST_P(ConnectTest, InitGCNTOnTheDevelopmentHostUsesTheSettingsFile) {
-    program::OverrideDeveloperBuildForTesting(1);
+    program::overrideDeveloperBuildForTesting(1);
     storeConnection("MTL", unreachable(), "x");
     writeGcnt(cntStr);
     gCnn.reset();
@@ -273,14 +273,14 @@ TEST_P(ConnectTest, ConnectMDBOpensCatalogueStyleFilesAndReportsMissingOnes) {
     EXPECT_EQ(boxes.boxes.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(install.root() + "/none.mdb"));
     const QString file = install.root() + "/cat.mdb";
-    CreateCatalogue(file, {{"A", "x"}});
+    createCatalogue(file, {{"A", "x"}});
     EXPECT_TRUE(ConnectMDB(file, c));
     EXPECT_FALSE(c->execute("Select * From Msg")->eof());
 }
 
 TEST_P(ConnectTest, InitGCNTOnJetStringAddsJetPassword) {
     const QString file = install.root() + "/suite.mdb";
-    CreateCatalogue(file, {});
+    createCatalogue(file, {});
     storeConnection("J", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file, "jp");
     gCnn.reset();
     EXPECT_TRUE(InitGCNT("J"));
@@ -291,16 +291,16 @@ TEST_P(ConnectTest, InitGCNTOnJetStringAddsJetPassword) {
 TEST(ConnectSqlServer, RefusedServerAsksAndRestoresPointer) {
     testing_support::TempInstall install;
     testing_support::RecordingDialogs boxes;
-    ResetGlobals();
+    resetGlobals();
     gvErrFile = install.log() + "/MTL630.ERR";
     boxes.answer(dlg::Answer::No);
     std::shared_ptr<sql::Connection> c;
     EXPECT_FALSE(ConnectSQL("127.0.0.1,1", "ERP", "sa", "Hidden1", c));
-    EXPECT_FALSE(dlg::IsBusyPointer());
+    EXPECT_FALSE(dlg::isBusyPointer());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::YesNo);
     EXPECT_TRUE(boxes.lastText().contains("(ConnectSQL127.0.0.1,1-ERP)"));
-    EXPECT_FALSE(big5::Decode(testing_support::ReadAll(gvErrFile)).contains("Hidden1"));
+    EXPECT_FALSE(big5::decode(testing_support::readAll(gvErrFile)).contains("Hidden1"));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->connectionTimeout(), 7);
     EXPECT_FALSE(c->isOpen());
@@ -331,8 +331,8 @@ TEST_P(ServerConnectTest, StoredPasswordWithSemicolonOpensTheSharedConnection) {
     ASSERT_TRUE(gCnn && gCnn->isOpen());
     EXPECT_EQ(gCnn->execute("SELECT current_user AS u")->text("u"), role);
     EXPECT_TRUE(endCodes.isEmpty());
-    EXPECT_FALSE(sql::MaskPasswords(gvCntStr).contains("a;b"));
-    EXPECT_FALSE(sql::MaskPasswords(gvCntStr).contains(";b"));
+    EXPECT_FALSE(sql::maskPasswords(gvCntStr).contains("a;b"));
+    EXPECT_FALSE(sql::maskPasswords(gvCntStr).contains(";b"));
 }
 
 TEST_P(ServerConnectTest, BrokenSharedConnectionReportsWhyAndReopensOnTheNextRequest) {

@@ -22,7 +22,7 @@ namespace {
 class DumpTest : public SuiteDbTest {
 protected:
     QString path(const QString& name) { return install.dat() + "/" + name; }
-    void write(const QString& name, const QString& text) { textfile::Write(path(name), text); }
+    void write(const QString& name, const QString& text) { textfile::write(path(name), text); }
     QStringList stkRows() {
         QStringList out;
         for (auto rs = cn->execute("SELECT STKNo, STKName, buyprice, FileDate FROM STK ORDER BY RNo");
@@ -47,7 +47,7 @@ TEST_P(DumpTest, StripQuotes) {
 TEST_P(DumpTest, DumpsEveryRowWithNullsAsEmptyText) {
     double days = -1;
     ASSERT_TRUE(DumpTable(gCnn, "Corp", path("empty.txt"), &days));
-    EXPECT_EQ(textfile::ReadBytes(path("empty.txt")), QByteArray());
+    EXPECT_EQ(textfile::readBytes(path("empty.txt")), QByteArray());
     EXPECT_GE(days, 0.0);
     EXPECT_LT(days, 0.01);
 
@@ -57,10 +57,10 @@ TEST_P(DumpTest, DumpsEveryRowWithNullsAsEmptyText) {
              "INSERT INTO T VALUES ('y', 2, 'O''Neil')");
     exec(cn, QString("INSERT INTO T VALUES ('z', 3, '") + QChar(0x20AC) + QString::fromUtf8("🙂") + "')");
     ASSERT_TRUE(DumpTable(gCnn, "T", path("t.txt")));
-    const QString text = textfile::Read(path("t.txt"));
+    const QString text = textfile::read(path("t.txt"));
     // The NULL first column no longer stops the dump: all four rows are there.
     EXPECT_EQ(text, "\t1.5\t第一\r\nx\t\t\r\ny\t2\tO'Neil\r\nz\t3\t" + QString(QChar(0x20AC)) + "?\r\n");
-    const QString log = big5::Decode(testing_support::ReadAll(gvLogFile));
+    const QString log = big5::decode(testing_support::readAll(gvLogFile));
     EXPECT_TRUE(log.contains("第 4 列 欄位 ")) << log.toStdString();
     EXPECT_TRUE(log.contains("U+1F642")) << log.toStdString();
     EXPECT_TRUE(boxes.boxes.isEmpty());
@@ -69,7 +69,7 @@ TEST_P(DumpTest, DumpsEveryRowWithNullsAsEmptyText) {
 TEST_P(DumpTest, DumpsTimestampsInTheSuitesForm) {
     exec(cn, "INSERT INTO STK (STKNo, STKName, FileDate) VALUES ('A1', '品', '2000/12/12 15:30:07')");
     ASSERT_TRUE(DumpTable(gCnn, "STK", path("stk.txt")));
-    EXPECT_TRUE(textfile::Read(path("stk.txt")).contains("\t2000/12/12 15:30:07\t"));
+    EXPECT_TRUE(textfile::read(path("stk.txt")).contains("\t2000/12/12 15:30:07\t"));
     EXPECT_FALSE(DumpTable(gCnn, "NoSuchTable", path("none.txt")));
     EXPECT_EQ(errorRecords("DumpTable"), 1);
 }
@@ -140,8 +140,8 @@ TEST_P(DumpTest, ADumpThatCannotBeFinishedLeavesTheEarlierOneWhole) {
              QStringLiteral("INSERT INTO Big VALUES ('%1')").arg(QString(150, QLatin1Char('a' + i % 26))));
     const QByteArray earlier = "earlier\tdump\r\n";
     auto expectEarlierKept = [&](const QString& folder, const QString& file, const QStringList& others) {
-        EXPECT_EQ(testing_support::ReadAll(file), earlier);
-        EXPECT_EQ(testing_support::FilesBesides(folder, others), QStringList());
+        EXPECT_EQ(testing_support::readAll(file), earlier);
+        EXPECT_EQ(testing_support::filesBesides(folder, others), QStringList());
         EXPECT_TRUE(boxes.lastText().contains("(DumpTable)")) << boxes.lastText().toStdString();
     };
 

@@ -37,7 +37,7 @@ protected:
         exec(cn, "INSERT INTO Supp (SuppNo, SuppName) VALUES ('S01', 'A');\n"
                  "INSERT INTO xxNO (NoCode, NoBy, NoNext) VALUES ('SIN', 'A', 5)");
         rno = cn->execute("SELECT RNo FROM Supp")->text(0).toLongLong();
-        textfile::Write(install.dat() + "/in.csv", "SuppNo,SuppName\n'S02','B'\n");
+        textfile::write(install.dat() + "/in.csv", "SuppNo,SuppName\n'S02','B'\n");
     }
 
     QString snapshot() {

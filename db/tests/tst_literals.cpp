@@ -134,7 +134,7 @@ TEST_P(LiteralsDbTest, DateLiteralsCompareOnTheServer) {
     EXPECT_EQ(count("2024/05/17 13:00:00", "2024/06/01"), 3);
     auto rs = cn->execute("SELECT SInDate FROM Sin ORDER BY SInDate");
     EXPECT_EQ(rs->text("SInDate"), "2024/05/01 00:00:00");
-    EXPECT_TRUE(sql::IsDateType(rs->field("SInDate").type));
+    EXPECT_TRUE(sql::isDateType(rs->field("SInDate").type));
     // NULL is a literal the server takes as a missing date
     cn->execute("INSERT INTO Sin (SInDate, SuppNo) VALUES (" + QuotDate(QString("not a date")) + ", 'N')");
     EXPECT_TRUE(cn->execute("SELECT SInDate FROM Sin WHERE SuppNo = 'N'")->field("SInDate").isNull());

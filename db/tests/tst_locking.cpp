@@ -147,9 +147,9 @@ TEST_P(LockingTest, ATakeOverBetweenCheckAndTakeIsShownAgain) {
         std::optional<QString> input(const dlg::Box&) override { return std::nullopt; }
     } sneak;
     sneak.cn = other;
-    dlg::SetInterceptor(&sneak);
+    dlg::setInterceptor(&sneak);
     const bool taken = TXChkLock("Supp", rno("S02"));
-    dlg::SetInterceptor(&boxes);
+    dlg::setInterceptor(&boxes);
     EXPECT_FALSE(taken);
     ASSERT_EQ(sneak.texts.size(), 2);
     EXPECT_TRUE(sneak.texts[0].contains("(PC07)"));
@@ -164,7 +164,7 @@ TEST_P(LockingTest, EightWorkstationsRaceForOneFreeRecord) {
         for (int i = 1; i <= 8; ++i)
             args << QStringList{QStringLiteral("WS%1").arg(i), install.log() + "/race.ERR", "Supp",
                                 byKey ? QString("S01") : QString::number(rno("S01"))};
-        const auto racers = testing_support::Race(byKey ? "lockkey" : "lock", cntStr, args);
+        const auto racers = testing_support::race(byKey ? "lockkey" : "lock", cntStr, args);
         int winners = 0;
         QString winner;
         for (size_t i = 0; i < racers.size(); ++i) {

@@ -120,7 +120,7 @@ protected:
         for (int i = 1; i <= 8; ++i)
             args << QStringList{QStringLiteral("WS%1").arg(i), install.log() + "/race.ERR", "SIN", "R1",
                                 "200"};
-        const auto racers = testing_support::Race("number", cntStr, args);
+        const auto racers = testing_support::race("number", cntStr, args);
         std::set<long long> seen;
         int total = 0;
         for (const auto& r : racers) {

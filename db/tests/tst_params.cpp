@@ -71,7 +71,7 @@ TEST_P(ParamsTest, SetParamValueInsertsOnceThenUpdates) {
     rs = cn->execute("SELECT * FROM xxPARAM");
     EXPECT_EQ(rs->text("ParamValue"), "x'; DELETE FROM xxPARAM; --");
     EXPECT_FALSE(rs->text("UpdDate").isEmpty());
-    EXPECT_TRUE(sql::IsDateType(rs->field("UpdDate").type));
+    EXPECT_TRUE(sql::isDateType(rs->field("UpdDate").type));
 }
 
 TEST_P(ParamsTest, CodeDescriptions) {

@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(QFile::copy(MTL_KVMSG_FILE, install.exe() + "/KVMSG.MDB"));
         ASSERT_TRUE(InitMsgDB());
         menuCntStr = newDatabase("menu");
-        CreateDatabase(SchemaKind::Menu, menuCntStr);
+        createDatabase(SchemaKind::Menu, menuCntStr);
         menu = connect(menuCntStr);
         exec(menu, "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'Amy', 'G1');\n"
                    "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G1', 'A01#B02#');\n"
@@ -37,7 +37,7 @@ protected:
         for (const char* name : kButtonNames) {
             auto* button = new QPushButton(&window);
             button->setObjectName(name);
-            NameRightsButton(button, QString::fromLatin1(name));
+            nameRightsButton(button, QString::fromLatin1(name));
         }
     }
     void signOn(const QString& user, const QString& group, const QString& cs) {
@@ -104,7 +104,7 @@ TEST_P(RightsTest, ButtonsAreCheckedByTheirRightsNameNotTheirObjectName) {
     auto* print = window.findChild<QPushButton*>("cmdPrint");
     print->setObjectName("somethingElse");
     auto* browse = window.findChild<QPushButton*>("cmdBrowse");
-    NameRightsButton(browse, QString()); // no longer under a right
+    nameRightsButton(browse, QString()); // no longer under a right
     auto* unnamed = new QPushButton(&window);
     unnamed->setObjectName("cmdQuery");
     signOn("U1", "G1", menuCntStr);
@@ -178,7 +178,7 @@ TEST_P(RightsTest, UnreachableMenuDatabaseShowsMaskedConnectionString) {
 
 TEST_P(RightsTest, DeveloperIdentityOnlyOnTheDevelopmentHost) {
     signOn("U1", "G1", menuCntStr);
-    program::OverrideDeveloperBuildForTesting(1);
+    program::overrideDeveloperBuildForTesting(1);
     QString reason;
     EXPECT_TRUE(SetRight("MTL999", reason, &window));
     EXPECT_EQ(gvGrpID, kDeveloperId);
@@ -191,7 +191,7 @@ TEST_P(RightsTest, DeveloperIdentityOnlyOnTheDevelopmentHost) {
     EXPECT_EQ(gvDeptList, "");
 
     // a release build never grants it, whatever the sign-on says
-    program::OverrideDeveloperBuildForTesting(0);
+    program::overrideDeveloperBuildForTesting(0);
     signOn(kDeveloperId, kDeveloperId, menuCntStr);
     EXPECT_FALSE(SetRight("MTL999", reason, &window));
     EXPECT_EQ(reason, LocalMsg("ErrorNoUserRec"));
@@ -204,7 +204,7 @@ TEST_P(RightsTest, ChkRightAndEXEChkFlag) {
     EXPECT_TRUE(ChkRight("G1", "P1"));
     EXPECT_FALSE(ChkRight("G1", "P2"));
     EXPECT_FALSE(ChkRight("G1", "P3"));
-    EXPECT_EQ(gvSQL, RightsQuery("G1", "P3"));
+    EXPECT_EQ(gvSQL, rightsQuery("G1", "P3"));
     struct Case {
         const char* code;
         bool granted;

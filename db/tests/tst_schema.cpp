@@ -49,18 +49,18 @@ protected:
 };
 
 TEST_P(SchemaTest, SuiteAndMenuDatabasesHoldTheirTables) {
-    CreateDatabase(SchemaKind::Suite, cntStr);
+    createDatabase(SchemaKind::Suite, cntStr);
     EXPECT_EQ(tables(cn), lower(kSuiteTables));
     const QString menu = newDatabase("menu");
-    CreateDatabase(SchemaKind::Menu, menu);
+    createDatabase(SchemaKind::Menu, menu);
     EXPECT_EQ(tables(connect(menu)), lower(kMenuTables));
     // a second creation fails and leaves the tables as they were
-    EXPECT_THROW(CreateDatabase(SchemaKind::Suite, cntStr), Failure);
+    EXPECT_THROW(createDatabase(SchemaKind::Suite, cntStr), Failure);
     EXPECT_EQ(tables(cn), lower(kSuiteTables));
 }
 
 TEST_P(SchemaTest, RecordNumbersAreAssignedAndKeysAreEnforced) {
-    CreateDatabase(SchemaKind::Suite, cntStr);
+    createDatabase(SchemaKind::Suite, cntStr);
     auto c = connect(cntStr);
     SetDBType(c);
     c->execute("INSERT INTO Supp (SuppNo, SuppName) VALUES ('S1', 'A')");
@@ -74,7 +74,7 @@ TEST_P(SchemaTest, RecordNumbersAreAssignedAndKeysAreEnforced) {
 }
 
 TEST_P(SchemaTest, PurchaseQueryUsesIndexes) {
-    CreateDatabase(SchemaKind::Suite, cntStr);
+    createDatabase(SchemaKind::Suite, cntStr);
     gvDateQuote = "'";
     const QString byDate =
         "SELECT SuppNo, SUM(InQty) FROM Sin WHERE SInDate >= " + QuotDate(QString("2024/05/01")) +
@@ -96,7 +96,7 @@ TEST_P(SchemaTest, ToolCreatesDatabasesAndRefusesBadInput) {
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(out.contains("menu database created"));
-    if (isPostgres()) EXPECT_FALSE(out.contains(sql::ParseConnectionString(menu).value("password")));
+    if (isPostgres()) EXPECT_FALSE(out.contains(sql::parseConnectionString(menu).value("password")));
     EXPECT_EQ(tables(connect(menu)), lower(kMenuTables));
 
     p.start(MTL_DBTOOL, {"suite", cntStr});

@@ -29,24 +29,24 @@ int main(int argc, char** argv) {
     try {
         const QString what = args[0];
         if ((what == QLatin1String("suite") || what == QLatin1String("menu")) && args.size() == 2) {
-            CreateDatabase(what == QLatin1String("suite") ? SchemaKind::Suite : SchemaKind::Menu, args[1]);
+            createDatabase(what == QLatin1String("suite") ? SchemaKind::Suite : SchemaKind::Menu, args[1]);
             std::printf("%s database created: %s\n", qUtf8Printable(what),
-                        qUtf8Printable(sql::MaskPasswords(args[1])));
+                        qUtf8Printable(sql::maskPasswords(args[1])));
             return 0;
         }
         if (what == QLatin1String("catalogue") && args.size() == 3) {
             QFile source(args[1]);
             if (!source.open(QIODevice::ReadOnly))
                 throw Failure(FailNo::FileNotFound, QStringLiteral("Cannot read ") + args[1]);
-            const auto entries = ParseCatalogueSource(QString::fromUtf8(source.readAll()));
-            CreateCatalogue(args[2], entries);
+            const auto entries = parseCatalogueSource(QString::fromUtf8(source.readAll()));
+            createCatalogue(args[2], entries);
             std::printf("%lld messages written to %s\n", static_cast<long long>(entries.size()),
                         qUtf8Printable(args[2]));
             return 0;
         }
         return usage();
     } catch (const Failure& f) {
-        std::fprintf(stderr, "mtl-dbtool: %s\n", qUtf8Printable(sql::MaskPasswords(f.description())));
+        std::fprintf(stderr, "mtl-dbtool: %s\n", qUtf8Printable(sql::maskPasswords(f.description())));
         return 1;
     }
 }

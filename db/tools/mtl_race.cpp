@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
     const QString mode = a[1];
     AnswerNo answers;
-    dlg::SetInterceptor(&answers);
+    dlg::setInterceptor(&answers);
     gvWorkStation = a[4];
     gvUserID = a[4];
     gvErrFile = a[5];
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     } else {
         rc = 2;
     }
-    dlg::SetInterceptor(nullptr);
+    dlg::setInterceptor(nullptr);
     if (gCnn) gCnn->close();
     gCnn.reset();
     return rc;

@@ -24,29 +24,29 @@ QStringList makeBodies(int rows) {
 }
 
 void layOut(engine::ReportEngine& vsp, const QStringList& bodies) {
-    vsp.SetFontName(QString::fromUtf8("標楷體"));
-    vsp.SetTableSep(QStringLiteral("|;"));
-    vsp.SetTextAlign(engine::Align::Center);
-    vsp.StartDoc();
-    vsp.AddTable(kFormat, {}, kHeadings, {}, engine::ColorFromNumber(engine::kYellow));
+    vsp.setFontName(QString::fromUtf8("標楷體"));
+    vsp.setTableSep(QStringLiteral("|;"));
+    vsp.setTextAlign(engine::Align::Center);
+    vsp.startDoc();
+    vsp.addTable(kFormat, {}, kHeadings, {}, engine::colorFromNumber(engine::kYellow));
     for (const QString& body : bodies)
-        vsp.AddTable(kFormat, kHeadings, body, engine::ColorFromNumber(engine::kYellow), {}, true);
-    vsp.EndDoc();
+        vsp.addTable(kFormat, kHeadings, body, engine::colorFromNumber(engine::kYellow), {}, true);
+    vsp.endDoc();
 }
 
-void LayOutLongTable(benchmark::State& state) {
+void layOutLongTable(benchmark::State& state) {
     const int rows = int(state.range(0));
     const QStringList bodies = makeBodies(rows);
     engine::ReportEngine vsp;
     for (auto _ : state) {
         layOut(vsp, bodies);
-        benchmark::DoNotOptimize(vsp.PageCount());
+        benchmark::DoNotOptimize(vsp.pageCount());
     }
     state.SetComplexityN(rows);
     state.counters["rows/s"] =
         benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(LayOutLongTable)
+BENCHMARK(layOutLongTable)
     ->RangeMultiplier(4)
     ->Range(1000, 64000)
     ->Unit(benchmark::kMillisecond)
@@ -62,10 +62,10 @@ engine::ReportView& preview() {
         // rows per page of this table: 2,000 pages
         engine::ReportEngine probe;
         layOut(probe, makeBodies(200));
-        const int perPage = int(probe.Pages().front().cells.size() / 7) - 1;
+        const int perPage = int(probe.pages().front().cells.size() / 7) - 1;
         layOut(*doc, makeBodies(perPage * 2000 - 10));
-        doc->SetZoomMode(engine::ZoomMode::Percentage);
-        doc->SetZoom(100);
+        doc->setZoomMode(engine::ZoomMode::Percentage);
+        doc->setZoom(100);
         v->setReport(doc);
         QApplication::processEvents();
         return v;
@@ -74,36 +74,36 @@ engine::ReportView& preview() {
 }
 
 // Showing the next page, as the page-down button does, until it is on screen.
-void PreviewTurnPage(benchmark::State& state) {
+void previewTurnPage(benchmark::State& state) {
     engine::ReportView& v = preview();
     engine::ReportEngine& doc = *v.report();
     int page = 1;
     for (auto _ : state) {
-        page = page % doc.PageCount() + 1;
-        doc.SetPreviewPage(page);
+        page = page % doc.pageCount() + 1;
+        doc.setPreviewPage(page);
         v.viewport()->repaint();
     }
-    state.counters["pages"] = doc.PageCount();
+    state.counters["pages"] = doc.pageCount();
 }
-BENCHMARK(PreviewTurnPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(previewTurnPage)->Unit(benchmark::kMillisecond);
 
 // From the top of the first page to the foot of the last one, on screen.
-void PreviewToTheEnd(benchmark::State& state) {
+void previewToTheEnd(benchmark::State& state) {
     engine::ReportView& v = preview();
     engine::ReportEngine& doc = *v.report();
     for (auto _ : state) {
         state.PauseTiming();
-        doc.SetPreviewPage(1);
+        doc.setPreviewPage(1);
         v.verticalScrollBar()->setValue(0);
         v.viewport()->repaint();
         state.ResumeTiming();
-        doc.SetPreviewPage(doc.PageCount());
+        doc.setPreviewPage(doc.pageCount());
         v.verticalScrollBar()->setValue(v.verticalScrollBar()->maximum());
         v.viewport()->repaint();
     }
-    state.counters["pages"] = doc.PageCount();
+    state.counters["pages"] = doc.pageCount();
 }
-BENCHMARK(PreviewToTheEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(previewToTheEnd)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -14,11 +14,11 @@ namespace {
 
 TEST(Big5, RoundTripsCommonAndEtenCharacters) {
     const QString text = QString::fromUtf8("廠商進貨總表 ABC 123 碁銹裏墻恒粧嫺 ╔╦╗═║");
-    const QByteArray bytes = big5::Encode(text);
-    EXPECT_EQ(big5::Decode(bytes), text);
-    EXPECT_EQ(big5::Encode(QString::fromUtf8("中")), QByteArray("\xA4\xA4"));
-    EXPECT_EQ(big5::Encode(QString::fromUtf8("碁")), QByteArray("\xF9\xD6"));
-    EXPECT_EQ(big5::Decode(QByteArray("\xF9\xFE")), QString::fromUtf8("▓"));
+    const QByteArray bytes = big5::encode(text);
+    EXPECT_EQ(big5::decode(bytes), text);
+    EXPECT_EQ(big5::encode(QString::fromUtf8("中")), QByteArray("\xA4\xA4"));
+    EXPECT_EQ(big5::encode(QString::fromUtf8("碁")), QByteArray("\xF9\xD6"));
+    EXPECT_EQ(big5::decode(QByteArray("\xF9\xFE")), QString::fromUtf8("▓"));
 }
 
 TEST(Big5, EveryEtenExtensionCodeRoundTrips) {
@@ -28,28 +28,28 @@ TEST(Big5, EveryEtenExtensionCodeRoundTrips) {
     for (int code = 0xF9D6; code <= 0xF9FE; ++code) {
         QByteArray bytes;
         bytes.append(static_cast<char>(code >> 8)).append(static_cast<char>(code & 0xFF));
-        const QString ch = big5::Decode(bytes);
+        const QString ch = big5::decode(bytes);
         ASSERT_EQ(ch.size(), 1) << std::hex << code;
         EXPECT_NE(ch[0], QChar::ReplacementCharacter) << std::hex << code;
-        EXPECT_EQ(big5::Decode(big5::Encode(ch)), ch) << std::hex << code;
-        EXPECT_EQ(big5::CharCode(ch[0]), duplicates.value(code, code)) << std::hex << code;
-        EXPECT_EQ(big5::FromCode(code), ch[0]);
+        EXPECT_EQ(big5::decode(big5::encode(ch)), ch) << std::hex << code;
+        EXPECT_EQ(big5::charCode(ch[0]), duplicates.value(code, code)) << std::hex << code;
+        EXPECT_EQ(big5::fromCode(code), ch[0]);
     }
 }
 
 TEST(Big5, UnencodableCharactersAreNamed) {
-    EXPECT_EQ(big5::Unencodable(QString::fromUtf8("甲한乙한😀€")), QString::fromUtf8("한😀"));
-    EXPECT_EQ(big5::Unencodable(QString::fromUtf8("廠商")), "");
+    EXPECT_EQ(big5::unencodable(QString::fromUtf8("甲한乙한😀€")), QString::fromUtf8("한😀"));
+    EXPECT_EQ(big5::unencodable(QString::fromUtf8("廠商")), "");
 }
 
 TEST(Big5, LengthsAndCutsCountBytes) {
-    EXPECT_EQ(big5::ByteLength(QString::fromUtf8("a廠b")), 4);
-    EXPECT_EQ(big5::CutToBytes(QString::fromUtf8("a廠b"), 2), "a");
-    EXPECT_EQ(big5::CutToBytes(QString::fromUtf8("a廠b"), 3), QString::fromUtf8("a廠"));
-    EXPECT_EQ(big5::CutToBytes("abc", 0), "");
-    EXPECT_EQ(big5::CharCode(QChar('A')), 0x41);
-    EXPECT_EQ(big5::CharCode(QChar(0x20AC)), 0xA3E1);
-    EXPECT_EQ(big5::CharCode(QChar(0xD55C)), -1);
+    EXPECT_EQ(big5::byteLength(QString::fromUtf8("a廠b")), 4);
+    EXPECT_EQ(big5::cutToBytes(QString::fromUtf8("a廠b"), 2), "a");
+    EXPECT_EQ(big5::cutToBytes(QString::fromUtf8("a廠b"), 3), QString::fromUtf8("a廠"));
+    EXPECT_EQ(big5::cutToBytes("abc", 0), "");
+    EXPECT_EQ(big5::charCode(QChar('A')), 0x41);
+    EXPECT_EQ(big5::charCode(QChar(0x20AC)), 0xA3E1);
+    EXPECT_EQ(big5::charCode(QChar(0xD55C)), -1);
 }
 
 TEST(Numbers, LeadingNumberOfAText) {
@@ -91,15 +91,15 @@ TEST(SettingsStore, ValuesPersistPerApplicationUnderXdgConfigHome) {
     EXPECT_EQ(store::GetSetting("SYS", "KV", "UserID"), QString::fromUtf8("使用者1"));
     EXPECT_EQ(store::GetSetting("SYS", "KV", "Missing", "dflt"), "dflt");
     EXPECT_EQ(store::GetSetting("KV_ORB", "KV", "UserID"), "");
-    EXPECT_TRUE(store::FileOf("SYS").startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
-    EXPECT_TRUE(QFileInfo::exists(store::FileOf("SYS")));
+    EXPECT_TRUE(store::fileOf("SYS").startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    EXPECT_TRUE(QFileInfo::exists(store::fileOf("SYS")));
     store::DeleteSetting("SYS", "KV", "UserID");
     EXPECT_EQ(store::GetSetting("SYS", "KV", "UserID", "gone"), "gone");
 }
 
 TEST(Dialogs, WithoutDisplayNothingWaits) {
-    ASSERT_EQ(dlg::CurrentInterceptor(), nullptr);
-    EXPECT_FALSE(dlg::CanShowBoxes());
+    ASSERT_EQ(dlg::currentInterceptor(), nullptr);
+    EXPECT_FALSE(dlg::canShowBoxes());
     EXPECT_EQ(dlg::MsgBox("x", dlg::Icon::Error, dlg::Buttons::YesNo), dlg::Answer::None);
     EXPECT_EQ(dlg::InputBox("password"), std::nullopt);
 }
@@ -107,10 +107,10 @@ TEST(Dialogs, WithoutDisplayNothingWaits) {
 TEST(Dialogs, BusyPointerNestsToOneRestore) {
     {
         dlg::BusyPointer busy;
-        EXPECT_TRUE(dlg::IsBusyPointer());
-        dlg::SetBusyPointer();
+        EXPECT_TRUE(dlg::isBusyPointer());
+        dlg::setBusyPointer();
     }
-    EXPECT_FALSE(dlg::IsBusyPointer());
+    EXPECT_FALSE(dlg::isBusyPointer());
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 // ------------------------------------------------------- connection strings
 
 TEST(ConnectionString, ParsesKeysWithoutCaseAndQuotedValues) {
-    const auto m = sql::ParseConnectionString("Provider=PostgreSQL; data source = 10.0.0.5 ;User "
+    const auto m = sql::parseConnectionString("Provider=PostgreSQL; data source = 10.0.0.5 ;User "
                                               "ID=a;Password=\"p;w=\"\"x\"\"\";Initial Catalog=ERP;");
     EXPECT_EQ(m.value("provider"), "PostgreSQL");
     EXPECT_EQ(m.value("data source"), "10.0.0.5");
@@ -50,22 +50,22 @@ TEST(ConnectionString, MasksEveryPasswordForm) {
          "login failed: Password=****;x=1\nnext line Pwd=****"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sql::MaskPasswords(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(sql::maskPasswords(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(ConnectionString, QuotedValuesReadBackUnchanged) {
     for (const char* v : {"a;b", "plain", " lead", "trail ", "\"quoted\"", "'s", "{b}", "x\"y;z", ""}) {
         const QString value = QString::fromUtf8(v);
         const QString text =
-            "Provider=PostgreSQL;Password=" + sql::QuoteConnectionValue(value) + ";User ID=u";
-        const auto m = sql::ParseConnectionString(text);
+            "Provider=PostgreSQL;Password=" + sql::quoteConnectionValue(value) + ";User ID=u";
+        const auto m = sql::parseConnectionString(text);
         EXPECT_EQ(m.value("password"), value) << text.toStdString();
         EXPECT_EQ(m.value("user id"), "u") << text.toStdString();
-        EXPECT_FALSE(sql::MaskPasswords(text).contains(value.isEmpty() ? QString("\x01") : value))
+        EXPECT_FALSE(sql::maskPasswords(text).contains(value.isEmpty() ? QString("\x01") : value))
             << text.toStdString();
     }
-    EXPECT_EQ(sql::QuoteConnectionValue("plain"), "plain");
-    EXPECT_EQ(sql::ParseConnectionString("Driver={PostgreSQL Unicode};PWD={a}}b}").value("pwd"), "a}b");
+    EXPECT_EQ(sql::quoteConnectionValue("plain"), "plain");
+    EXPECT_EQ(sql::parseConnectionString("Driver={PostgreSQL Unicode};PWD={a}}b}").value("pwd"), "a}b");
 }
 
 TEST(ConnectionString, TranslatesEachProvider) {
@@ -86,14 +86,14 @@ TEST(ConnectionString, TranslatesEachProvider) {
          "DBQ=ORCL;UID=scott;PWD=tiger;"},
     };
     for (const auto& c : cases) {
-        const sql::Target t = sql::Translate(QString::fromUtf8(c.in));
+        const sql::Target t = sql::translate(QString::fromUtf8(c.in));
         EXPECT_EQ(t.driver, c.driver) << c.in;
         EXPECT_EQ(t.providerName, c.provider) << c.in;
         EXPECT_TRUE(t.databaseName.contains(QString::fromUtf8(c.database)))
             << c.in << " -> " << t.databaseName.toStdString();
     }
     const sql::Target pg =
-        sql::Translate("Provider=PostgreSQL;Data Source=h;Port=5433;Location=erp;User ID=u;Password=p");
+        sql::translate("Provider=PostgreSQL;Data Source=h;Port=5433;Location=erp;User ID=u;Password=p");
     EXPECT_EQ(pg.host, "h");
     EXPECT_EQ(pg.port, 5433);
     EXPECT_EQ(pg.user, "u");
@@ -101,8 +101,8 @@ TEST(ConnectionString, TranslatesEachProvider) {
 }
 
 TEST(ConnectionString, UnknownProviderAndMissingAccessFileFail) {
-    EXPECT_THROW(sql::Translate("Provider=Nope;Data Source=x"), Failure);
-    EXPECT_THROW(sql::Translate("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/no/such/file.mdb"), Failure);
+    EXPECT_THROW(sql::translate("Provider=Nope;Data Source=x"), Failure);
+    EXPECT_THROW(sql::translate("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/no/such/file.mdb"), Failure);
     QTemporaryDir dir;
     const QString legacy = dir.filePath("old.mdb");
     QFile f(legacy);
@@ -111,7 +111,7 @@ TEST(ConnectionString, UnknownProviderAndMissingAccessFileFail) {
     f.close();
     // No Access driver is installed here: the failure names what is missing.
     try {
-        sql::Translate("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + legacy);
+        sql::translate("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + legacy);
     } catch (const Failure& e) {
         EXPECT_TRUE(e.description().contains("ODBC driver")) << e.description().toStdString();
     }
@@ -174,13 +174,13 @@ TEST(Connection, ClosedConnectionRefusesStatements) {
 
 TEST(TypeCodes, Groups) {
     for (int code : {7, 133, 135})
-        EXPECT_TRUE(sql::IsDateType(code)) << code;
+        EXPECT_TRUE(sql::isDateType(code)) << code;
     for (int code : {8, 129, 130, 200, 201, 202, 203})
-        EXPECT_TRUE(sql::IsTextType(code)) << code;
+        EXPECT_TRUE(sql::isTextType(code)) << code;
     for (int code : {2, 3, 5, 6, 14, 20, 131})
-        EXPECT_TRUE(sql::IsNumberType(code)) << code;
-    EXPECT_FALSE(sql::IsTextType(135));
-    EXPECT_FALSE(sql::IsNumberType(202));
+        EXPECT_TRUE(sql::isNumberType(code)) << code;
+    EXPECT_FALSE(sql::isTextType(135));
+    EXPECT_FALSE(sql::isNumberType(202));
 }
 
 // ------------------------------------------------------------ both servers
@@ -219,11 +219,11 @@ TEST_P(DatabaseTest, ExecuteCountsRowsAndReadsForward) {
     EXPECT_EQ(rs->text("Qty"), "1.5");
     EXPECT_EQ(rs->text("FileDate"), "2024/05/17 13:45:10");
     EXPECT_EQ(rs->value("FileDate").toDateTime(), QDateTime(QDate(2024, 5, 17), QTime(13, 45, 10)));
-    EXPECT_TRUE(sql::IsDateType(rs->field("FileDate").type));
-    EXPECT_TRUE(sql::IsTextType(rs->field("Code").type));
-    EXPECT_TRUE(sql::IsTextType(rs->field("Memo").type));
-    EXPECT_TRUE(sql::IsNumberType(rs->field("Qty").type));
-    EXPECT_TRUE(sql::IsNumberType(rs->field("Cnt").type));
+    EXPECT_TRUE(sql::isDateType(rs->field("FileDate").type));
+    EXPECT_TRUE(sql::isTextType(rs->field("Code").type));
+    EXPECT_TRUE(sql::isTextType(rs->field("Memo").type));
+    EXPECT_TRUE(sql::isNumberType(rs->field("Qty").type));
+    EXPECT_TRUE(sql::isNumberType(rs->field("Cnt").type));
     EXPECT_EQ(rs->field(1).name.toLower(), "code");
     rs->moveNext();
     ASSERT_FALSE(rs->eof());
@@ -232,7 +232,7 @@ TEST_P(DatabaseTest, ExecuteCountsRowsAndReadsForward) {
     EXPECT_EQ(rs->text("Qty"), "");
     EXPECT_EQ(rs->text("Cnt"), "7");
     // the type of a column does not depend on the row's value
-    EXPECT_TRUE(sql::IsNumberType(rs->field("Qty").type));
+    EXPECT_TRUE(sql::isNumberType(rs->field("Qty").type));
     rs->moveNext();
     EXPECT_TRUE(rs->eof());
     EXPECT_THROW(rs->moveNext(), Failure);
@@ -247,7 +247,7 @@ TEST_P(DatabaseTest, AggregatesAreNumbersAndEmptyResultIsEof) {
     cn->execute("INSERT INTO T (RNo, Code, Qty) VALUES (2, 'A', 1)");
     auto rs = cn->execute("SELECT Code, SUM(Qty) AS SQty, COUNT(*) AS N FROM T GROUP BY Code");
     ASSERT_FALSE(rs->eof());
-    EXPECT_TRUE(sql::IsNumberType(rs->field("SQty").type));
+    EXPECT_TRUE(sql::isNumberType(rs->field("SQty").type));
     EXPECT_DOUBLE_EQ(rs->value("SQty").toDouble(), 3.25);
     EXPECT_EQ(rs->text("N"), "2");
     EXPECT_TRUE(cn->execute("SELECT * FROM T WHERE Code = 'Z'")->eof());
@@ -465,7 +465,7 @@ TEST_P(DatabaseTest, StoredProcedureParametersFromTheServer) {
 }
 
 TEST_P(DatabaseTest, ReportsItsDataSource) {
-    EXPECT_EQ(cn->property("Data Source"), sql::ParseConnectionString(cntStr).value("data source"));
+    EXPECT_EQ(cn->property("Data Source"), sql::parseConnectionString(cntStr).value("data source"));
     EXPECT_FALSE(cn->property("Data Source").isEmpty());
 }
 
@@ -485,7 +485,7 @@ TEST_P(DatabaseTest, BackslashInALiteralIsAPlainCharacterWhateverTheServerDefaul
     cn->execute("CREATE TABLE victim (x integer)");
     if (isPostgres()) {
         // the database's own default reads backslashes as escapes
-        const QString db = sql::ParseConnectionString(cntStr).value("initial catalog");
+        const QString db = sql::parseConnectionString(cntStr).value("initial catalog");
         cn->execute("ALTER DATABASE " + db + " SET standard_conforming_strings = off");
     }
     auto fresh = connect(cntStr);
@@ -511,8 +511,8 @@ TEST_P(DatabaseTest, NumbersReadAsTextInPlainDecimalForm) {
     EXPECT_EQ(rs->text("Qty"), "0.01");
     EXPECT_TRUE(QRegularExpression("^0\\.0*1$").match(rs->text("Small")).hasMatch())
         << rs->text("Small").toStdString();
-    EXPECT_EQ(sql::ValueText(QVariant(1e20)), "100000000000000000000");
-    EXPECT_EQ(sql::ValueText(QVariant(-2.5e-7)), "-0.00000025");
+    EXPECT_EQ(sql::valueText(QVariant(1e20)), "100000000000000000000");
+    EXPECT_EQ(sql::valueText(QVariant(-2.5e-7)), "-0.00000025");
 }
 
 TEST_P(DatabaseTest, CommandTimeOutStopsALongStatement) {
@@ -543,10 +543,10 @@ TEST_P(ServerTest, StoredProcedureParametersThroughOdbc) {
     cn->execute(
         "CREATE FUNCTION getNoNext(pNoCode varchar, pNoBy varchar, OUT pNoStr varchar, OUT pNoNext integer) "
         "AS $$ SELECT pNoBy || '-' || pNoCode, 7 $$ LANGUAGE sql");
-    const auto m = sql::ParseConnectionString(cntStr);
+    const auto m = sql::parseConnectionString(cntStr);
     auto odbc = connect("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=" + m.value("data source") +
                         ";Port=" + m.value("port") + ";Database=" + m.value("initial catalog") + ";UID=" +
-                        m.value("user id") + ";PWD=" + sql::QuoteConnectionValue(m.value("password")));
+                        m.value("user id") + ";PWD=" + sql::quoteConnectionValue(m.value("password")));
     ASSERT_EQ(odbc->dialect().driver(), sql::Dialect::Driver::Odbc);
     sql::Command cmd;
     cmd.setActiveConnection(odbc);
@@ -600,12 +600,12 @@ protected:
 
 TEST_P(RoleTest, PasswordWithSemicolonOpensByStringAndByProperties) {
     createRole("a;b");
-    const auto m = sql::ParseConnectionString(cntStr);
+    const auto m = sql::parseConnectionString(cntStr);
     auto byText = std::make_shared<sql::Connection>();
     mine << byText;
     byText->open("Provider=PostgreSQL;Data Source=" + m.value("data source") + ";Port=" + m.value("port") +
                  ";Initial Catalog=" + m.value("initial catalog") + ";User ID=" + role +
-                 ";Password=" + sql::QuoteConnectionValue("a;b") + ";");
+                 ";Password=" + sql::quoteConnectionValue("a;b") + ";");
     EXPECT_EQ(byText->execute("SELECT current_user AS u")->text("u"), role);
 
     auto byProperties = std::make_shared<sql::Connection>();

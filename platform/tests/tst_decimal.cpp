@@ -102,12 +102,12 @@ TEST(NumberFormats, PatternsOfTheSuite) {
 }
 
 TEST(NumberFormats, DoublesThroughTheirPlainText) {
-    EXPECT_EQ(PlainNumber(12), "12");
-    EXPECT_EQ(PlainNumber(2.5), "2.5");
-    EXPECT_EQ(PlainNumber(-0.1), "-0.1");
-    EXPECT_EQ(PlainNumber(0.1 + 0.2), "0.3");
-    EXPECT_EQ(PlainNumber(1e20), "100000000000000000000");
-    EXPECT_EQ(PlainNumber(0), "0");
+    EXPECT_EQ(plainNumber(12), "12");
+    EXPECT_EQ(plainNumber(2.5), "2.5");
+    EXPECT_EQ(plainNumber(-0.1), "-0.1");
+    EXPECT_EQ(plainNumber(0.1 + 0.2), "0.3");
+    EXPECT_EQ(plainNumber(1e20), "100000000000000000000");
+    EXPECT_EQ(plainNumber(0), "0");
     EXPECT_EQ(FormatNumber(1234.565, "#,##0.00"), "1,234.57");
     EXPECT_EQ(FormatNumber(2.5, ""), "2.5");
 }

@@ -35,11 +35,11 @@ TEST(MaskPasswords, MasksTheWholeValueTheReaderTakes) {
     };
     for (const auto& c : cases) {
         const QString in = QString::fromUtf8(c.in);
-        const QString masked = sql::MaskPasswords(in);
+        const QString masked = sql::maskPasswords(in);
         EXPECT_EQ(masked, QString::fromUtf8(c.out)) << c.in;
         // and the reader sees nothing of the password in the masked text (but
         // for a value it takes across a line break, where the mask ends)
-        const auto before = sql::ParseConnectionString(in), after = sql::ParseConnectionString(masked);
+        const auto before = sql::parseConnectionString(in), after = sql::parseConnectionString(masked);
         for (const char* key : {"password", "jet oledb:database password"}) {
             const QString pw = before.value(key);
             if (pw.isEmpty() || pw.contains('\n')) continue;

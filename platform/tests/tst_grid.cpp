@@ -105,7 +105,7 @@ TEST_F(GridTest, RedrawOffKeepsChangesAndShowsThemWhenBackOn) {
     EXPECT_EQ(grid.model()->rowCount(), 50);
     EXPECT_EQ(grid.rowData(10), 9);
     EXPECT_EQ(grid.textMatrix(50, 0), "A50");
-    EXPECT_EQ(grid.columnWidth(1), twips::ToPxX(3000));
+    EXPECT_EQ(grid.columnWidth(1), twips::toPxX(3000));
     EXPECT_EQ(grid.verticalHeader()->sectionSize(2), 0); // row 3 is view row 2
     EXPECT_FALSE(grid.rowIsVisible(3));
     EXPECT_EQ(grid.currentIndex().row(), 6);
@@ -188,10 +188,10 @@ TEST_F(GridTest, RowHeightsHiddenRowsAndColumns) {
     fill(3);
     grid.setRowHeight(0, 600);
     EXPECT_EQ(grid.rowHeight(0), 600);
-    EXPECT_EQ(grid.horizontalHeader()->height(), twips::ToPxY(600));
+    EXPECT_EQ(grid.horizontalHeader()->height(), twips::toPxY(600));
     grid.setRowHeight(2, 900);
     EXPECT_EQ(grid.rowHeight(2), 900);
-    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), twips::ToPxY(900));
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), twips::toPxY(900));
     grid.setRowHidden(3, true);
     EXPECT_TRUE(grid.rowHidden(3));
     EXPECT_TRUE(grid.isRowHidden(2));

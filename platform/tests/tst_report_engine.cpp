@@ -20,12 +20,12 @@ const QString kFormat = QStringLiteral("<1000~|<1200~|<3100~|^800~|>1200|>1200|>
 const QString kHeadings =
     QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
 
-QString Row(int i) {
+QString row(int i) {
     return QStringLiteral("V%1|S%1|").arg(i) + QString::fromUtf8("品名%1|個|1,234.00|%1|5,678.00;").arg(i);
 }
 
 // What pdftotext reads, one entry per page.
-QStringList PdfPages(const QString& path) {
+QStringList pdfPages(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(60000));
@@ -37,16 +37,16 @@ QStringList PdfPages(const QString& path) {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        vsp.SetTableSep(QStringLiteral("|;"));
-        vsp.SetMarginTop(1200);
-        vsp.SetMarginBottom(1000);
-        vsp.SetFontName(QString::fromUtf8("標楷體"));
-        vsp.SetFontSize(10);
+        vsp.setTableSep(QStringLiteral("|;"));
+        vsp.setMarginTop(1200);
+        vsp.setMarginBottom(1000);
+        vsp.setFontName(QString::fromUtf8("標楷體"));
+        vsp.setFontSize(10);
     }
     // The body rows (by their first cell) each page holds, in order.
-    QList<QStringList> RowsPerPage() const {
+    QList<QStringList> rowsPerPage() const {
         QList<QStringList> out;
-        for (const Page& page : vsp.Pages()) {
+        for (const Page& page : vsp.pages()) {
             QStringList rows;
             for (const TableCell& c : page.cells)
                 if (!c.heading && c.rect.left() == page.cells.front().rect.left() && !c.lines.isEmpty())
@@ -70,7 +70,7 @@ TEST(TableFormat, ParsesAlignmentWidthAndNoWrap) {
         {"1200|^;", {{Align::Left, 1200, true}, {Align::Center, 0, true}}},
     };
     for (const Case& c : cases) {
-        const QList<ColumnFormat> cols = ParseTableFormat(QString::fromUtf8(c.format));
+        const QList<ColumnFormat> cols = parseTableFormat(QString::fromUtf8(c.format));
         ASSERT_EQ(cols.size(), c.expected.size()) << c.format;
         for (qsizetype i = 0; i < cols.size(); ++i) {
             EXPECT_EQ(cols[i].align, c.expected[i].align) << c.format << " col " << i;
@@ -80,7 +80,7 @@ TEST(TableFormat, ParsesAlignmentWidthAndNoWrap) {
     }
     for (const char* empty : {"", ";", "  "}) {
         try {
-            ParseTableFormat(QString::fromUtf8(empty));
+            parseTableFormat(QString::fromUtf8(empty));
             ADD_FAILURE() << "no failure for '" << empty << "'";
         } catch (const Failure& f) {
             EXPECT_EQ(f.number(), FailNo::Generic);
@@ -89,46 +89,46 @@ TEST(TableFormat, ParsesAlignmentWidthAndNoWrap) {
 }
 
 TEST(Colors, NumberIsBlueGreenRed) {
-    EXPECT_EQ(ColorFromNumber(65535), QColor(255, 255, 0));
-    EXPECT_EQ(ColorFromNumber(255), QColor(255, 0, 0));
-    EXPECT_EQ(ColorFromNumber(0x800000), QColor(0, 0, 128));
-    EXPECT_FALSE(ColorFromNumber(-1).isValid());
+    EXPECT_EQ(colorFromNumber(65535), QColor(255, 255, 0));
+    EXPECT_EQ(colorFromNumber(255), QColor(255, 0, 0));
+    EXPECT_EQ(colorFromNumber(0x800000), QColor(0, 0, 128));
+    EXPECT_FALSE(colorFromNumber(-1).isValid());
 }
 
 TEST_F(EngineTest, PaperIsA4AndLandscapeSwapsSides) {
-    EXPECT_NEAR(vsp.PageWidth(), 11906, 1);
-    EXPECT_NEAR(vsp.PageHeight(), 16838, 1);
-    vsp.SetOrientation(Orientation::Landscape);
-    EXPECT_NEAR(vsp.PageWidth(), 16838, 1);
-    EXPECT_NEAR(vsp.PageHeight(), 11906, 1);
-    vsp.StartDoc();
-    vsp.Paragraph(QStringLiteral("x"));
-    vsp.EndDoc();
-    EXPECT_GT(vsp.Pages()[0].size.width(), vsp.Pages()[0].size.height());
+    EXPECT_NEAR(vsp.pageWidth(), 11906, 1);
+    EXPECT_NEAR(vsp.pageHeight(), 16838, 1);
+    vsp.setOrientation(Orientation::Landscape);
+    EXPECT_NEAR(vsp.pageWidth(), 16838, 1);
+    EXPECT_NEAR(vsp.pageHeight(), 11906, 1);
+    vsp.startDoc();
+    vsp.paragraph(QStringLiteral("x"));
+    vsp.endDoc();
+    EXPECT_GT(vsp.pages()[0].size.width(), vsp.pages()[0].size.height());
 }
 
 TEST_F(EngineTest, EmptyDocumentHasNoPagesAndStillRaisesEndOfDocument) {
-    EXPECT_EQ(vsp.PageCount(), 0);
+    EXPECT_EQ(vsp.pageCount(), 0);
     int ended = 0;
     vsp.onEndDoc = [&] { ++ended; };
-    vsp.StartDoc();
-    vsp.EndDoc();
+    vsp.startDoc();
+    vsp.endDoc();
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(vsp.PageCount(), 0);
-    EXPECT_THROW(vsp.StartOverlay(1), Failure);
+    EXPECT_EQ(vsp.pageCount(), 0);
+    EXPECT_THROW(vsp.startOverlay(1), Failure);
 }
 
 TEST_F(EngineTest, LongTableBreaksPagesAndRepeatsYellowHeadingOnlyWhereRowsContinue) {
-    vsp.SetTextAlign(Align::Center);
-    vsp.StartDoc();
-    vsp.AddTable(kFormat, {}, kHeadings, {}, ColorFromNumber(kYellow));
+    vsp.setTextAlign(Align::Center);
+    vsp.startDoc();
+    vsp.addTable(kFormat, {}, kHeadings, {}, colorFromNumber(kYellow));
     const int rows = 150;
     for (int i = 1; i <= rows; ++i)
-        vsp.AddTable(kFormat, kHeadings, Row(i), ColorFromNumber(kYellow), {}, true);
-    vsp.EndDoc();
+        vsp.addTable(kFormat, kHeadings, row(i), colorFromNumber(kYellow), {}, true);
+    vsp.endDoc();
 
-    ASSERT_GE(vsp.PageCount(), 3);
-    const QList<QStringList> perPage = RowsPerPage();
+    ASSERT_GE(vsp.pageCount(), 3);
+    const QList<QStringList> perPage = rowsPerPage();
     QStringList all;
     for (const QStringList& p : perPage)
         all += p;
@@ -137,16 +137,16 @@ TEST_F(EngineTest, LongTableBreaksPagesAndRepeatsYellowHeadingOnlyWhereRowsConti
     for (int i = 1; i <= rows; ++i)
         EXPECT_EQ(all[i], QStringLiteral("V%1").arg(i));
 
-    for (int p = 0; p < vsp.PageCount(); ++p) {
-        const Page& page = vsp.Pages()[p];
+    for (int p = 0; p < vsp.pageCount(); ++p) {
+        const Page& page = vsp.pages()[p];
         int headingCells = 0;
         for (const TableCell& c : page.cells) {
-            EXPECT_LE(c.rect.bottom(), vsp.PageHeight() - vsp.MarginBottom() + 0.5) << "page " << p + 1;
-            EXPECT_GE(c.rect.top(), vsp.MarginTop() - 0.5);
+            EXPECT_LE(c.rect.bottom(), vsp.pageHeight() - vsp.marginBottom() + 0.5) << "page " << p + 1;
+            EXPECT_GE(c.rect.top(), vsp.marginTop() - 0.5);
             if (c.heading) {
                 ++headingCells;
                 EXPECT_EQ(c.shade, QColor(255, 255, 0));
-                EXPECT_DOUBLE_EQ(c.rect.top(), vsp.MarginTop());
+                EXPECT_DOUBLE_EQ(c.rect.top(), vsp.marginTop());
             }
         }
         EXPECT_EQ(headingCells, p == 0 ? 0 : 7) << "page " << p + 1;
@@ -157,19 +157,19 @@ TEST_F(EngineTest, LongTableBreaksPagesAndRepeatsYellowHeadingOnlyWhereRowsConti
         }
     }
     // Rows follow one another without gaps on a page.
-    const Page& first = vsp.Pages()[0];
+    const Page& first = vsp.pages()[0];
     for (size_t i = 7; i < first.cells.size(); i += 7)
         EXPECT_DOUBLE_EQ(first.cells[i].rect.top(), first.cells[i - 7].rect.bottom());
 }
 
 TEST_F(EngineTest, DataRowsWithoutBreakPrintNoHeader) {
-    vsp.StartDoc();
-    vsp.AddTable(kFormat, kHeadings, Row(1), ColorFromNumber(kYellow), {}, true);
-    vsp.AddTable(kFormat, kHeadings, Row(2), ColorFromNumber(kYellow), {}, true);
-    vsp.EndDoc();
-    ASSERT_EQ(vsp.PageCount(), 1);
-    ASSERT_EQ(vsp.Pages()[0].cells.size(), 14u);
-    for (const TableCell& c : vsp.Pages()[0].cells) {
+    vsp.startDoc();
+    vsp.addTable(kFormat, kHeadings, row(1), colorFromNumber(kYellow), {}, true);
+    vsp.addTable(kFormat, kHeadings, row(2), colorFromNumber(kYellow), {}, true);
+    vsp.endDoc();
+    ASSERT_EQ(vsp.pageCount(), 1);
+    ASSERT_EQ(vsp.pages()[0].cells.size(), 14u);
+    for (const TableCell& c : vsp.pages()[0].cells) {
         EXPECT_FALSE(c.heading);
         EXPECT_FALSE(c.shade.isValid());
         EXPECT_TRUE(c.ruled);
@@ -183,11 +183,11 @@ TEST_F(EngineTest, TableIsPlacedByAlignmentAndCellsKeepColumnAlignment) {
     } cases[] = {
         {Align::Left, 720}, {Align::Center, (11906.0 - 10000) / 2}, {Align::Right, 11906.0 - 720 - 10000}};
     for (const Case& c : cases) {
-        vsp.SetTextAlign(c.align);
-        vsp.StartDoc();
-        vsp.AddTable(kFormat, {}, Row(1));
-        vsp.EndDoc();
-        const auto& cells = vsp.Pages()[0].cells;
+        vsp.setTextAlign(c.align);
+        vsp.startDoc();
+        vsp.addTable(kFormat, {}, row(1));
+        vsp.endDoc();
+        const auto& cells = vsp.pages()[0].cells;
         ASSERT_EQ(cells.size(), 7u);
         EXPECT_NEAR(cells[0].rect.left(), c.expectedLeft, 1);
         EXPECT_NEAR(cells[6].rect.right(), c.expectedLeft + 10000, 1);
@@ -200,16 +200,16 @@ TEST_F(EngineTest, TableIsPlacedByAlignmentAndCellsKeepColumnAlignment) {
 
 TEST_F(EngineTest, WrappedColumnsGrowTheRowAndUnwrappedOnesKeepOneLine) {
     const QString longText = QString::fromUtf8("這是一段很長很長的物料說明文字需要換行才能放進欄位");
-    vsp.StartDoc();
-    vsp.AddTable(QStringLiteral("<1200~|<1200|<0;"), {}, longText + "|" + longText + "|" + longText + ";");
-    vsp.EndDoc();
-    const auto& cells = vsp.Pages()[0].cells;
+    vsp.startDoc();
+    vsp.addTable(QStringLiteral("<1200~|<1200|<0;"), {}, longText + "|" + longText + "|" + longText + ";");
+    vsp.endDoc();
+    const auto& cells = vsp.pages()[0].cells;
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_EQ(cells[0].lines, QStringList{longText});
     EXPECT_EQ(cells[2].lines, QStringList{longText}); // a column of no width never loops
     ASSERT_GT(cells[1].lines.size(), 3);
     EXPECT_EQ(cells[1].lines.join(QString()), longText);
-    const QFontMetricsF fm(FontFor(cells[1].font));
+    const QFontMetricsF fm(fontFor(cells[1].font));
     for (const QString& line : cells[1].lines)
         EXPECT_LE(fm.horizontalAdvance(line), 1200 - 2 * 60 + 0.5) << line.toStdString();
     EXPECT_GT(cells[0].rect.height(), cells[1].lines.size() * fm.lineSpacing());
@@ -217,65 +217,65 @@ TEST_F(EngineTest, WrappedColumnsGrowTheRowAndUnwrappedOnesKeepOneLine) {
 }
 
 TEST_F(EngineTest, ParagraphWrapsBetweenMarginsAndFlowsOverPages) {
-    vsp.SetMarginLeft(1000);
-    vsp.SetMarginRight(1500);
+    vsp.setMarginLeft(1000);
+    vsp.setMarginRight(1500);
     QString text;
     for (int i = 0; i < 400; ++i)
         text += QString::fromUtf8("中文字與 English words mixed 一起排版，");
-    vsp.StartDoc();
-    vsp.Paragraph(text);
-    vsp.Paragraph(QStringLiteral("after"));
-    vsp.EndDoc();
-    ASSERT_GE(vsp.PageCount(), 2);
+    vsp.startDoc();
+    vsp.paragraph(text);
+    vsp.paragraph(QStringLiteral("after"));
+    vsp.endDoc();
+    ASSERT_GE(vsp.pageCount(), 2);
     QString joined;
     double lastBaseline = 0;
-    for (const Page& page : vsp.Pages()) {
+    for (const Page& page : vsp.pages()) {
         lastBaseline = 0;
         for (const TextRun& run : page.texts) {
             EXPECT_GE(run.x, 1000 - 0.5);
-            EXPECT_LE(run.x + run.width, vsp.PageWidth() - 1500 + 0.5);
-            EXPECT_LE(run.baseline, vsp.PageHeight() - vsp.MarginBottom());
+            EXPECT_LE(run.x + run.width, vsp.pageWidth() - 1500 + 0.5);
+            EXPECT_LE(run.baseline, vsp.pageHeight() - vsp.marginBottom());
             EXPECT_GT(run.baseline, lastBaseline);
             lastBaseline = run.baseline;
             if (run.text != QLatin1String("after")) joined += run.text;
         }
     }
-    EXPECT_EQ(vsp.Pages().back().texts.back().text, QStringLiteral("after"));
+    EXPECT_EQ(vsp.pages().back().texts.back().text, QStringLiteral("after"));
     QString expected = text;
     EXPECT_EQ(joined.remove(QLatin1Char(' ')), expected.remove(QLatin1Char(' ')));
 }
 
 TEST_F(EngineTest, TextLargerThanAPageStillEnds) {
-    vsp.StartDoc();
-    vsp.SetFontSize(1000);
-    vsp.Paragraph(QString::fromUtf8("大字"));
-    vsp.SetMarginLeft(20000); // no room between the margins at all
-    vsp.Paragraph(QStringLiteral("abc"));
-    vsp.AddTable(QStringLiteral("<30000;"), {}, QStringLiteral("x;"));
-    vsp.EndDoc();
-    EXPECT_GE(vsp.PageCount(), 2);
-    EXPECT_LE(vsp.PageCount(), 8);
+    vsp.startDoc();
+    vsp.setFontSize(1000);
+    vsp.paragraph(QString::fromUtf8("大字"));
+    vsp.setMarginLeft(20000); // no room between the margins at all
+    vsp.paragraph(QStringLiteral("abc"));
+    vsp.addTable(QStringLiteral("<30000;"), {}, QStringLiteral("x;"));
+    vsp.endDoc();
+    EXPECT_GE(vsp.pageCount(), 2);
+    EXPECT_LE(vsp.pageCount(), 8);
 }
 
 TEST_F(EngineTest, AlignmentPlacesTextRunsAndSetYIsTheBaseline) {
-    vsp.StartDoc();
-    vsp.Paragraph(QStringLiteral("body"));
-    vsp.EndDoc();
-    vsp.StartOverlay(1);
+    vsp.startDoc();
+    vsp.paragraph(QStringLiteral("body"));
+    vsp.endDoc();
+    vsp.startOverlay(1);
     struct Case {
         Align align;
         double y;
     } cases[] = {{Align::Left, 400}, {Align::Center, 700}, {Align::Right, 900}};
     for (const Case& c : cases) {
-        vsp.SetTextAlign(c.align);
-        vsp.SetCurrentX(vsp.MarginLeft());
-        vsp.SetCurrentY(c.y);
-        vsp.Text(QStringLiteral("ABC"));
+        vsp.setTextAlign(c.align);
+        vsp.setCurrentX(vsp.marginLeft());
+        vsp.setCurrentY(c.y);
+        vsp.text(QStringLiteral("ABC"));
     }
-    vsp.EndOverlay();
-    const auto& texts = vsp.Pages()[0].texts;
+    vsp.endOverlay();
+    const auto& texts = vsp.pages()[0].texts;
     ASSERT_EQ(texts.size(), 4u);
-    const double left = vsp.MarginLeft(), right = vsp.PageWidth() - vsp.MarginRight();
+    const double left = vsp.marginLeft(), right = vsp.pageWidth() - vsp.marginRight();
     EXPECT_DOUBLE_EQ(texts[1].x, left);
     EXPECT_NEAR(texts[2].x + texts[2].width / 2, (left + right) / 2, 0.5);
     EXPECT_NEAR(texts[3].x + texts[3].width, right, 0.5);
@@ -283,105 +283,105 @@ TEST_F(EngineTest, AlignmentPlacesTextRunsAndSetYIsTheBaseline) {
     EXPECT_DOUBLE_EQ(texts[2].baseline, 700);
     EXPECT_DOUBLE_EQ(texts[3].baseline, 900);
     // The body starts at the top margin: its characters stand below it.
-    EXPECT_GT(texts[0].baseline, vsp.MarginTop());
+    EXPECT_GT(texts[0].baseline, vsp.marginTop());
 }
 
 TEST_F(EngineTest, OverlaysReachEveryFinishedPage) {
     vsp.onEndDoc = [&] {
-        for (int p = 1; p <= vsp.PageCount(); ++p) {
-            vsp.StartOverlay(p);
-            vsp.SetTextAlign(Align::Right);
-            vsp.SetCurrentY(vsp.PageHeight() - vsp.MarginBottom() + 150);
-            vsp.Text(QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.PageCount()));
-            vsp.EndOverlay();
+        for (int p = 1; p <= vsp.pageCount(); ++p) {
+            vsp.startOverlay(p);
+            vsp.setTextAlign(Align::Right);
+            vsp.setCurrentY(vsp.pageHeight() - vsp.marginBottom() + 150);
+            vsp.text(QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.pageCount()));
+            vsp.endOverlay();
         }
     };
-    vsp.StartDoc();
+    vsp.startDoc();
     for (int i = 0; i < 200; ++i)
-        vsp.Paragraph(QStringLiteral("line %1").arg(i));
-    vsp.EndDoc();
-    ASSERT_GE(vsp.PageCount(), 2);
-    for (int p = 1; p <= vsp.PageCount(); ++p) {
-        const auto& texts = vsp.Pages()[p - 1].texts;
+        vsp.paragraph(QStringLiteral("line %1").arg(i));
+    vsp.endDoc();
+    ASSERT_GE(vsp.pageCount(), 2);
+    for (int p = 1; p <= vsp.pageCount(); ++p) {
+        const auto& texts = vsp.pages()[p - 1].texts;
         ASSERT_FALSE(texts.empty());
-        EXPECT_EQ(texts.back().text, QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.PageCount()));
-        EXPECT_GT(texts.back().baseline, vsp.PageHeight() - vsp.MarginBottom());
+        EXPECT_EQ(texts.back().text, QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.pageCount()));
+        EXPECT_GT(texts.back().baseline, vsp.pageHeight() - vsp.marginBottom());
     }
-    EXPECT_THROW(vsp.StartOverlay(0), Failure);
-    EXPECT_THROW(vsp.StartOverlay(vsp.PageCount() + 1), Failure);
+    EXPECT_THROW(vsp.startOverlay(0), Failure);
+    EXPECT_THROW(vsp.startOverlay(vsp.pageCount() + 1), Failure);
 }
 
 TEST_F(EngineTest, OutputBeforeStartDocFailsAndPictureLandsInItsRectangle) {
-    EXPECT_THROW(vsp.Paragraph(QStringLiteral("x")), Failure);
-    EXPECT_THROW(vsp.AddTable(kFormat, {}, Row(1)), Failure);
-    vsp.StartDoc();
+    EXPECT_THROW(vsp.paragraph(QStringLiteral("x")), Failure);
+    EXPECT_THROW(vsp.addTable(kFormat, {}, row(1)), Failure);
+    vsp.startDoc();
     QImage img(10, 10, QImage::Format_RGB32);
     img.fill(Qt::red);
-    vsp.DrawPicture(img, 1280, 980, 800, 500);
-    vsp.DrawPicture(QImage(), 0, 0, 10, 10);
-    vsp.EndDoc();
-    ASSERT_EQ(vsp.PageCount(), 1);
-    ASSERT_EQ(vsp.Pages()[0].pictures.size(), 1u);
-    EXPECT_EQ(vsp.Pages()[0].pictures[0].rect, QRectF(800, 500, 480, 480));
+    vsp.drawPicture(img, 1280, 980, 800, 500);
+    vsp.drawPicture(QImage(), 0, 0, 10, 10);
+    vsp.endDoc();
+    ASSERT_EQ(vsp.pageCount(), 1);
+    ASSERT_EQ(vsp.pages()[0].pictures.size(), 1u);
+    EXPECT_EQ(vsp.pages()[0].pictures[0].rect, QRectF(800, 500, 480, 480));
 }
 
 TEST_F(EngineTest, PdfHoldsEveryPageWithExtractableChinese) {
     vsp.onEndDoc = [&] {
-        for (int p = 1; p <= vsp.PageCount(); ++p) {
-            vsp.StartOverlay(p);
-            vsp.SetTextAlign(Align::Center);
-            vsp.SetCurrentY(700);
-            vsp.Text(QString::fromUtf8("廠商進貨總表"));
-            vsp.SetTextAlign(Align::Right);
-            vsp.SetCurrentY(vsp.PageHeight() - vsp.MarginBottom() + 150);
-            vsp.Text(QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.PageCount()));
-            vsp.EndOverlay();
+        for (int p = 1; p <= vsp.pageCount(); ++p) {
+            vsp.startOverlay(p);
+            vsp.setTextAlign(Align::Center);
+            vsp.setCurrentY(700);
+            vsp.text(QString::fromUtf8("廠商進貨總表"));
+            vsp.setTextAlign(Align::Right);
+            vsp.setCurrentY(vsp.pageHeight() - vsp.marginBottom() + 150);
+            vsp.text(QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.pageCount()));
+            vsp.endOverlay();
         }
     };
-    vsp.SetTextAlign(Align::Center);
-    vsp.StartDoc();
-    vsp.AddTable(kFormat, {}, kHeadings, {}, ColorFromNumber(kYellow));
+    vsp.setTextAlign(Align::Center);
+    vsp.startDoc();
+    vsp.addTable(kFormat, {}, kHeadings, {}, colorFromNumber(kYellow));
     for (int i = 1; i <= 80; ++i)
-        vsp.AddTable(kFormat, kHeadings, Row(i), ColorFromNumber(kYellow), {}, true);
-    vsp.EndDoc();
+        vsp.addTable(kFormat, kHeadings, row(i), colorFromNumber(kYellow), {}, true);
+    vsp.endDoc();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("r.pdf"));
-    WritePdf(vsp.Pages(), path);
-    const QStringList pages = PdfPages(path);
-    ASSERT_EQ(pages.size(), vsp.PageCount());
-    for (int p = 1; p <= vsp.PageCount(); ++p) {
+    writePdf(vsp.pages(), path);
+    const QStringList pages = pdfPages(path);
+    ASSERT_EQ(pages.size(), vsp.pageCount());
+    for (int p = 1; p <= vsp.pageCount(); ++p) {
         EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("廠商進貨總表"))) << p;
-        EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.PageCount()))) << p;
+        EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("頁次:%1/%2").arg(p).arg(vsp.pageCount()))) << p;
         EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("廠商料號"))) << p;
     }
     EXPECT_TRUE(pages[0].contains(QString::fromUtf8("品名1 ")));
     EXPECT_TRUE(pages.back().contains(QString::fromUtf8("品名80")));
 
-    WritePdf(vsp.Pages(), path, 2, 2);
-    const QStringList one = PdfPages(path);
+    writePdf(vsp.pages(), path, 2, 2);
+    const QStringList one = pdfPages(path);
     ASSERT_EQ(one.size(), 1);
     EXPECT_TRUE(one[0].contains(QString::fromUtf8("頁次:2/")));
 
-    EXPECT_THROW(WritePdf(vsp.Pages(), dir.filePath(QStringLiteral("no/such/dir/r.pdf"))), Failure);
-    EXPECT_THROW(WritePdf({}, path), Failure);
+    EXPECT_THROW(writePdf(vsp.pages(), dir.filePath(QStringLiteral("no/such/dir/r.pdf"))), Failure);
+    EXPECT_THROW(writePdf({}, path), Failure);
 }
 
 TEST_F(EngineTest, APdfThatCannotBeWrittenWholeFailsWithItsReasonAndKeepsTheEarlierFile) {
-    vsp.StartDoc();
+    vsp.startDoc();
     for (int i = 1; i <= 400; ++i)
-        vsp.AddTable(kFormat, kHeadings, Row(i), ColorFromNumber(kYellow), {}, true);
-    vsp.EndDoc();
+        vsp.addTable(kFormat, kHeadings, row(i), colorFromNumber(kYellow), {}, true);
+    vsp.endDoc();
 
     // /dev/full: every write fails; the device stays a device
     try {
-        WritePdf(vsp.Pages(), QStringLiteral("/dev/full"));
+        writePdf(vsp.pages(), QStringLiteral("/dev/full"));
         ADD_FAILURE() << "a PDF written to /dev/full was reported as written";
     } catch (const Failure& f) {
         EXPECT_TRUE(f.description().contains(QString::fromUtf8("磁碟已滿"))) << f.description().toStdString();
     }
     EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
     EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
-    WritePdf(vsp.Pages(), QStringLiteral("/dev/null"));
+    writePdf(vsp.pages(), QStringLiteral("/dev/null"));
     EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/null")).isFile());
 
     testing_support::SmallDisk disk;
@@ -394,7 +394,7 @@ TEST_F(EngineTest, APdfThatCannotBeWrittenWholeFailsWithItsReasonAndKeepsTheEarl
     }
     disk.fill();
     try {
-        WritePdf(vsp.Pages(), path);
+        writePdf(vsp.pages(), path);
         ADD_FAILURE() << "a PDF larger than the disk was reported as written";
     } catch (const Failure& f) {
         EXPECT_EQ(f.number(), 61);
@@ -407,17 +407,17 @@ TEST_F(EngineTest, APdfThatCannotBeWrittenWholeFailsWithItsReasonAndKeepsTheEarl
 }
 
 TEST_F(EngineTest, PrintingNeedsAPrinterAndSendsTheChosenPages) {
-    vsp.StartDoc();
+    vsp.startDoc();
     for (int i = 0; i < 150; ++i)
-        vsp.Paragraph(QString::fromUtf8("第%1行").arg(i));
-    vsp.EndDoc();
-    ASSERT_GE(vsp.PageCount(), 3);
+        vsp.paragraph(QString::fromUtf8("第%1行").arg(i));
+    vsp.endDoc();
+    ASSERT_GE(vsp.pageCount(), 3);
 
     auto missing = std::make_unique<QPrinter>();
     missing->setPrinterName(QStringLiteral("MTL-no-such-printer"));
-    vsp.SetPrinter(std::move(missing));
+    vsp.setPrinter(std::move(missing));
     try {
-        vsp.PrintDoc();
+        vsp.printDoc();
         ADD_FAILURE() << "printing without a printer did not fail";
     } catch (const Failure& f) {
         EXPECT_EQ(f.number(), 482);
@@ -427,13 +427,13 @@ TEST_F(EngineTest, PrintingNeedsAPrinterAndSendsTheChosenPages) {
     auto pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
     pdf->setOutputFormat(QPrinter::PdfFormat);
     pdf->setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
-    vsp.SetPrinter(std::move(pdf));
-    vsp.PrintDoc(2, 3);
-    const QStringList pages = PdfPages(dir.filePath(QStringLiteral("p.pdf")));
+    vsp.setPrinter(std::move(pdf));
+    vsp.printDoc(2, 3);
+    const QStringList pages = pdfPages(dir.filePath(QStringLiteral("p.pdf")));
     ASSERT_EQ(pages.size(), 2);
     EXPECT_FALSE(pages[0].contains(QString::fromUtf8("第0行")));
     EXPECT_TRUE(pages[0].contains(QString::fromUtf8("行")));
-    EXPECT_THROW(vsp.PrintDoc(5000, 6000), Failure);
+    EXPECT_THROW(vsp.printDoc(5000, 6000), Failure);
 }
 
 TEST(ReportViewTest, ZoomModesAndPreviewPageStayInRange) {
@@ -442,24 +442,24 @@ TEST(ReportViewTest, ZoomModesAndPreviewPageStayInRange) {
     view.setReport(&doc);
     view.resize(800, 600);
     view.show();
-    doc.SetTableSep(QStringLiteral("|;"));
-    doc.StartDoc();
+    doc.setTableSep(QStringLiteral("|;"));
+    doc.startDoc();
     for (int i = 0; i < 200; ++i)
-        doc.Paragraph(QStringLiteral("line %1").arg(i));
-    doc.EndDoc();
-    ASSERT_GE(doc.PageCount(), 2);
-    doc.SetPreviewPage(doc.PageCount() + 5);
-    EXPECT_EQ(doc.PreviewPage(), doc.PageCount());
-    doc.SetPreviewPage(-1);
-    EXPECT_EQ(doc.PreviewPage(), 1);
+        doc.paragraph(QStringLiteral("line %1").arg(i));
+    doc.endDoc();
+    ASSERT_GE(doc.pageCount(), 2);
+    doc.setPreviewPage(doc.pageCount() + 5);
+    EXPECT_EQ(doc.previewPage(), doc.pageCount());
+    doc.setPreviewPage(-1);
+    EXPECT_EQ(doc.previewPage(), 1);
 
-    doc.SetZoomMode(ZoomMode::Fit);
-    const QRectF fit = view.PageRect();
+    doc.setZoomMode(ZoomMode::Fit);
+    const QRectF fit = view.pageRect();
     EXPECT_LE(fit.height(), view.viewport()->height());
-    doc.SetZoom(80);
-    doc.SetZoomMode(ZoomMode::Percentage);
-    EXPECT_NEAR(view.Scale(), 0.8 * view.logicalDpiX() / 1440.0, 0.01);
-    EXPECT_GT(view.PageRect().height(), fit.height());
+    doc.setZoom(80);
+    doc.setZoomMode(ZoomMode::Percentage);
+    EXPECT_NEAR(view.scale(), 0.8 * view.logicalDpiX() / 1440.0, 0.01);
+    EXPECT_GT(view.pageRect().height(), fit.height());
     QImage shot = view.viewport()->grab().toImage();
     EXPECT_FALSE(shot.isNull());
 }

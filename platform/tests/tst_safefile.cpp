@@ -19,8 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
-using testing_support::FilesBesides;
-using testing_support::Incompressible;
+using testing_support::filesBesides;
+using testing_support::incompressible;
 using testing_support::SmallDisk;
 
 namespace {
@@ -44,7 +44,7 @@ mode_t modeOf(const char* path) {
 // The failure Write throws, or a null description when it succeeds.
 Failure writeFailure(const QString& path, const QByteArray& bytes) {
     try {
-        safefile::Write(path, bytes);
+        safefile::write(path, bytes);
     } catch (const Failure& f) {
         return f;
     }
@@ -58,16 +58,16 @@ TEST(SafeFile, ReplacesTheFileWholeKeepingItsModeAndLeavesNothingBeside) {
     const QString path = dir.filePath(QStringLiteral("out.csv"));
     put(path, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    safefile::Write(path, "new contents");
+    safefile::write(path, "new contents");
     EXPECT_EQ(readAll(path), QByteArray("new contents"));
     EXPECT_EQ(modeOf(QFile::encodeName(path).constData()) & 0777, 0640u);
-    EXPECT_EQ(FilesBesides(dir.path(), {QStringLiteral("out.csv")}), QStringList());
-    EXPECT_EQ(safefile::OpenTemporaryFiles(), 0);
+    EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("out.csv")}), QStringList());
+    EXPECT_EQ(safefile::openTemporaryFiles(), 0);
 
     // a new file gets the usual mode, not the temporary file's 0600
     const QString fresh = dir.filePath(QStringLiteral("fresh.csv"));
     const mode_t old = ::umask(022);
-    safefile::Write(fresh, "x");
+    safefile::write(fresh, "x");
     ::umask(old);
     EXPECT_EQ(modeOf(QFile::encodeName(fresh).constData()) & 0777, 0644u);
 }
@@ -91,7 +91,7 @@ TEST(SafeFile, AFileTheUserMayNotWriteIsNotReplaced) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readAll(path), QByteArray("kept"));
-    EXPECT_EQ(FilesBesides(dir.path(), {QStringLiteral("locked.csv")}), QStringList());
+    EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("locked.csv")}), QStringList());
 }
 
 TEST(SafeFile, ALinkedFileIsReplacedAndTheLinkStays) {
@@ -100,7 +100,7 @@ TEST(SafeFile, ALinkedFileIsReplacedAndTheLinkStays) {
     const QString link = dir.filePath(QStringLiteral("link.csv"));
     put(real, "old");
     ASSERT_TRUE(QFile::link(real, link));
-    safefile::Write(link, "new");
+    safefile::write(link, "new");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readAll(real), QByteArray("new"));
 }
@@ -110,18 +110,18 @@ TEST(SafeFile, AFullDiskSaysSoAndKeepsTheEarlierFile) {
     if (!disk.available()) GTEST_SKIP() << "tmpfs cannot be mounted here (needs root)";
     const QString path = disk.file(QStringLiteral("report.csv"));
     put(path, "the good file");
-    const Failure f = writeFailure(path, Incompressible(200 * 1024));
+    const Failure f = writeFailure(path, incompressible(200 * 1024));
     EXPECT_EQ(f.number(), 61);
     EXPECT_TRUE(f.description().contains(QString::fromUtf8("磁碟已滿"))) << f.description().toStdString();
     EXPECT_TRUE(f.description().contains(QStringLiteral("disk full")));
     EXPECT_TRUE(f.description().contains(path));
     EXPECT_EQ(readAll(path), QByteArray("the good file"));
     EXPECT_EQ(disk.othersThan({QStringLiteral("report.csv")}), QStringList());
-    EXPECT_EQ(safefile::OpenTemporaryFiles(), 0);
+    EXPECT_EQ(safefile::openTemporaryFiles(), 0);
 
     // appending (the logs) reports the full disk too, and keeps what was there
     try {
-        safefile::Append(path, Incompressible(200 * 1024));
+        safefile::append(path, incompressible(200 * 1024));
         ADD_FAILURE() << "append on a full disk succeeded";
     } catch (const Failure& a) {
         EXPECT_TRUE(a.description().contains(QString::fromUtf8("磁碟已滿"))) << a.description().toStdString();
@@ -131,7 +131,7 @@ TEST(SafeFile, AFullDiskSaysSoAndKeepsTheEarlierFile) {
 
 TEST(SafeFile, DevicesAndPipesAreWrittenWhereTheyAreNeverReplaced) {
     // /dev/null takes everything and stays the device
-    safefile::Write(QStringLiteral("/dev/null"), "anything");
+    safefile::write(QStringLiteral("/dev/null"), "anything");
     EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
     safefile::Writer w(QStringLiteral("/dev/null"));
     w.begin();
@@ -144,7 +144,7 @@ TEST(SafeFile, DevicesAndPipesAreWrittenWhereTheyAreNeverReplaced) {
     EXPECT_TRUE(full.description().contains(QString::fromUtf8("磁碟已滿")))
         << full.description().toStdString();
     EXPECT_TRUE(S_ISCHR(modeOf("/dev/full")));
-    EXPECT_THROW(safefile::Append(QStringLiteral("/dev/full"), "x"), Failure);
+    EXPECT_THROW(safefile::append(QStringLiteral("/dev/full"), "x"), Failure);
 
     QTemporaryDir dir;
     // a folder is refused with its reason
@@ -165,13 +165,13 @@ TEST(SafeFile, DevicesAndPipesAreWrittenWhereTheyAreNeverReplaced) {
     // with a reader, the bytes go through the pipe
     const int reader = ::open(fifoName.constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    safefile::Write(fifo, "through the pipe");
+    safefile::write(fifo, "through the pipe");
     char buf[64] = {};
     const ssize_t n = ::read(reader, buf, sizeof buf);
     ::close(reader);
     EXPECT_EQ(QByteArray(buf, int(n)), QByteArray("through the pipe"));
     EXPECT_TRUE(S_ISFIFO(modeOf(fifoName.constData())));
-    EXPECT_EQ(FilesBesides(dir.path(), {QStringLiteral("pipe")}), QStringList());
+    EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("pipe")}), QStringList());
 }
 
 TEST(SafeFile, AFileSizeLimitIsReportedAndTheEarlierFileStays) {
@@ -191,7 +191,7 @@ TEST(SafeFile, AFileSizeLimitIsReportedAndTheEarlierFileStays) {
     ASSERT_TRUE(WIFEXITED(status)) << "the writer was ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readAll(path), QByteArray("earlier"));
-    EXPECT_EQ(FilesBesides(dir.path(), {QStringLiteral("big.pdf")}), QStringList());
+    EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("big.pdf")}), QStringList());
 }
 
 TEST(SafeFile, AWriterStoppedBySignalLeavesNoTemporaryFileAndTheOldFileWhole) {
@@ -216,26 +216,26 @@ TEST(SafeFile, AWriterStoppedBySignalLeavesNoTemporaryFileAndTheOldFileWhole) {
         ::close(ready[0]);
         ::close(ready[1]);
         // the temporary file is there while it writes
-        EXPECT_EQ(FilesBesides(dir.path(), {QStringLiteral("out.pdf")}).size(), 1);
+        EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("out.pdf")}).size(), 1);
         ::kill(child, sig);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
-        EXPECT_EQ(FilesBesides(dir.path(), {QStringLiteral("out.pdf")}), QStringList()) << sig;
+        EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("out.pdf")}), QStringList()) << sig;
         EXPECT_EQ(readAll(path), QByteArray("old and whole"));
     }
 }
 
 TEST(SafeFile, NamesThatAreNotUtf8KeepTheirBytes) {
     const QByteArray big5Name("\xb3\xf8\xaa\xed.csv"); // 報表 in Big5
-    const QString name = fsname::Decode(big5Name);
-    EXPECT_EQ(fsname::Encode(name), big5Name);
-    EXPECT_EQ(fsname::Encode(fsname::Decode("\xe5\xa0\xb1.csv")), QByteArray("\xe5\xa0\xb1.csv"));
-    EXPECT_EQ(fsname::Decode("\xe5\xa0\xb1"), QString::fromUtf8("報"));
+    const QString name = fsname::decode(big5Name);
+    EXPECT_EQ(fsname::encode(name), big5Name);
+    EXPECT_EQ(fsname::encode(fsname::decode("\xe5\xa0\xb1.csv")), QByteArray("\xe5\xa0\xb1.csv"));
+    EXPECT_EQ(fsname::decode("\xe5\xa0\xb1"), QString::fromUtf8("報"));
 
     QTemporaryDir dir;
-    safefile::Write(dir.path() + QLatin1Char('/') + name, "x");
-    textfile::Append(dir.path() + QLatin1Char('/') + name, QStringLiteral("y"));
+    safefile::write(dir.path() + QLatin1Char('/') + name, "x");
+    textfile::append(dir.path() + QLatin1Char('/') + name, QStringLiteral("y"));
     const QByteArray exact = QFile::encodeName(dir.path()) + '/' + big5Name;
     struct stat st {};
     ASSERT_EQ(::stat(exact.constData(), &st), 0) << "not written under its own bytes";

@@ -27,14 +27,14 @@ public:
     explicit SuiteInstall(const char* suiteData)
         : suiteCnt(QStringLiteral("Provider=SQLite;Data Source=") + dat() + QStringLiteral("/SUITE.DB")),
           menuCnt(QStringLiteral("Provider=SQLite;Data Source=") + dat() + QStringLiteral("/MENU.DB")) {
-        program::SetId(QStringLiteral("MTL630"));
-        program::SetNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
+        program::setId(QStringLiteral("MTL630"));
+        program::setNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
         EXPECT_TRUE(
             QFile::copy(qEnvironmentVariable("MTL_KVMSG_FILE"), exe() + QStringLiteral("/KVMSG.MDB")));
-        CreateDatabase(SchemaKind::Suite, suiteCnt);
-        ExecAll(suiteCnt, QString::fromUtf8(suiteData));
-        CreateDatabase(SchemaKind::Menu, menuCnt);
-        ExecAll(menuCnt,
+        createDatabase(SchemaKind::Suite, suiteCnt);
+        execAll(suiteCnt, QString::fromUtf8(suiteData));
+        createDatabase(SchemaKind::Menu, menuCnt);
+        execAll(menuCnt,
                 QStringLiteral("INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
                                "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group');"
                                "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) "
@@ -45,7 +45,7 @@ public:
         store::SaveSetting(kAppOrb, kSectionDbPwd, QStringLiteral("T1"), QString());
         signOn();
     }
-    ~SuiteInstall() { program::SetNowForTesting({}); }
+    ~SuiteInstall() { program::setNowForTesting({}); }
 
     // What the menu writes before it starts a program of the suite.
     void signOn(const QString& user = QStringLiteral("U1"),

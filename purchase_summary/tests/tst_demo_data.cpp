@@ -18,7 +18,7 @@ protected:
 };
 
 TEST_P(DemoDataTest, FillsMasterTablesAndSlipLinesReproducibly) {
-    CreateDatabase(SchemaKind::Suite, cntStr);
+    createDatabase(SchemaKind::Suite, cntStr);
     DemoDataSize size;
     size.suppliers = 7;
     size.items = 30;
@@ -26,7 +26,7 @@ TEST_P(DemoDataTest, FillsMasterTablesAndSlipLinesReproducibly) {
     size.lines = 500;
     size.days = 60;
     size.lastDay = QDate(2026, 12, 13);
-    GenerateDemoData(cn, size);
+    generateDemoData(cn, size);
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Supp"), "7");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STK"), "30");
@@ -45,9 +45,9 @@ TEST_P(DemoDataTest, FillsMasterTablesAndSlipLinesReproducibly) {
 
     // The same seed gives the same data.
     const QString second = newDatabase("again");
-    CreateDatabase(SchemaKind::Suite, second);
+    createDatabase(SchemaKind::Suite, second);
     auto other = connect(second);
-    GenerateDemoData(other, size);
+    generateDemoData(other, size);
     auto rs = other->execute("SELECT SUM(InAmt) FROM Sin");
     EXPECT_EQ(rs->text(0), total);
 }
@@ -58,7 +58,7 @@ TEST_P(DemoDataTest, FailureLeavesNothingHalfWritten) {
              "numeric(6,4), FileDate varchar(30))");
     DemoDataSize size;
     size.lines = 10;
-    EXPECT_THROW(GenerateDemoData(cn, size), Failure);
+    EXPECT_THROW(generateDemoData(cn, size), Failure);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Supp"), "0");
 }
 

@@ -34,11 +34,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using testing_support::ExecAll;
-using testing_support::ReadAll;
+using testing_support::execAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::SuiteInstall;
-using testing_support::WhenModal;
+using testing_support::whenModal;
 
 namespace {
 
@@ -74,17 +74,17 @@ struct Result {
 };
 
 QByteArray crlfBig5(const QStringList& lines) {
-    return big5::Encode(lines.join("\r\n") + "\r\n");
+    return big5::encode(lines.join("\r\n") + "\r\n");
 }
 
 class HeadlessReportTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetGlobals(); }
+    void SetUp() override { resetGlobals(); }
 
     void TearDown() override {
-        engine::SetSavePathAsker({});
+        engine::setSavePathAsker({});
         gCnn.reset();
-        ResetGlobals();
+        resetGlobals();
     }
 
     void signOn(const QString& user, const QString& group) { install.signOn(user, group); }
@@ -94,7 +94,7 @@ protected:
         out.open(QIODevice::WriteOnly);
         err.open(QIODevice::WriteOnly);
         Result r;
-        r.status = RunHeadlessReport(args, out, err);
+        r.status = runHeadlessReport(args, out, err);
         r.out = QString::fromUtf8(out.data());
         r.err = QString::fromUtf8(err.data());
         return r;
@@ -106,7 +106,7 @@ protected:
     }
 
     QString path(const QString& name) const { return install.root() + "/" + name; }
-    QString errorLog() const { return big5::Decode(ReadAll(install.log() + "/MTL630.ERR")); }
+    QString errorLog() const { return big5::decode(readAll(install.log() + "/MTL630.ERR")); }
 
     SuiteInstall install{kSuiteData};
     RecordingDialogs boxes;
@@ -132,7 +132,7 @@ TEST_F(HeadlessReportTest, WritesTheGridAsSaveFG2FileDoesAndReplacesAnOldFile) {
         "\t\tSP-1\tA001\t螺絲 M6\t個\t-10.00\t4\t-40.00",
         "\t\t\t合計\t\t\t\t4\t-40.00",
     });
-    EXPECT_EQ(ReadAll(grid), expected);
+    EXPECT_EQ(readAll(grid), expected);
     EXPECT_TRUE(r.out.endsWith("\n進貨總金額：1,304.25\n")) << r.out.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     // the sign-on serves one run, as for the program
@@ -194,7 +194,7 @@ TEST_F(HeadlessReportTest, TheWindowsFieldRulesApplyToTypedCriteria) {
         {"--from", "20001201", "--to", "20001212", "--dept-from", "A01", "--dept-to", "A02", "--csv", csv});
     ASSERT_EQ(r.status, headless::Done) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("列印期間：2000/12/01 至 2000/12/12\n"));
-    const QString text = big5::Decode(ReadAll(csv));
+    const QString text = big5::decode(readAll(csv));
     EXPECT_TRUE(text.startsWith("列印期間：2000/12/01 至 2000/12/12,"));
     EXPECT_TRUE(text.contains("\r\n店別部門 ：A01 總公司01 - A02 台北店,")) << text.toStdString();
 }
@@ -209,28 +209,28 @@ TEST_F(HeadlessReportTest, CsvIsWhatThePreviewWindowsSaveWrites) {
 
     // The same criteria typed into the window, printed, and saved from the preview.
     fmMTL630 w;
-    PrepareResultGrid(*w.fgList);
+    prepareResultGrid(*w.fgList);
     const QList<QPair<QLineEdit*, QString>> fields{
         {w.txtDateB, "2000/12/01"}, {w.txtDateE, "2000/12/12"}, {w.txtGLCOM1, "A01"}, {w.txtGLCOM2, "A02"}};
     for (const auto& [field, value] : fields) {
         field->setText(value);
-        ASSERT_TRUE(w.ValidateField(field));
+        ASSERT_TRUE(w.validateField(field));
     }
     const QString saved = path("window.csv");
-    engine::SetSavePathAsker([&](QWidget*, const QString&, const QString&) { return saved; });
-    WhenModal([](QWidget* dialog) {
-        auto& preview = frmPrint::Instance();
+    engine::setSavePathAsker([&](QWidget*, const QString&, const QString&) { return saved; });
+    whenModal([](QWidget* dialog) {
+        auto& preview = frmPrint::instance();
         preview.cmdSaveDoc_Click();
         preview.cmdExit_Click();
         if (dialog->isVisible()) dialog->hide();
     });
     w.cmdPrint_Click();
 
-    const QByteArray window = ReadAll(saved);
+    const QByteArray window = readAll(saved);
     ASSERT_FALSE(window.isEmpty());
-    EXPECT_EQ(ReadAll(csv), window);
+    EXPECT_EQ(readAll(csv), window);
     // the supplier name with "|" and "," stays one cell
-    EXPECT_TRUE(window.contains(big5::Encode("\r\n\"進貨廠商：S003 - O'Brien|五金,行\",,")));
+    EXPECT_TRUE(window.contains(big5::encode("\r\n\"進貨廠商：S003 - O'Brien|五金,行\",,")));
 }
 
 TEST_F(HeadlessReportTest, PdfHoldsThePagesOfThePreview) {
@@ -238,8 +238,8 @@ TEST_F(HeadlessReportTest, PdfHoldsThePagesOfThePreview) {
     install.writeBytes(pdf, "not a pdf");
     const Result r = runPeriod({"--pdf", pdf, "--supp-from", "S001", "--supp-to", "S002"});
     ASSERT_EQ(r.status, headless::Done) << r.err.toStdString();
-    EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
-    const QStringList pages = report_test::PdfPages(pdf);
+    EXPECT_TRUE(readAll(pdf).startsWith("%PDF"));
+    const QStringList pages = report_test::pdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);
     const QString& page = pages[0];
     for (const char* expected :
@@ -286,10 +286,10 @@ TEST_F(HeadlessReportTest, RightsCheckRefusesTheRunOrThePrintedFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ExecAll(menuCnt,
+        execAll(menuCnt,
                 "DELETE FROM KV_Right;"
                 "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
-        ExecAll(menuCnt, c.rights);
+        execAll(menuCnt, c.rights);
         signOn("U1", "G1");
         QStringList options = c.options;
         if (options.size() == 2) options[1] = path(options[1]);
@@ -351,19 +351,19 @@ TEST_F(HeadlessReportTest, SettingsFileAndConnectionFromTheCommandLine) {
 
     // another suite database
     const QString otherCnt = "Provider=SQLite;Data Source=" + path("OTHER.DB");
-    CreateDatabase(SchemaKind::Suite, otherCnt);
-    ExecAll(otherCnt, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) "
+    createDatabase(SchemaKind::Suite, otherCnt);
+    execAll(otherCnt, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) "
                       "VALUES ('2000/12/03 00:00:00', 'A01', 'S009', 'A001', 1, 5)");
     signOn("U1", "G1");
     const QString grid = path("other.txt");
     r = runPeriod({"--connect", otherCnt, "--grid", grid});
     EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith("\n進貨總金額：5.00\n")) << r.out.toStdString();
-    EXPECT_TRUE(big5::Decode(ReadAll(grid)).contains("\r\nS009\t"));
+    EXPECT_TRUE(big5::decode(readAll(grid)).contains("\r\nS009\t"));
 
     // the password the settings store keeps joins a string without one, so
     // that it need not stand on a command line
-    store::SaveSetting(kAppOrb, kSectionDbPwd, "T1", Encrypt("pw-9", ScrambleKey()));
+    store::SaveSetting(kAppOrb, kSectionDbPwd, "T1", Encrypt("pw-9", scrambleKey()));
     signOn("U1", "G1");
     r = runPeriod({"--connect", otherCnt});
     EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
@@ -407,15 +407,15 @@ TEST_F(HeadlessReportTest, RewordedMessagesChangeNoExitStatus) {
          headless::NoRight},
     };
     const QString catalogue = "Provider=SQLite;Data Source=" + install.exe() + "/KVMSG.MDB";
-    ExecAll(catalogue, "UPDATE Msg SET MsgText = '處理程序: (' || MsgID || ')';"
+    execAll(catalogue, "UPDATE Msg SET MsgText = '處理程序: (' || MsgID || ')';"
                        "UPDATE Msg SET MsgText = '進貨期間一定要輸入' WHERE MsgID = 'ErrorDate'");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ExecAll(menuCnt,
+        execAll(menuCnt,
                 "DELETE FROM KV_Right; DELETE FROM KV_User;"
                 "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');"
                 "INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 'Y')");
-        if (c.rights) ExecAll(menuCnt, c.rights);
+        if (c.rights) execAll(menuCnt, c.rights);
         signOn("U1", "G1");
         const Result r = run(c.args);
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
@@ -438,8 +438,8 @@ TEST_F(HeadlessReportTest, DatabaseFailuresGiveTheErrorReport) {
     EXPECT_TRUE(errorLog().contains("(ConnectADO)"));
     EXPECT_FALSE(errorLog().contains("hunter2"));
     // the reason recorded for the connection, and where the error log is
-    ASSERT_TRUE(LastErrorReport().has_value());
-    const QString reason = LastErrorReport()->failure.description();
+    ASSERT_TRUE(lastErrorReport().has_value());
+    const QString reason = lastErrorReport()->failure.description();
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_TRUE(r.err.contains("原因: " + reason)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("錯誤記錄檔: " + install.log() + "/MTL630.ERR")) << r.err.toStdString();
@@ -452,7 +452,7 @@ TEST_F(HeadlessReportTest, DatabaseFailuresGiveTheErrorReport) {
     store::SaveSetting(kAppOrb, kSectionCntStr, "T1", suiteCnt);
 
     // the query fails: the report text of the error record, and the record
-    ExecAll(suiteCnt, "DROP TABLE Sin");
+    execAll(suiteCnt, "DROP TABLE Sin");
     signOn("U1", "G1");
     const QString grid = path("grid.txt");
     r = runPeriod({"--grid", grid});
@@ -513,9 +513,9 @@ TEST_F(HeadlessReportTest, HostileCriteriaGetTheWindowsMessagesAndResults) {
         if (c.status == headless::Done) {
             // the window's query over the same criteria gives the same grid
             Grid expected;
-            PrepareResultGrid(expected);
+            prepareResultGrid(expected);
             QryData(criteria, expected);
-            EXPECT_EQ(ReadAll(grid), big5::Encode(GridFileText(expected)));
+            EXPECT_EQ(readAll(grid), big5::encode(gridFileText(expected)));
             EXPECT_GT(expected.rows(), 1);
         } else {
             EXPECT_FALSE(QFile::exists(grid));
@@ -529,8 +529,8 @@ TEST_F(HeadlessReportTest, RelativeFileNamesAreTheCallersNotTheProgramFolders) {
     QDir().mkpath(path("work"));
     // a suite database named relative to the caller's folder, with one line of its own
     const QString mine = path("work/mine.db");
-    CreateDatabase(SchemaKind::Suite, "Provider=SQLite;Data Source=" + mine);
-    ExecAll("Provider=SQLite;Data Source=" + mine,
+    createDatabase(SchemaKind::Suite, "Provider=SQLite;Data Source=" + mine);
+    execAll("Provider=SQLite;Data Source=" + mine,
             "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) "
             "VALUES ('2000/12/03 00:00:00', 'A01', 'S009', 'A001', 1, 7)");
     const QString before = QDir::currentPath();
@@ -553,7 +553,7 @@ TEST_F(HeadlessReportTest, WithoutTheCatalogueRefusalsStillGiveTheirReasons) {
     EXPECT_EQ(r.err.count("Error Open MSGDB"), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.split('\n').contains("--from: " + kErrorDate)) << r.err.toStdString();
 
-    ExecAll(menuCnt, "UPDATE KV_Right SET RFlag = 'N'");
+    execAll(menuCnt, "UPDATE KV_Right SET RFlag = 'N'");
     signOn("U1", "G1");
     const Result refused = runPeriod();
     EXPECT_EQ(refused.status, headless::NoRight);
@@ -591,7 +591,7 @@ TEST_F(HeadlessReportTest, OutputsThatCannotBeWrittenEndWithStatusFiveAndTheReal
         r = runPeriod({option, file});
         EXPECT_EQ(r.status, headless::OtherFailure) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("磁碟已滿")) << r.err.toStdString();
-        EXPECT_EQ(ReadAll(file), QByteArray("the earlier file"));
+        EXPECT_EQ(readAll(file), QByteArray("the earlier file"));
         EXPECT_EQ(disk.othersThan({"out"}), QStringList());
         EXPECT_FALSE(r.out.contains("進貨總金額"));
     }
@@ -619,7 +619,7 @@ TEST_F(HeadlessReportTest, TheInstalledExecutableRunsWithoutADisplay) {
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), headless::Done) << err.toStdString();
     EXPECT_TRUE(out.endsWith("\n進貨總金額：1,304.25\n")) << out.toStdString();
-    EXPECT_TRUE(ReadAll(path("out.csv")).startsWith(big5::Encode("列印期間：2000/12/01 至 2000/12/12,")));
+    EXPECT_TRUE(readAll(path("out.csv")).startsWith(big5::encode("列印期間：2000/12/01 至 2000/12/12,")));
 
     signOn("U1", "G1");
     p = start({"--from", "2000/12/01", "--to", "2000/12/12", "--supp-from", "S999"});

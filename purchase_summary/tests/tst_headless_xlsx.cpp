@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::SuiteInstall;
 
@@ -35,17 +35,17 @@ QString unzipPart(const QString& file, const QString& part) {
 
 class HeadlessXlsxTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetGlobals(); }
+    void SetUp() override { resetGlobals(); }
     void TearDown() override {
         gCnn.reset();
-        ResetGlobals();
+        resetGlobals();
     }
     int run(const QStringList& more, QString* err = nullptr) {
         QBuffer out, errBuf;
         out.open(QIODevice::WriteOnly);
         errBuf.open(QIODevice::WriteOnly);
         const int status =
-            RunHeadlessReport(QStringList{"--from", "2000/12/01", "--to", "2000/12/12"} + more, out, errBuf);
+            runHeadlessReport(QStringList{"--from", "2000/12/01", "--to", "2000/12/12"} + more, out, errBuf);
         if (err) *err = QString::fromUtf8(errBuf.data());
         stdOut = QString::fromUtf8(out.data());
         return status;
@@ -82,7 +82,7 @@ TEST_F(HeadlessXlsxTest, WritesTheResultGridAsASpreadsheet) {
 TEST_F(HeadlessXlsxTest, AFileThatCannotBeWrittenIsExitFive) {
     QString err;
     EXPECT_EQ(run({"--xlsx", install.root() + "/none/result.xlsx"}, &err), headless::OtherFailure);
-    EXPECT_TRUE(big5::Decode(ReadAll(install.log() + "/MTL630.ERR")).contains("(SaveFG2Xlsx)"));
+    EXPECT_TRUE(big5::decode(readAll(install.log() + "/MTL630.ERR")).contains("(SaveFG2Xlsx)"));
     EXPECT_EQ(run({"--xlsx", " "}, &err), headless::Refused);
 }
 

@@ -46,15 +46,15 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (HasFatalFailure()) return; // no database to work on
-        ResetGlobals();
-        CreateDatabase(SchemaKind::Suite, cntStr);
+        resetGlobals();
+        createDatabase(SchemaKind::Suite, cntStr);
         exec(cn, QString::fromUtf8(kData));
         gCnn = cn;
         SetDBType(cn);
         gvCalendar = "YYYY/MM/DD";
         gvDateSep = "/";
         gvAmtFmt = "#,##0.00";
-        PrepareResultGrid(grid);
+        prepareResultGrid(grid);
     }
     void TearDown() override {
         gCnn.reset();
@@ -182,16 +182,16 @@ TEST_P(PurchaseQueryTest, ConditionTextAndTheWholeEndDay) {
     c.suppNo1 = "S001";
     c.suppNo2 = "S999";
     EXPECT_EQ(
-        PurchaseCondition(c),
+        purchaseCondition(c),
         " Where 1 = 1   and SInDate >= '2000/12/01 00:00:00'   and SInDate < '2000/12/13 00:00:00'"
         "   and DeptNo  >= 'A01'   and DeptNo   <= 'A09'   and SuppNo  >= 'S001'   and  SuppNo    <= 'S999'");
-    EXPECT_EQ(PurchaseCondition(period("2000/02/30", "abc")),
+    EXPECT_EQ(purchaseCondition(period("2000/02/30", "abc")),
               " Where 1 = 1   and SInDate >= NULL   and SInDate < NULL");
     // the last day of a month and of a year
     EXPECT_TRUE(
-        PurchaseCondition(period("2000/02/01", "2000/02/29")).endsWith("SInDate < '2000/03/01 00:00:00'"));
+        purchaseCondition(period("2000/02/01", "2000/02/29")).endsWith("SInDate < '2000/03/01 00:00:00'"));
     EXPECT_TRUE(
-        PurchaseCondition(period("2000/12/01", "2000/12/31")).endsWith("SInDate < '2001/01/01 00:00:00'"));
+        purchaseCondition(period("2000/12/01", "2000/12/31")).endsWith("SInDate < '2001/01/01 00:00:00'"));
 }
 
 // A slip stamped in the last second of the end day, with a fraction of a

@@ -26,7 +26,7 @@
 #include <memory>
 
 using testing_support::DbTest;
-using testing_support::WhenModal;
+using testing_support::whenModal;
 
 namespace {
 
@@ -44,11 +44,11 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (HasFatalFailure()) return; // no database to work on
-        ResetGlobals();
-        program::SetNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
+        resetGlobals();
+        program::setNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
         gvErrFile = install.log() + "/MTL630.ERR";
         gvLogFile = install.log() + "/MTL630.LOG";
-        CreateDatabase(SchemaKind::Suite, cntStr);
+        createDatabase(SchemaKind::Suite, cntStr);
         exec(cn, QString::fromUtf8(kData));
         gCnn = cn;
         SetDBType();
@@ -62,15 +62,15 @@ protected:
     void TearDown() override {
         window.reset();
         gCnn.reset();
-        program::SetNowForTesting({});
+        program::setNowForTesting({});
         DbTest::TearDown();
     }
 
     // Double-clicks the field and picks the row of the list; gives the list's names.
     QStringList pickStore(QLineEdit* field, int row) {
         QStringList names;
-        WhenModal([&](QWidget* dialog) {
-            auto& picker = frmCode::Form();
+        whenModal([&](QWidget* dialog) {
+            auto& picker = frmCode::form();
             for (int r = 1; r < picker.fgCode->rows(); ++r)
                 names << picker.fgCode->textMatrix(r, 1);
             picker.fgCode->setRow(row);
@@ -104,10 +104,10 @@ TEST_P(StorePickTest, PickedStoreNamesTheFieldAndThePrintedStoreLine) {
     window->txtDateB->setText("2000/12/01");
     window->txtDateE->setText("2000/12/12");
     QStringList text;
-    WhenModal([&](QWidget* dialog) {
-        auto& preview = frmPrint::Instance();
-        for (const auto& page : preview.vsp->Pages())
-            text << page.AllText();
+    whenModal([&](QWidget* dialog) {
+        auto& preview = frmPrint::instance();
+        for (const auto& page : preview.vsp->pages())
+            text << page.allText();
         preview.cmdExit_Click();
         if (dialog->isVisible()) dialog->hide();
     });

@@ -102,11 +102,11 @@ struct QueryFigures {
 QueryFigures measureQuery(const QString& connectText, const PurchaseCriteria& criteria, Grid& grid) {
     QueryFigures f;
     connect(connectText);
-    PrepareResultGrid(grid);
+    prepareResultGrid(grid);
     f.query = elapsedMs([&] { f.total = QryData(criteria, grid); });
     f.statement = gvSQL;
     f.rows = grid.rows();
-    const QString w = PurchaseCondition(criteria);
+    const QString w = purchaseCondition(criteria);
     connect(connectText);
     f.floor = elapsedMs([&] { floorQuery(w); });
     return f;
@@ -128,11 +128,11 @@ void drawTextsOnly(const std::vector<engine::Page>& pages, const QString& path) 
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) pdf.newPage();
         for (const auto& run : pages[i].texts) {
-            p.setFont(engine::FontFor(run.font));
+            p.setFont(engine::fontFor(run.font));
             p.drawText(QPointF(run.x, run.baseline), run.text);
         }
         for (const auto& cell : pages[i].cells) {
-            p.setFont(engine::FontFor(cell.font));
+            p.setFont(engine::fontFor(cell.font));
             double y = cell.rect.top();
             for (const QString& line : cell.lines) {
                 y += p.fontMetrics().height();
@@ -144,20 +144,20 @@ void drawTextsOnly(const std::vector<engine::Page>& pages, const QString& path) 
 
 ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const QString& total,
                             const QString& dir) {
-    frmPrint& window = frmPrint::Instance();
+    frmPrint& window = frmPrint::instance();
     const ReportFields fields{c.dateB, c.dateE, c.glcom1, {}, c.glcom2, {}, c.suppNo1, c.suppNo2};
     // (d) runs after (c) and would find the report's fonts loaded by it: load
     // them for both first, as any report after the first in a session finds them.
     for (const engine::FontSpec& spec : {engine::FontSpec{QStringLiteral("標楷體"), 10, false},
                                          engine::FontSpec{QStringLiteral("標楷體"), 8, true}})
-        QFontMetricsF(engine::FontFor(spec)).horizontalAdvance(QStringLiteral("廠商 1"));
+        QFontMetricsF(engine::fontFor(spec)).horizontalAdvance(QStringLiteral("廠商 1"));
     ReportFigures f;
     f.build = elapsedMs([&] {
-        BuildPurchaseReport(window, grid, fields, total);
-        engine::WritePdf(window.vsp->Pages(), dir + QStringLiteral("/report.pdf"));
+        buildPurchaseReport(window, grid, fields, total);
+        engine::writePdf(window.vsp->pages(), dir + QStringLiteral("/report.pdf"));
     });
-    f.pages = window.vsp->PageCount();
-    f.floor = elapsedMs([&] { drawTextsOnly(window.vsp->Pages(), dir + QStringLiteral("/floor.pdf")); });
+    f.pages = window.vsp->pageCount();
+    f.floor = elapsedMs([&] { drawTextsOnly(window.vsp->pages(), dir + QStringLiteral("/floor.pdf")); });
     return f;
 }
 
@@ -181,7 +181,7 @@ int scale(const QStringList& args, const PurchaseCriteria& criteria) {
         for (int i = 0; i < 2; ++i) {
             Grid grid;
             connect(connects[i]);
-            PrepareResultGrid(grid);
+            prepareResultGrid(grid);
             times[i].push_back(elapsedMs([&] { totals[i] = QryData(criteria, grid); }));
             statements[i] = gvSQL;
             rows[i] = grid.rows();
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
         const QueryFigures sqlite = measureQuery(sqliteConnect, criteria, grid);
         if (plans) {
             printPlan(QStringLiteral("QryData, SQLite"), sqlite.statement);
-            printPlan(QStringLiteral("floor, SQLite"), floorStatement(PurchaseCondition(criteria)));
+            printPlan(QStringLiteral("floor, SQLite"), floorStatement(purchaseCondition(criteria)));
         }
         std::printf("(a) QryData, SQLite:          %10.1f ms  (%d grid rows, total %s)\n", sqlite.query,
                     sqlite.rows, qUtf8Printable(sqlite.total));
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
             const QueryFigures p = measureQuery(pgConnect, criteria, pgGrid);
             if (plans) {
                 printPlan(QStringLiteral("QryData, PostgreSQL"), p.statement);
-                printPlan(QStringLiteral("floor, PostgreSQL"), floorStatement(PurchaseCondition(criteria)));
+                printPlan(QStringLiteral("floor, PostgreSQL"), floorStatement(purchaseCondition(criteria)));
             }
             std::printf("(a) QryData, PostgreSQL:      %10.1f ms  (%d grid rows, total %s)\n", p.query,
                         p.rows, qUtf8Printable(p.total));

@@ -49,7 +49,7 @@ void writeSignOn(const QString& menuConnect, const QString& user, const QString&
 
 void createMenuDatabase(const QString& path) {
     const QString cnt = QStringLiteral("Provider=SQLite;Data Source=") + path;
-    CreateDatabase(SchemaKind::Menu, cnt);
+    createDatabase(SchemaKind::Menu, cnt);
     auto c = std::make_shared<sql::Connection>();
     c->open(cnt);
     c->execute(QStringLiteral("INSERT INTO KV_grp (GrpID, GrpName) VALUES ('DEMO', '示範群組')"));
@@ -74,13 +74,13 @@ int install(const QStringList& args) {
         const QString partial = suite + QStringLiteral(".new");
         QFile::remove(partial);
         const QString partialCnt = QStringLiteral("Provider=SQLite;Data Source=") + partial;
-        CreateDatabase(SchemaKind::Suite, partialCnt);
+        createDatabase(SchemaKind::Suite, partialCnt);
         {
             auto c = std::make_shared<sql::Connection>();
             c->open(partialCnt);
             DemoDataSize size;
             size.lines = option(args, QStringLiteral("--lines"), QStringLiteral("6000")).toLong();
-            GenerateDemoData(c, size);
+            generateDemoData(c, size);
         }
         if (!QFile::rename(partial, suite))
             throw Failure(FailNo::FileIo,
@@ -135,10 +135,10 @@ int generate(const QStringList& args) {
     size.seed = option(args, QStringLiteral("--seed"), QStringLiteral("630")).toUInt();
     size.lastDay =
         QDate::fromString(option(args, QStringLiteral("--last-day")), QStringLiteral("yyyy/MM/dd"));
-    CreateDatabase(SchemaKind::Suite, cnt);
+    createDatabase(SchemaKind::Suite, cnt);
     auto c = std::make_shared<sql::Connection>();
     c->open(cnt);
-    GenerateDemoData(c, size, [](long n) { std::fprintf(stderr, "  %ld lines\n", n); });
+    generateDemoData(c, size, [](long n) { std::fprintf(stderr, "  %ld lines\n", n); });
     say(QStringLiteral("generated %1 purchase-slip lines").arg(size.lines));
     return 0;
 }
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
                      "usage: mtl630-demo install ROOT | signon ... | generate --connect STRING ...\n");
         return 2;
     } catch (const Failure& f) {
-        std::fprintf(stderr, "mtl630-demo: %s\n", qUtf8Printable(sql::MaskPasswords(f.description())));
+        std::fprintf(stderr, "mtl630-demo: %s\n", qUtf8Printable(sql::maskPasswords(f.description())));
         return 1;
     }
 }

@@ -19,13 +19,13 @@ inline const QString kFormat = QStringLiteral("<1000~|<1200~|<3100~|^800~|>1200|
 inline const QString kHeadings =
     QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
 
-inline int PageCount(const PreviewWindow& w) {
-    return w.vsp->PageCount();
+inline int pageCount(const PreviewWindow& w) {
+    return w.vsp->pageCount();
 }
 
 // A result grid of blocks of item rows, as the purchase query fills it.
-inline void FillResultGrid(Grid& grid, int blocks, int rowsPerBlock) {
-    PrepareResultGrid(grid);
+inline void fillResultGrid(Grid& grid, int blocks, int rowsPerBlock) {
+    prepareResultGrid(grid);
     for (int b = 1; b <= blocks; ++b) {
         int r = grid.rows();
         grid.setRows(r + 1);
@@ -50,22 +50,22 @@ inline void FillResultGrid(Grid& grid, int blocks, int rowsPerBlock) {
 
 // The purchase report as the program prints it, over blocks of item rows
 // under a yellow heading.
-inline void BuildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock,
+inline void buildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock,
                                 const ReportFields& fields = {QStringLiteral("2000/12/01"),
                                                               QStringLiteral("2000/12/12")}) {
     Grid grid;
-    FillResultGrid(grid, blocks, rowsPerBlock);
-    ::BuildPurchaseReport(w, grid, fields, QStringLiteral("123,456.00"));
+    fillResultGrid(grid, blocks, rowsPerBlock);
+    ::buildPurchaseReport(w, grid, fields, QStringLiteral("123,456.00"));
 }
 
-inline const engine::TextRun* FindRun(const std::vector<engine::TextRun>& runs, const QString& text) {
+inline const engine::TextRun* findRun(const std::vector<engine::TextRun>& runs, const QString& text) {
     for (const engine::TextRun& r : runs)
         if (r.text == text) return &r;
     return nullptr;
 }
 
 // What pdftotext reads, one entry per page.
-inline QStringList PdfPages(const QString& path) {
+inline QStringList pdfPages(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!p.waitForFinished(60000)) return {};

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 using namespace report_test;
@@ -27,27 +27,27 @@ namespace {
 class PageAssemblyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + "/MTL630.ERR";
         gvLogFile = install.log() + "/MTL630.LOG";
         gvCustName = QStringLiteral("Site Name 公司");
-        program::SetNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
+        program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
         const QString cs = QStringLiteral("Provider=SQLite;Data Source=") + install.dat() + "/suite.db";
-        CreateDatabase(SchemaKind::Suite, cs);
+        createDatabase(SchemaKind::Suite, cs);
         ASSERT_TRUE(ConnectADO(cs, gCnn));
         SetDBType(gCnn);
     }
     void TearDown() override {
         gCnn.reset();
-        program::SetNowForTesting({});
+        program::setNowForTesting({});
     }
-    void SetParam(const char* name, const char* value) {
+    void setParam(const char* name, const char* value) {
         ASSERT_TRUE(SetParamValue(QString::fromUtf8(name), QString::fromUtf8(value)));
     }
     // The company line of every page (the 12-point run at Y 400).
-    QStringList CompanyLines(const PreviewWindow& w) const {
+    QStringList companyLines(const PreviewWindow& w) const {
         QStringList out;
-        for (const engine::Page& page : w.vsp->Pages()) {
+        for (const engine::Page& page : w.vsp->pages()) {
             QString line; // an empty company line leaves no run
             for (const engine::TextRun& run : page.texts)
                 if (run.baseline == 400 && run.font.size == 12) line = run.text;
@@ -76,12 +76,12 @@ TEST_F(PageAssemblyTest, CompanyLineFollowsCustomerCodeAndReportHeader) {
     };
     for (const Case& c : cases) {
         gCnn->execute(QStringLiteral("DELETE FROM xxPARAM"));
-        if (c.custApp) SetParam("CUSTAPP", c.custApp);
-        if (c.reportHeader) SetParam("ReportHeader", c.reportHeader);
+        if (c.custApp) setParam("CUSTAPP", c.custApp);
+        if (c.reportHeader) setParam("ReportHeader", c.reportHeader);
         frmPrint w;
-        BuildPurchaseReport(w, 2, 40);
-        ASSERT_GE(PageCount(w), 2);
-        const QStringList lines = CompanyLines(w);
+        buildPurchaseReport(w, 2, 40);
+        ASSERT_GE(pageCount(w), 2);
+        const QStringList lines = companyLines(w);
         for (int p = 0; p < lines.size(); ++p)
             EXPECT_EQ(lines[p], QString::fromUtf8(c.expectedLine))
                 << "CUSTAPP " << (c.custApp ? c.custApp : "-") << " page " << p + 1;
@@ -94,43 +94,43 @@ TEST_F(PageAssemblyTest, EmptyDocumentGetsNoHeader) {
     frmPrint w;
     w.ResetPage(15);
     w.fvHeader = QStringLiteral("T");
-    w.vsp->StartDoc();
-    w.vsp->EndDoc();
-    EXPECT_EQ(PageCount(w), 0);
+    w.vsp->startDoc();
+    w.vsp->endDoc();
+    EXPECT_EQ(pageCount(w), 0);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_FALSE(QFile::exists(gvErrFile));
 }
 
 TEST_F(PageAssemblyTest, SignatureLinesOnlyOnTheLastPageForSongTao) {
-    SetParam("CUSTAPP", "松濤");
-    SetParam("SlipRemark", "approved by: ____  checked: ____");
+    setParam("CUSTAPP", "松濤");
+    setParam("SlipRemark", "approved by: ____  checked: ____");
     frmPrintSign w;
     EXPECT_EQ(w.fvSignLine1, QStringLiteral("APPROVED BY: ____  CHECKED: ____"));
-    BuildPurchaseReport(w, 3, 35);
-    const int n = PageCount(w);
+    buildPurchaseReport(w, 3, 35);
+    const int n = pageCount(w);
     ASSERT_EQ(n, 3);
     for (int p = 1; p <= n; ++p) {
-        const engine::Page& page = w.vsp->Pages()[p - 1];
-        EXPECT_EQ(FindRun(page.texts, w.fvSignLine1) != nullptr, p == n) << "page " << p;
-        EXPECT_TRUE(FindRun(page.texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n))) << "page " << p;
-        EXPECT_TRUE(FindRun(page.texts, QString::fromUtf8("廠商進貨總表"))) << "page " << p;
+        const engine::Page& page = w.vsp->pages()[p - 1];
+        EXPECT_EQ(findRun(page.texts, w.fvSignLine1) != nullptr, p == n) << "page " << p;
+        EXPECT_TRUE(findRun(page.texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n))) << "page " << p;
+        EXPECT_TRUE(findRun(page.texts, QString::fromUtf8("廠商進貨總表"))) << "page " << p;
     }
 
     gCnn->execute(QStringLiteral("DELETE FROM xxPARAM"));
-    SetParam("CUSTAPP", "other");
-    BuildPurchaseReport(w, 3, 35);
-    for (int p = 1; p <= PageCount(w); ++p)
-        EXPECT_TRUE(FindRun(w.vsp->Pages()[p - 1].texts, w.fvSignLine1)) << "page " << p;
+    setParam("CUSTAPP", "other");
+    buildPurchaseReport(w, 3, 35);
+    for (int p = 1; p <= pageCount(w); ++p)
+        EXPECT_TRUE(findRun(w.vsp->pages()[p - 1].texts, w.fvSignLine1)) << "page " << p;
 }
 
 TEST_F(PageAssemblyTest, WithoutConnectionTheHeaderFallsBackQuietly) {
     gCnn.reset();
     frmPrint w;
-    BuildPurchaseReport(w, 1, 5);
-    ASSERT_EQ(PageCount(w), 1);
-    EXPECT_EQ(CompanyLines(w), QStringList{QString::fromUtf8("Site Name 公司")});
+    buildPurchaseReport(w, 1, 5);
+    ASSERT_EQ(pageCount(w), 1);
+    EXPECT_EQ(companyLines(w), QStringList{QString::fromUtf8("Site Name 公司")});
     EXPECT_TRUE(boxes.boxes.isEmpty());
-    EXPECT_TRUE(big5::Decode(ReadAll(gvErrFile)).contains(QStringLiteral("getParamValue")));
+    EXPECT_TRUE(big5::decode(readAll(gvErrFile)).contains(QStringLiteral("getParamValue")));
 }
 
 // The body of the purchase report as the program lays it out: the lines in
@@ -148,17 +148,17 @@ TEST_F(PageAssemblyTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLeav
     f.suppNo1 = QStringLiteral("S001");
     f.suppNo2 = QStringLiteral("S999");
     Grid grid;
-    FillResultGrid(grid, 2, 2);
+    fillResultGrid(grid, 2, 2);
     grid.setTextMatrix(1, ColSuppName, QString::fromUtf8("A|B;C 公司")); // separators in a stored name
     grid.setTextMatrix(2, ColStkName, QString::fromUtf8("品|名;"));
-    ::BuildPurchaseReport(w, grid, f, QStringLiteral("99.00"));
-    ASSERT_EQ(PageCount(w), 1);
+    ::buildPurchaseReport(w, grid, f, QStringLiteral("99.00"));
+    ASSERT_EQ(pageCount(w), 1);
 
     const QString store = QString::fromUtf8("店別部門 ：A01 總公司01 - A09 九號店");
     const QString heading1 = QString::fromUtf8("進貨廠商：S001 - A|B;C 公司");
     const QString heading2 = QString::fromUtf8("進貨廠商：S002 - 供應商2");
     QStringList body; // the paragraphs of the body, in the order printed
-    for (const engine::TextRun& run : w.vsp->Pages()[0].texts)
+    for (const engine::TextRun& run : w.vsp->pages()[0].texts)
         if (run.font.size == 10) body << run.text;
     const QStringList expectedBody{QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12"),
                                    QString::fromUtf8("廠商 ：S001 - S999"),
@@ -170,12 +170,12 @@ TEST_F(PageAssemblyTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLeav
     EXPECT_EQ(body, expectedBody);
     // inside a table cell the separators stand in their full-width form
     QStringList cells;
-    for (const engine::TableCell& cell : w.vsp->Pages()[0].cells)
+    for (const engine::TableCell& cell : w.vsp->pages()[0].cells)
         cells << cell.lines.join(QString());
     EXPECT_TRUE(cells.contains(QString::fromUtf8("品｜名；")));
 
     QStringList stored;
-    for (const QStringList& row : w.LineStoreRows())
+    for (const QStringList& row : w.lineStoreRows())
         stored << row.join(QLatin1Char('|'));
     const QString rest(8, QLatin1Char('|'));
     const QString empty14(14, QLatin1Char('|'));

@@ -30,7 +30,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 using namespace report_test;
@@ -40,13 +40,13 @@ namespace {
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + "/MTL630.ERR";
         gvLogFile = install.log() + "/MTL630.LOG";
         gvCustName = QStringLiteral("測試公司");
-        program::SetId(QStringLiteral("MTL630"));
-        program::SetNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
-        engine::SetSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
+        program::setId(QStringLiteral("MTL630"));
+        program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
+        engine::setSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
             askedName = name;
             ++asked;
@@ -54,12 +54,12 @@ protected:
         });
     }
     void TearDown() override {
-        engine::SetSavePathAsker({});
-        engine::SetPrintRangeAsker({});
-        program::SetNowForTesting({});
+        engine::setSavePathAsker({});
+        engine::setPrintRangeAsker({});
+        program::setNowForTesting({});
     }
-    QString ErrLog() const { return big5::Decode(ReadAll(gvErrFile)); }
-    std::unique_ptr<QPrinter> PdfPrinter(const QString& name) {
+    QString errLog() const { return big5::decode(readAll(gvErrFile)); }
+    std::unique_ptr<QPrinter> pdfPrinter(const QString& name) {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(install.root() + "/" + name);
@@ -75,51 +75,51 @@ protected:
 TEST_F(PreviewTest, LoadSetsCaptionAndEngineDefaults) {
     frmPrint w;
     EXPECT_EQ(w.windowTitle(), QString::fromUtf8("報表預覽畫面"));
-    EXPECT_EQ(w.vsp->TableSep(), QStringLiteral("#;"));
-    EXPECT_TRUE(w.vsp->TableBorder());
-    EXPECT_EQ(w.vsp->MarginTop(), 1200);
-    EXPECT_EQ(w.vsp->MarginBottom(), 1000);
-    EXPECT_EQ(w.vsp->FontName(), QString::fromUtf8("標楷體"));
-    EXPECT_EQ(w.vsp->FontSize(), 10);
-    EXPECT_EQ(w.vsp->Zoom(), 80);
-    EXPECT_EQ(w.vsp->Mode(), engine::ZoomMode::Fit);
+    EXPECT_EQ(w.vsp->tableSep(), QStringLiteral("#;"));
+    EXPECT_TRUE(w.vsp->tableBorder());
+    EXPECT_EQ(w.vsp->marginTop(), 1200);
+    EXPECT_EQ(w.vsp->marginBottom(), 1000);
+    EXPECT_EQ(w.vsp->fontName(), QString::fromUtf8("標楷體"));
+    EXPECT_EQ(w.vsp->fontSize(), 10);
+    EXPECT_EQ(w.vsp->zoom(), 80);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::Fit);
     EXPECT_FALSE(w.cmdSaveDoc->isVisibleTo(&w));
     EXPECT_TRUE(w.cmdSavePdf->isVisibleTo(&w));
     EXPECT_EQ(w.cmdPrint->text(), QString::fromUtf8("&P 列印"));
     EXPECT_EQ(w.cmdFirst->toolTip(), QString::fromUtf8("第一頁"));
     EXPECT_FALSE(w.fgList->isVisibleTo(&w));
-    EXPECT_EQ(PageCount(w), 0);
+    EXPECT_EQ(pageCount(w), 0);
 }
 
 TEST_F(PreviewTest, ResetPageSetsColumnsSaveButtonAndEmptiesTheStore) {
     frmPrint w;
     w.ResetPage(15);
     w.AddFGLine(QStringLiteral("a"));
-    w.vsp->SetFontSize(20);
-    w.vsp->SetFontBold(true);
-    w.vsp->SetTextAlign(engine::Align::Right);
-    w.vsp->SetTableSep(QStringLiteral("|;"));
-    w.vsp->SetOrientation(engine::Orientation::Landscape);
-    w.vsp->SetMarginLeft(333);
+    w.vsp->setFontSize(20);
+    w.vsp->setFontBold(true);
+    w.vsp->setTextAlign(engine::Align::Right);
+    w.vsp->setTableSep(QStringLiteral("|;"));
+    w.vsp->setOrientation(engine::Orientation::Landscape);
+    w.vsp->setMarginLeft(333);
 
     w.ResetPage(15);
     EXPECT_EQ(w.fgList->rows(), 0);
     EXPECT_EQ(w.fgList->cols(), 15);
     EXPECT_TRUE(w.cmdSaveDoc->isVisibleTo(&w));
-    EXPECT_EQ(w.vsp->FontSize(), 10);
-    EXPECT_FALSE(w.vsp->FontBold());
-    EXPECT_EQ(w.vsp->TextAlign(), engine::Align::Left);
-    EXPECT_EQ(w.vsp->TableSep(), QStringLiteral("#;"));
+    EXPECT_EQ(w.vsp->fontSize(), 10);
+    EXPECT_FALSE(w.vsp->fontBold());
+    EXPECT_EQ(w.vsp->textAlign(), engine::Align::Left);
+    EXPECT_EQ(w.vsp->tableSep(), QStringLiteral("#;"));
     // Orientation and side margins stay as the previous document left them.
-    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Landscape);
-    EXPECT_EQ(w.vsp->MarginLeft(), 333);
+    EXPECT_EQ(w.vsp->pageOrientation(), engine::Orientation::Landscape);
+    EXPECT_EQ(w.vsp->marginLeft(), 333);
 
     w.ResetPage();
     EXPECT_EQ(w.fgList->cols(), 100);
     EXPECT_FALSE(w.cmdSaveDoc->isVisibleTo(&w));
 
     w.ResetPage(-3);
-    EXPECT_TRUE(ErrLog().contains(QStringLiteral("frmPrintSign_ResetPage")));
+    EXPECT_TRUE(errLog().contains(QStringLiteral("frmPrintSign_ResetPage")));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(PreviewTest, AddFGLineSplitsAtTheCurrentSeparators) {
     w.ResetPage(15);
     w.AddFGLine(QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12"));
     w.AddFGLine(QStringLiteral("a|b|c;")); // still "#;": one cell, only the last ";" dropped
-    w.vsp->SetTableSep(QStringLiteral("|;"));
+    w.vsp->setTableSep(QStringLiteral("|;"));
     w.AddFGLine(QStringLiteral("a|b|c;"));
     w.AddFGLine(QStringLiteral("x;;"));
     w.AddFGLine(QString());
@@ -153,7 +153,7 @@ TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
         {" spaced ", " spaced "}, {"中文;分號", "中文;分號"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CsvField(QString::fromUtf8(c.cell)), QString::fromUtf8(c.field)) << c.cell;
+        EXPECT_EQ(csvField(QString::fromUtf8(c.cell)), QString::fromUtf8(c.field)) << c.cell;
 }
 
 TEST_F(PreviewTest, SavedFileIsBig5CrLfWithEveryColumnAndQuotedCells) {
@@ -162,7 +162,7 @@ TEST_F(PreviewTest, SavedFileIsBig5CrLfWithEveryColumnAndQuotedCells) {
     w.fvHeader = QString::fromUtf8("廠商進貨總表");
     w.AddFGLine(QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12"));
     w.AddFGLine(QString::fromUtf8("進貨廠商：S001 - 甲, \"乙\""));
-    w.vsp->SetTableSep(QStringLiteral("|;"));
+    w.vsp->setTableSep(QStringLiteral("|;"));
     w.AddFGLine(QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;"));
     w.AddFGLine(QString::fromUtf8("V1|S1|品名\r\n第二行|個|1,234.00|10|12,340.00;"));
     w.AddFGLine(QString());
@@ -179,14 +179,14 @@ TEST_F(PreviewTest, SavedFileIsBig5CrLfWithEveryColumnAndQuotedCells) {
         QString::fromUtf8("廠商料號,物料代號,物   料   名   稱,單  位,單    價,進貨數量,金  額") + commas8 +
         "\r\n" + QString::fromUtf8("V1,S1,\"品名\r\n第二行\",個,\"1,234.00\",10,\"12,340.00\"") + commas8 +
         "\r\n" + commas14 + "\r\n";
-    EXPECT_EQ(ReadAll(answerPath), big5::Encode(expected));
+    EXPECT_EQ(readAll(answerPath), big5::encode(expected));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 TEST_F(PreviewTest, CharactersBig5CannotHoldAreNamedAndTheRestIsWritten) {
     frmPrint w;
     w.ResetPage(2);
-    w.vsp->SetTableSep(QStringLiteral("|;"));
+    w.vsp->setTableSep(QStringLiteral("|;"));
     w.AddFGLine(QString::fromUtf8("碁𠀀|😀😀;"));
     answerPath = install.root() + "/odd.csv";
     w.cmdSaveDoc_Click();
@@ -194,7 +194,7 @@ TEST_F(PreviewTest, CharactersBig5CannotHoldAreNamedAndTheRestIsWritten) {
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
     EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromUtf8("𠀀 😀")));
     // 碁 is one of the ETEN characters (F9D6); each character Big5 lacks becomes one "?".
-    EXPECT_EQ(ReadAll(answerPath), QByteArray("\xF9\xD6?,??\r\n"));
+    EXPECT_EQ(readAll(answerPath), QByteArray("\xF9\xD6?,??\r\n"));
 }
 
 TEST_F(PreviewTest, SaveDialogCancelAndDefaultName) {
@@ -209,7 +209,7 @@ TEST_F(PreviewTest, SaveDialogCancelAndDefaultName) {
 
     answerPath = install.root() + "/no/such/folder/x.csv";
     w.cmdSaveDoc_Click();
-    EXPECT_TRUE(ErrLog().contains(QStringLiteral("frmPrintSign_cmdSaveDoc_Click")));
+    EXPECT_TRUE(errLog().contains(QStringLiteral("frmPrintSign_cmdSaveDoc_Click")));
     ASSERT_EQ(boxes.boxes.size(), 1);
 }
 
@@ -233,7 +233,7 @@ TEST_F(PreviewTest, SaveCSVWritesIntoAnExistingFolderOnly) {
         w.fvHeader = c.header;
         w.SaveCSV(c.folder, c.name);
         if (!c.written.isEmpty())
-            EXPECT_EQ(ReadAll(c.written), QByteArray("x,\r\n")) << c.written.toStdString();
+            EXPECT_EQ(readAll(c.written), QByteArray("x,\r\n")) << c.written.toStdString();
     }
     EXPECT_EQ(QDir(install.exe()).entryList(QDir::Files).size(), 0);
     EXPECT_TRUE(boxes.boxes.isEmpty());
@@ -241,68 +241,68 @@ TEST_F(PreviewTest, SaveCSVWritesIntoAnExistingFolderOnly) {
 
 TEST_F(PreviewTest, NavigationStaysWithinTheDocument) {
     frmPrint w;
-    BuildPurchaseReport(w, 3, 40);
-    const int n = PageCount(w);
+    buildPurchaseReport(w, 3, 40);
+    const int n = pageCount(w);
     ASSERT_GE(n, 3);
     w.show();
-    EXPECT_EQ(w.vsp->PreviewPage(), 1);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
     QTest::mouseClick(w.cmdPrevious, Qt::LeftButton);
-    EXPECT_EQ(w.vsp->PreviewPage(), 1);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
     QTest::mouseClick(w.cmdNext, Qt::LeftButton);
-    EXPECT_EQ(w.vsp->PreviewPage(), 2);
+    EXPECT_EQ(w.vsp->previewPage(), 2);
     QTest::mouseClick(w.cmdLast, Qt::LeftButton);
-    EXPECT_EQ(w.vsp->PreviewPage(), n);
+    EXPECT_EQ(w.vsp->previewPage(), n);
     QTest::mouseClick(w.cmdNext, Qt::LeftButton);
-    EXPECT_EQ(w.vsp->PreviewPage(), n);
+    EXPECT_EQ(w.vsp->previewPage(), n);
     QTest::mouseClick(w.cmdPrevious, Qt::LeftButton);
-    EXPECT_EQ(w.vsp->PreviewPage(), n - 1);
+    EXPECT_EQ(w.vsp->previewPage(), n - 1);
     QTest::mouseClick(w.cmdFirst, Qt::LeftButton);
-    EXPECT_EQ(w.vsp->PreviewPage(), 1);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 TEST_F(PreviewTest, StripClickTogglesZoomAndEscapeHidesKeepingTheDocument) {
     frmPrint w;
-    BuildPurchaseReport(w, 2, 10);
+    buildPurchaseReport(w, 2, 10);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QPoint outside(w.vsFrame->width() - 5, 5);
-    EXPECT_EQ(w.vsp->Mode(), engine::ZoomMode::Fit);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::Fit);
     QTest::mouseClick(w.vsFrame, Qt::LeftButton, {}, outside);
-    EXPECT_EQ(w.vsp->Mode(), engine::ZoomMode::Percentage);
-    EXPECT_EQ(w.vsp->Zoom(), 80);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::Percentage);
+    EXPECT_EQ(w.vsp->zoom(), 80);
     QTest::mouseClick(w.vsFrame, Qt::LeftButton, {}, outside);
-    EXPECT_EQ(w.vsp->Mode(), engine::ZoomMode::Fit);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::Fit);
 
-    const int pages = PageCount(w);
+    const int pages = pageCount(w);
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     w.show();
-    EXPECT_EQ(PageCount(w), pages);
+    EXPECT_EQ(pageCount(w), pages);
     QTest::mouseClick(w.cmdExit, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(PageCount(w), pages);
+    EXPECT_EQ(pageCount(w), pages);
 }
 
 TEST_F(PreviewTest, ModalShowReturnsWhenTheUserLeaves) {
     frmPrint w;
-    BuildPurchaseReport(w, 1, 5);
+    buildPurchaseReport(w, 1, 5);
     bool sawMaximised = false;
     QTimer::singleShot(0, &w, [&] {
         sawMaximised = w.isVisible() && (w.windowState() & Qt::WindowMaximized);
         QTest::mouseClick(w.cmdExit, Qt::LeftButton);
     });
-    w.ShowModal();
+    w.showModal();
     EXPECT_TRUE(sawMaximised);
     EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(PreviewTest, PrintingWithoutAPrinterAsksAndLeavesTheWindowUsable) {
     frmPrint w;
-    BuildPurchaseReport(w, 1, 5);
+    buildPurchaseReport(w, 1, 5);
     auto missing = std::make_unique<QPrinter>();
     missing->setPrinterName(QStringLiteral("MTL-no-such-printer"));
-    w.vsp->SetPrinter(std::move(missing));
+    w.vsp->setPrinter(std::move(missing));
 
     boxes.answer(dlg::Answer::No);
     QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
@@ -310,13 +310,13 @@ TEST_F(PreviewTest, PrintingWithoutAPrinterAsksAndLeavesTheWindowUsable) {
     EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::YesNo);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("cmdPrint_Click")));
     EXPECT_TRUE(w.cmdPrint->isEnabled());
-    EXPECT_FALSE(dlg::IsBusyPointer());
+    EXPECT_FALSE(dlg::isBusyPointer());
 
     w.cmdPrintPage_Click();
     ASSERT_EQ(boxes.boxes.size(), 2);
     EXPECT_EQ(boxes.boxes[1].buttons, dlg::Buttons::Ok);
     EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("cmdPrintPage_Click")));
-    EXPECT_TRUE(ErrLog().contains(QStringLiteral("482")));
+    EXPECT_TRUE(errLog().contains(QStringLiteral("482")));
 }
 
 // With no printer at all Qt falls back to a PDF without a file; the report
@@ -325,20 +325,20 @@ TEST_F(PreviewTest, PrintingWithNoPrinterSaysWhy) {
     const QByteArray server = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", QFile::encodeName(install.root() + "/no-cups.sock"));
     frmPrint w;
-    BuildPurchaseReport(w, 1, 5);
+    buildPurchaseReport(w, 1, 5);
     auto none = std::make_unique<QPrinter>(QPrinter::HighResolution);
     none->setPrinterName(QString());
-    w.vsp->SetPrinter(std::move(none));
-    EXPECT_FALSE(engine::PrintServiceRunning());
+    w.vsp->setPrinter(std::move(none));
+    EXPECT_FALSE(engine::printServiceRunning());
     boxes.answer(dlg::Answer::No);
     QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8("     列印服務沒有執行\r\n")))
         << boxes.boxes[0].text.toStdString();
-    EXPECT_TRUE(ErrLog().contains(QString::fromUtf8("代碼:  482")));
+    EXPECT_TRUE(errLog().contains(QString::fromUtf8("代碼:  482")));
 
     // a PDF printer whose file cannot be made refuses the job, naming it
-    w.vsp->SetPrinter(PdfPrinter("missing/folder/out.pdf"));
+    w.vsp->setPrinter(pdfPrinter("missing/folder/out.pdf"));
     w.cmdPrintPage_Click();
     ASSERT_EQ(boxes.boxes.size(), 2);
     EXPECT_TRUE(boxes.boxes[1].text.contains(QString::fromUtf8("印表機拒絕列印工作: ") + install.root() +
@@ -356,7 +356,7 @@ TEST(PrintService, RunningWhenItsSocketAnswers) {
     const QByteArray path = QFile::encodeName(dir.filePath("cups.sock"));
     const QByteArray server = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", path);
-    EXPECT_FALSE(engine::PrintServiceRunning());
+    EXPECT_FALSE(engine::printServiceRunning());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
@@ -364,10 +364,10 @@ TEST(PrintService, RunningWhenItsSocketAnswers) {
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(::listen(fd, 1), 0);
-    EXPECT_TRUE(engine::PrintServiceRunning());
+    EXPECT_TRUE(engine::printServiceRunning());
     ::close(fd);
     qputenv("CUPS_SERVER", "printhost:631");
-    EXPECT_TRUE(engine::PrintServiceRunning()); // a remote server cannot be told apart
+    EXPECT_TRUE(engine::printServiceRunning()); // a remote server cannot be told apart
     if (server.isNull())
         qunsetenv("CUPS_SERVER");
     else
@@ -378,10 +378,10 @@ TEST(PrintService, RunningWhenItsSocketAnswers) {
 TEST_F(PreviewTest, AddFGTextKeepsTheLineWhole) {
     frmPrint w;
     w.ResetPage(4);
-    w.vsp->SetTableSep(QStringLiteral("|;"));
-    w.AddFGText(QString::fromUtf8("進貨廠商：S1 - A|B;"));
+    w.vsp->setTableSep(QStringLiteral("|;"));
+    w.addFGText(QString::fromUtf8("進貨廠商：S1 - A|B;"));
     w.AddFGLine(QString::fromUtf8("進貨廠商：S1 - A|B;"));
-    const QList<QStringList> rows = w.LineStoreRows();
+    const QList<QStringList> rows = w.lineStoreRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], (QStringList{QString::fromUtf8("進貨廠商：S1 - A|B;"), "", "", ""}));
     EXPECT_EQ(rows[1], (QStringList{QString::fromUtf8("進貨廠商：S1 - A"), "B", "", ""}));
@@ -389,35 +389,35 @@ TEST_F(PreviewTest, AddFGTextKeepsTheLineWhole) {
 
 TEST_F(PreviewTest, PrintWholeDocumentShownPageAndChosenRange) {
     frmPrint w;
-    BuildPurchaseReport(w, 3, 40);
-    const int n = PageCount(w);
+    buildPurchaseReport(w, 3, 40);
+    const int n = pageCount(w);
     ASSERT_GE(n, 3);
 
-    w.vsp->SetPrinter(PdfPrinter("all.pdf"));
+    w.vsp->setPrinter(pdfPrinter("all.pdf"));
     QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
-    EXPECT_EQ(PdfPages(install.root() + "/all.pdf").size(), n);
+    EXPECT_EQ(pdfPages(install.root() + "/all.pdf").size(), n);
 
-    w.vsp->SetPrinter(PdfPrinter("page.pdf"));
-    w.vsp->SetPreviewPage(2);
+    w.vsp->setPrinter(pdfPrinter("page.pdf"));
+    w.vsp->setPreviewPage(2);
     QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton);
-    const QStringList one = PdfPages(install.root() + "/page.pdf");
+    const QStringList one = pdfPages(install.root() + "/page.pdf");
     ASSERT_EQ(one.size(), 1);
     EXPECT_TRUE(one[0].contains(QString::fromUtf8("頁次:2/%1").arg(n)));
 
     int offered = 0;
-    engine::SetPrintRangeAsker([&](QWidget*, QPrinter&, int count) -> std::optional<engine::PageRange> {
+    engine::setPrintRangeAsker([&](QWidget*, QPrinter&, int count) -> std::optional<engine::PageRange> {
         offered = count;
         return engine::PageRange{2, 3};
     });
-    w.vsp->SetPrinter(PdfPrinter("range.pdf"));
+    w.vsp->setPrinter(pdfPrinter("range.pdf"));
     QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
     EXPECT_EQ(offered, n);
-    const QStringList range = PdfPages(install.root() + "/range.pdf");
+    const QStringList range = pdfPages(install.root() + "/range.pdf");
     ASSERT_EQ(range.size(), 2);
     EXPECT_TRUE(range[1].contains(QString::fromUtf8("頁次:3/%1").arg(n)));
 
-    engine::SetPrintRangeAsker([&](QWidget*, QPrinter&, int) { return std::optional<engine::PageRange>(); });
-    w.vsp->SetPrinter(PdfPrinter("cancel.pdf"));
+    engine::setPrintRangeAsker([&](QWidget*, QPrinter&, int) { return std::optional<engine::PageRange>(); });
+    w.vsp->setPrinter(pdfPrinter("cancel.pdf"));
     QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(install.root() + "/cancel.pdf"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
@@ -427,13 +427,13 @@ TEST_F(PreviewTest, SetupPrinterWithoutDocumentDoesNothing) {
     frmPrint w;
     w.ResetPage(15);
     int offered = 0;
-    engine::SetPrintRangeAsker([&](QWidget*, QPrinter&, int) {
+    engine::setPrintRangeAsker([&](QWidget*, QPrinter&, int) {
         ++offered;
         return std::optional<engine::PageRange>(engine::PageRange{1, 1});
     });
     w.cmdSetupPrinter_Click();
-    w.vsp->StartDoc();
-    w.vsp->EndDoc();
+    w.vsp->startDoc();
+    w.vsp->endDoc();
     w.cmdSetupPrinter_Click();
     EXPECT_EQ(offered, 0);
     EXPECT_TRUE(boxes.boxes.isEmpty());
@@ -441,39 +441,39 @@ TEST_F(PreviewTest, SetupPrinterWithoutDocumentDoesNothing) {
 
 TEST_F(PreviewTest, PageSetupChoiceShapesTheNextDocument) {
     frmPrint w;
-    engine::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
+    engine::setPageSetupAsker([](QWidget*, QPrinter& printer) {
         printer.setPageSize(QPageSize(QPageSize::A3));
         printer.setPageOrientation(QPageLayout::Landscape);
         return true;
     });
     w.cmdSetupPage_Click();
-    engine::SetPageSetupAsker({});
-    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Landscape);
-    EXPECT_NEAR(w.vsp->PageWidth(), 420 * engine::kTwipsPerMm, 1);
-    BuildPurchaseReport(w, 1, 5);
-    EXPECT_NEAR(w.vsp->Pages()[0].size.height(), 297 * engine::kTwipsPerMm, 1);
+    engine::setPageSetupAsker({});
+    EXPECT_EQ(w.vsp->pageOrientation(), engine::Orientation::Landscape);
+    EXPECT_NEAR(w.vsp->pageWidth(), 420 * engine::kTwipsPerMm, 1);
+    buildPurchaseReport(w, 1, 5);
+    EXPECT_NEAR(w.vsp->pages()[0].size.height(), 297 * engine::kTwipsPerMm, 1);
 
-    engine::SetPageSetupAsker([](QWidget*, QPrinter& printer) {
+    engine::setPageSetupAsker([](QWidget*, QPrinter& printer) {
         printer.setPageOrientation(QPageLayout::Portrait);
         return false;
     });
     w.cmdSetupPage_Click();
-    engine::SetPageSetupAsker({});
-    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Landscape);
+    engine::setPageSetupAsker({});
+    EXPECT_EQ(w.vsp->pageOrientation(), engine::Orientation::Landscape);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 TEST_F(PreviewTest, PageHeaderAndFooterOnEveryPage) {
     frmPrint w;
-    BuildPurchaseReport(w, 3, 40);
-    const int n = PageCount(w);
+    buildPurchaseReport(w, 3, 40);
+    const int n = pageCount(w);
     ASSERT_GE(n, 3);
     for (int p = 1; p <= n; ++p) {
-        const auto& texts = w.vsp->Pages()[p - 1].texts;
-        const engine::TextRun* company = FindRun(texts, QString::fromUtf8("測試公司"));
-        const engine::TextRun* title = FindRun(texts, QString::fromUtf8("廠商進貨總表"));
-        const engine::TextRun* time = FindRun(texts, w.PrintTimeText());
-        const engine::TextRun* page = FindRun(texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n));
+        const auto& texts = w.vsp->pages()[p - 1].texts;
+        const engine::TextRun* company = findRun(texts, QString::fromUtf8("測試公司"));
+        const engine::TextRun* title = findRun(texts, QString::fromUtf8("廠商進貨總表"));
+        const engine::TextRun* time = findRun(texts, w.printTimeText());
+        const engine::TextRun* page = findRun(texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n));
         ASSERT_TRUE(company && title && time && page) << "page " << p;
         EXPECT_EQ(company->baseline, 400);
         EXPECT_EQ(company->font, (engine::FontSpec{QString::fromUtf8("標楷體"), 12, false}));
@@ -481,21 +481,21 @@ TEST_F(PreviewTest, PageHeaderAndFooterOnEveryPage) {
         EXPECT_EQ(title->font, (engine::FontSpec{QString::fromUtf8("標楷體"), 15, true}));
         EXPECT_EQ(time->baseline, 900);
         EXPECT_EQ(time->font, (engine::FontSpec{QString::fromUtf8("標楷體"), 8, true}));
-        EXPECT_NEAR(time->x + time->width, w.vsp->PageWidth() - w.vsp->MarginRight(), 0.5);
-        EXPECT_EQ(page->baseline, w.vsp->PageHeight() - 1000 + 150);
+        EXPECT_NEAR(time->x + time->width, w.vsp->pageWidth() - w.vsp->marginRight(), 0.5);
+        EXPECT_EQ(page->baseline, w.vsp->pageHeight() - 1000 + 150);
         EXPECT_TRUE(page->font.bold);
     }
-    EXPECT_TRUE(w.PrintTimeText().startsWith(QString::fromUtf8("列印時間: ")));
+    EXPECT_TRUE(w.printTimeText().startsWith(QString::fromUtf8("列印時間: ")));
 }
 
 TEST_F(PreviewTest, SavedPdfHasTitleAndPageNumberOnEveryPage) {
     frmPrint w;
-    BuildPurchaseReport(w, 3, 40);
-    const int n = PageCount(w);
+    buildPurchaseReport(w, 3, 40);
+    const int n = pageCount(w);
     answerPath = install.root() + "/report.pdf";
     QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
     EXPECT_EQ(askedName, QString::fromUtf8("廠商進貨總表.pdf"));
-    const QStringList pages = PdfPages(answerPath);
+    const QStringList pages = pdfPages(answerPath);
     ASSERT_EQ(pages.size(), n);
     for (int p = 1; p <= n; ++p) {
         EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("廠商進貨總表"))) << p;
@@ -507,12 +507,12 @@ TEST_F(PreviewTest, SavedPdfHasTitleAndPageNumberOnEveryPage) {
 
     answerPath = install.root() + "/missing/report.pdf";
     w.cmdSavePdf_Click();
-    EXPECT_TRUE(ErrLog().contains(QStringLiteral("frmPrintSign_cmdSavePdf_Click")));
+    EXPECT_TRUE(errLog().contains(QStringLiteral("frmPrintSign_cmdSavePdf_Click")));
 }
 
 TEST_F(PreviewTest, SavingOntoAFullDiskSaysSoAndKeepsTheEarlierFile) {
     frmPrint w;
-    BuildPurchaseReport(w, 3, 40);
+    buildPurchaseReport(w, 3, 40);
     const struct {
         const char* name;
         std::function<void()> click;
@@ -543,7 +543,7 @@ TEST_F(PreviewTest, SavingOntoAFullDiskSaysSoAndKeepsTheEarlierFile) {
         ASSERT_EQ(boxes.boxes.size(), 1);
         EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8("磁碟已滿")))
             << boxes.lastText().toStdString();
-        EXPECT_EQ(ReadAll(answerPath), QByteArray("the earlier file"));
+        EXPECT_EQ(readAll(answerPath), QByteArray("the earlier file"));
         EXPECT_EQ(disk.othersThan({QStringLiteral("report")}), QStringList());
     }
 }
@@ -559,47 +559,47 @@ TEST_F(PreviewTest, PrintTXTShowsTheTextWithoutWaiting) {
     box.setPlainText(text);
     w.PrintTXT(&box, QStringLiteral("Landscape"));
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Landscape);
-    EXPECT_EQ(w.vsp->Zoom(), 45);
-    EXPECT_EQ(w.vsp->MarginLeft(), 1200);
-    const int n = PageCount(w);
+    EXPECT_EQ(w.vsp->pageOrientation(), engine::Orientation::Landscape);
+    EXPECT_EQ(w.vsp->zoom(), 45);
+    EXPECT_EQ(w.vsp->marginLeft(), 1200);
+    const int n = pageCount(w);
     ASSERT_GE(n, 2);
-    EXPECT_EQ(w.vsp->Pages()[0].texts.front().font.size, 9);
-    EXPECT_EQ(w.vsp->Pages()[0].texts.front().text, QString::fromUtf8("第1行 文字內容"));
+    EXPECT_EQ(w.vsp->pages()[0].texts.front().font.size, 9);
+    EXPECT_EQ(w.vsp->pages()[0].texts.front().text, QString::fromUtf8("第1行 文字內容"));
     QStringList all;
     for (int p = 1; p <= n; ++p) {
-        EXPECT_TRUE(FindRun(w.vsp->Pages()[p - 1].texts, QString::fromUtf8("文字報表"))) << p;
-        EXPECT_TRUE(FindRun(w.vsp->Pages()[p - 1].texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n))) << p;
-        all += w.vsp->Pages()[p - 1].AllText();
+        EXPECT_TRUE(findRun(w.vsp->pages()[p - 1].texts, QString::fromUtf8("文字報表"))) << p;
+        EXPECT_TRUE(findRun(w.vsp->pages()[p - 1].texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n))) << p;
+        all += w.vsp->pages()[p - 1].allText();
     }
     EXPECT_TRUE(all.contains(QString::fromUtf8("第150行 文字內容")));
     w.hide();
 
     w.PrintTXT(&box, QStringLiteral("Portrait"));
-    EXPECT_EQ(w.vsp->PageOrientation(), engine::Orientation::Portrait);
+    EXPECT_EQ(w.vsp->pageOrientation(), engine::Orientation::Portrait);
     w.PrintTXT(nullptr);
-    EXPECT_TRUE(ErrLog().contains(QStringLiteral("PrintTXT")));
+    EXPECT_TRUE(errLog().contains(QStringLiteral("PrintTXT")));
 }
 
 TEST_F(PreviewTest, SignedWindowDrawsLogoSignatureAndPageNumber) {
     frmPrintSign w;
-    EXPECT_EQ(w.fvSignLine1, frmPrintSign::DefaultSignLine());
+    EXPECT_EQ(w.fvSignLine1, frmPrintSign::defaultSignLine());
     EXPECT_EQ(w.fvSignLine1.size(), 70);
     EXPECT_TRUE(w.cmdSaveDoc->isVisibleTo(&w));
-    BuildPurchaseReport(w, 3, 40);
-    const int n = PageCount(w);
+    buildPurchaseReport(w, 3, 40);
+    const int n = pageCount(w);
     ASSERT_GE(n, 3);
-    const double bottom = w.vsp->PageHeight() - 1000;
+    const double bottom = w.vsp->pageHeight() - 1000;
     for (int p = 1; p <= n; ++p) {
-        const engine::Page& page = w.vsp->Pages()[p - 1];
+        const engine::Page& page = w.vsp->pages()[p - 1];
         ASSERT_EQ(page.pictures.size(), 1u);
         EXPECT_EQ(page.pictures[0].rect, QRectF(800, 500, 480, 480));
-        EXPECT_FALSE(FindRun(page.texts, QString::fromUtf8("測試公司"))); // no company line
-        const engine::TextRun* sign = FindRun(page.texts, w.fvSignLine1);
+        EXPECT_FALSE(findRun(page.texts, QString::fromUtf8("測試公司"))); // no company line
+        const engine::TextRun* sign = findRun(page.texts, w.fvSignLine1);
         ASSERT_TRUE(sign) << p;
-        EXPECT_NEAR(sign->x, w.vsp->MarginLeft(), 0.5);
+        EXPECT_NEAR(sign->x, w.vsp->marginLeft(), 0.5);
         EXPECT_EQ(sign->baseline, bottom + 300);
-        const engine::TextRun* number = FindRun(page.texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n));
+        const engine::TextRun* number = findRun(page.texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n));
         ASSERT_TRUE(number) << p;
         EXPECT_EQ(number->baseline, bottom + 900);
         for (const engine::TableCell& c : page.cells)
@@ -617,14 +617,14 @@ TEST_F(PreviewTest, SignedWindowTakesTheLogoFileAndSecondSignatureLine) {
     frmPrintSign w;
     EXPECT_EQ(w.imgLogo.size(), QSize(60, 30));
     w.fvSignLine2 = QString::fromUtf8("第二簽核行");
-    BuildPurchaseReport(w, 1, 5);
-    const engine::Page& page = w.vsp->Pages()[0];
+    buildPurchaseReport(w, 1, 5);
+    const engine::Page& page = w.vsp->pages()[0];
     ASSERT_EQ(page.pictures.size(), 1u);
     EXPECT_NEAR(page.pictures[0].rect.width(), 900, 1);
     EXPECT_NEAR(page.pictures[0].rect.height(), 450, 1);
-    const engine::TextRun* second = FindRun(page.texts, w.fvSignLine2);
+    const engine::TextRun* second = findRun(page.texts, w.fvSignLine2);
     ASSERT_TRUE(second);
-    EXPECT_GT(second->baseline, FindRun(page.texts, w.fvSignLine1)->baseline);
+    EXPECT_GT(second->baseline, findRun(page.texts, w.fvSignLine1)->baseline);
 
     gvLogoFile = install.dat() + "/broken.png";
     install.writeBytes(gvLogoFile, "not a picture");

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -29,18 +29,18 @@ QString unzipPart(const QString& file, const QString& part) {
 class PreviewXlsxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + "/MTL630.ERR";
         gvCalendar = "YYYY/MM/DD";
         gvDateSep = "/";
-        program::SetId(QStringLiteral("MTL630"));
-        engine::SetSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
+        program::setId(QStringLiteral("MTL630"));
+        engine::setSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
             askedName = name;
             return answerPath;
         });
     }
-    void TearDown() override { engine::SetSavePathAsker({}); }
+    void TearDown() override { engine::setSavePathAsker({}); }
 
     TempInstall install;
     RecordingDialogs boxes;
@@ -55,7 +55,7 @@ TEST_F(PreviewXlsxTest, SaveExcelButtonBesideSaveWritesTheLineStore) {
     EXPECT_EQ(w.cmdSaveXlsx->geometry().left(), w.cmdSaveDoc->geometry().right() + 1);
     EXPECT_LE(w.cmdSaveXlsx->geometry().right(), w.cmdPrintPage->geometry().left());
     w.fvHeader = QString::fromUtf8("廠商進貨總表");
-    w.vsp->SetTableSep(QStringLiteral("|;"));
+    w.vsp->setTableSep(QStringLiteral("|;"));
     w.AddFGLine(QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12"));
     w.AddFGLine(QString::fromUtf8("廠商料號|物料代號|物料名稱|單位|單價|進貨數量|金額;"));
     w.AddFGLine(QString::fromUtf8("V1|001|螺絲😀|個|1,234.00|10|12,340.00;"));
@@ -85,7 +85,7 @@ TEST_F(PreviewXlsxTest, SaveExcelButtonBesideSaveWritesTheLineStore) {
     answerPath = install.root() + "/none/out.xlsx";
     w.cmdSaveXlsx->click();
     EXPECT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(big5::Decode(ReadAll(gvErrFile)).contains("_cmdSaveXlsx_Click"));
+    EXPECT_TRUE(big5::decode(readAll(gvErrFile)).contains("_cmdSaveXlsx_Click"));
 }
 
 TEST_F(PreviewXlsxTest, HiddenWithSaveWhenThereIsNoLineStore) {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 using namespace report_test;
@@ -32,12 +32,12 @@ struct Column {
 class PrintReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + "/MTL630.ERR";
         gvLogFile = install.log() + "/MTL630.LOG";
         gvRptTitle.clear();
     }
-    void Fill(const QList<Column>& cols, int dataRows) {
+    void fill(const QList<Column>& cols, int dataRows) {
         grid.setFixedCols(0);
         grid.setCols(int(cols.size()));
         grid.setRows(dataRows + 1);
@@ -53,10 +53,10 @@ protected:
         }
     }
     // Runs the report; the preview is looked at while it is shown, then left.
-    bool Run(bool sign, const std::optional<QString>& title = std::nullopt,
+    bool run(bool sign, const std::optional<QString>& title = std::nullopt,
              const std::optional<QString>& subtitle = std::nullopt) {
-        PreviewWindow& w = sign ? static_cast<PreviewWindow&>(frmPrintSign::Instance())
-                                : static_cast<PreviewWindow&>(frmPrint::Instance());
+        PreviewWindow& w = sign ? static_cast<PreviewWindow&>(frmPrintSign::instance())
+                                : static_cast<PreviewWindow&>(frmPrint::instance());
         shown = false;
         QTimer::singleShot(0, &w, [&] {
             shown = w.isVisible();
@@ -69,7 +69,7 @@ protected:
         return ok;
     }
     // Body rows of the table (first cells), heading rows excluded.
-    QStringList Lines() const {
+    QStringList lines() const {
         QStringList out;
         for (int r = 0; r < window->fgList->rows(); ++r) {
             QStringList cells;
@@ -90,37 +90,37 @@ protected:
 };
 
 TEST(AlignSignTest, GridAlignmentGivesTheFormatSign) {
-    EXPECT_EQ(AlignSign(Grid::AlignCenter), QStringLiteral("^"));
-    EXPECT_EQ(AlignSign(Grid::AlignRight), QStringLiteral(">"));
-    EXPECT_EQ(AlignSign(Grid::AlignLeft), QStringLiteral("<"));
-    EXPECT_EQ(AlignSign(Grid::AlignGeneral), QStringLiteral("<"));
+    EXPECT_EQ(alignSign(Grid::AlignCenter), QStringLiteral("^"));
+    EXPECT_EQ(alignSign(Grid::AlignRight), QStringLiteral(">"));
+    EXPECT_EQ(alignSign(Grid::AlignLeft), QStringLiteral("<"));
+    EXPECT_EQ(alignSign(Grid::AlignGeneral), QStringLiteral("<"));
 }
 
 TEST_F(PrintReportTest, MarkedVisibleColumnsBecomeTheTable) {
-    Fill({{"代號", 1000, Grid::AlignLeft, false, true},
+    fill({{"代號", 1000, Grid::AlignLeft, false, true},
           {"隱藏", 900, Grid::AlignLeft, true, true},
           {"未選", 900, Grid::AlignLeft, false, false},
           {"單價", 1200, Grid::AlignRight, false, true},
           {"單位", 800, Grid::AlignCenter, false, true}},
          3);
-    ASSERT_TRUE(Run(false, QString::fromUtf8("物料清單"), QString::fromUtf8("副標題")));
+    ASSERT_TRUE(run(false, QString::fromUtf8("物料清單"), QString::fromUtf8("副標題")));
     EXPECT_TRUE(shown);
     EXPECT_EQ(window->fgList->cols(), 40);
-    EXPECT_EQ(Lines(), (QStringList{QString::fromUtf8("物料清單"), QString::fromUtf8("副標題"),
+    EXPECT_EQ(lines(), (QStringList{QString::fromUtf8("物料清單"), QString::fromUtf8("副標題"),
                                     QString::fromUtf8("代號|單價|單位"), "r1c0|r1c3|r1c4", "r2c0|r2c3|r2c4",
                                     "r3c0|r3c3|r3c4"}));
-    const engine::Page& page = window->vsp->Pages()[0];
+    const engine::Page& page = window->vsp->pages()[0];
     ASSERT_EQ(page.cells.size(), 12u);
     EXPECT_DOUBLE_EQ(page.cells[1].rect.width(), 1200);
     EXPECT_EQ(page.cells[1].align, engine::Align::Right);
     EXPECT_EQ(page.cells[2].align, engine::Align::Center);
     EXPECT_EQ(page.cells[0].shade, QColor(255, 255, 0));
     EXPECT_FALSE(page.cells[3].shade.isValid());
-    const engine::TextRun* title = FindRun(page.texts, QString::fromUtf8("物料清單"));
+    const engine::TextRun* title = findRun(page.texts, QString::fromUtf8("物料清單"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->font.size, 14);
     EXPECT_TRUE(title->font.bold);
-    EXPECT_EQ(window->vsp->PageOrientation(), engine::Orientation::Portrait);
+    EXPECT_EQ(window->vsp->pageOrientation(), engine::Orientation::Portrait);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
@@ -136,10 +136,10 @@ TEST_F(PrintReportTest, WideColumnsTurnThePageAndTooWideOnesWarn) {
     };
     for (const Case& c : cases) {
         boxes.clear();
-        Fill({{"A", c.widths, Grid::AlignLeft, false, true}, {"B", c.widths, Grid::AlignLeft, false, true}},
+        fill({{"A", c.widths, Grid::AlignLeft, false, true}, {"B", c.widths, Grid::AlignLeft, false, true}},
              2);
-        ASSERT_TRUE(Run(false));
-        EXPECT_EQ(window->vsp->PageOrientation(), c.expected) << c.widths;
+        ASSERT_TRUE(run(false));
+        EXPECT_EQ(window->vsp->pageOrientation(), c.expected) << c.widths;
         ASSERT_EQ(boxes.boxes.size(), c.boxes) << c.widths;
         if (c.boxes) {
             EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("超過紙張長度，請減少列印欄位或改變欄位寬度"));
@@ -150,38 +150,38 @@ TEST_F(PrintReportTest, WideColumnsTurnThePageAndTooWideOnesWarn) {
 }
 
 TEST_F(PrintReportTest, NoPrintableColumnFailsWithoutShowingTheWindow) {
-    Fill({{"A", 1000, Grid::AlignLeft, false, false}, {"B", 1000, Grid::AlignLeft, true, true}}, 2);
-    EXPECT_FALSE(Run(false));
+    fill({{"A", 1000, Grid::AlignLeft, false, false}, {"B", 1000, Grid::AlignLeft, true, true}}, 2);
+    EXPECT_FALSE(run(false));
     EXPECT_FALSE(shown);
     ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(big5::Decode(ReadAll(gvErrFile)).contains(QStringLiteral("fmWGE410_PrintReport")));
+    EXPECT_TRUE(big5::decode(readAll(gvErrFile)).contains(QStringLiteral("fmWGE410_PrintReport")));
 }
 
 TEST_F(PrintReportTest, SignedVariantPrintsEveryVisibleColumnAndRow) {
-    Fill({{"代號", 1000, Grid::AlignLeft, false, false},
+    fill({{"代號", 1000, Grid::AlignLeft, false, false},
           {"隱藏", 900, Grid::AlignLeft, true, true},
           {"金額", 1500, Grid::AlignRight, false, false}},
          3);
     grid.setRowHidden(2, true);
     gvRptTitle = QString::fromUtf8("簽核報表");
-    ASSERT_TRUE(Run(true, std::nullopt, QString::fromUtf8("只印不存")));
+    ASSERT_TRUE(run(true, std::nullopt, QString::fromUtf8("只印不存")));
     EXPECT_TRUE(shown);
     EXPECT_EQ(window->fgList->cols(), 4);
-    EXPECT_EQ(Lines(), (QStringList{QString::fromUtf8("簽核報表"), QString::fromUtf8("代號|金額"),
+    EXPECT_EQ(lines(), (QStringList{QString::fromUtf8("簽核報表"), QString::fromUtf8("代號|金額"),
                                     "r1c0|r1c2", "r3c0|r3c2"}));
-    const engine::Page& page = window->vsp->Pages()[0];
-    const engine::TextRun* title = FindRun(page.texts, QString::fromUtf8("簽核報表"));
+    const engine::Page& page = window->vsp->pages()[0];
+    const engine::TextRun* title = findRun(page.texts, QString::fromUtf8("簽核報表"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->font.size, 8);
-    EXPECT_TRUE(FindRun(page.texts, QString::fromUtf8("只印不存")));
+    EXPECT_TRUE(findRun(page.texts, QString::fromUtf8("只印不存")));
     EXPECT_EQ(page.pictures.size(), 1u);
 }
 
 TEST_F(PrintReportTest, SignedDataRowsRepeatAYellowHeaderAfterABreak) {
-    Fill({{"代號", 3000, Grid::AlignLeft, false, false}, {"名稱", 3000, Grid::AlignLeft, false, false}}, 120);
-    ASSERT_TRUE(Run(true, QStringLiteral("T")));
-    ASSERT_GE(window->vsp->PageCount(), 2);
-    const engine::Page& second = window->vsp->Pages()[1];
+    fill({{"代號", 3000, Grid::AlignLeft, false, false}, {"名稱", 3000, Grid::AlignLeft, false, false}}, 120);
+    ASSERT_TRUE(run(true, QStringLiteral("T")));
+    ASSERT_GE(window->vsp->pageCount(), 2);
+    const engine::Page& second = window->vsp->pages()[1];
     ASSERT_FALSE(second.cells.empty());
     EXPECT_TRUE(second.cells[0].heading);
     EXPECT_EQ(second.cells[0].shade, QColor(255, 255, 0));
@@ -189,7 +189,7 @@ TEST_F(PrintReportTest, SignedDataRowsRepeatAYellowHeaderAfterABreak) {
 }
 
 TEST_F(PrintReportTest, SetPrintFieldTogglesAndReturnPrintFieldClears) {
-    Fill({{"A", 1000, Grid::AlignLeft, false, false}, {"B", 1000, Grid::AlignLeft, false, false}}, 1);
+    fill({{"A", 1000, Grid::AlignLeft, false, false}, {"B", 1000, Grid::AlignLeft, false, false}}, 1);
     const QColor text = QApplication::palette().color(QPalette::WindowText);
     SetPrintField(grid, 1, false);
     EXPECT_EQ(grid.colData(1).toString(), QStringLiteral("RPT"));
@@ -213,7 +213,7 @@ TEST_F(PrintReportTest, SetPrintFieldTogglesAndReturnPrintFieldClears) {
 
     SetPrintField(grid, 7, false);
     ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(big5::Decode(ReadAll(gvErrFile)).contains(QStringLiteral("fmWGE214_SetPrintField")));
+    EXPECT_TRUE(big5::decode(readAll(gvErrFile)).contains(QStringLiteral("fmWGE214_SetPrintField")));
 }
 
 } // namespace

@@ -21,11 +21,11 @@ namespace {
 using namespace testing_support;
 
 // The passwords the tests give to connections and to the settings store.
-QStringList Passwords() {
+QStringList passwords() {
     QStringList pw = {QStringLiteral("WrongSecret"), QStringLiteral("TopSecret"), QStringLiteral("Hidden9"),
                       QStringLiteral("hunter2"), QStringLiteral("pw-9")};
     const QString server =
-        sql::ParseConnectionString(qEnvironmentVariable("MTL_PG_CONNECT")).value(QStringLiteral("password"));
+        sql::parseConnectionString(qEnvironmentVariable("MTL_PG_CONNECT")).value(QStringLiteral("password"));
     if (!server.isEmpty()) pw << server;
     return pw;
 }
@@ -35,9 +35,9 @@ struct Form {
     QString text;
 };
 
-QList<Form> Forms(const QString& pw) {
+QList<Form> forms(const QString& pw) {
     QList<Form> forms{{QStringLiteral("plain"), pw}};
-    const QString scrambled = Encrypt(pw, ScrambleKey());
+    const QString scrambled = Encrypt(pw, scrambleKey());
     if (!scrambled.isEmpty()) {
         forms.append({QStringLiteral("scrambled"), scrambled});
         forms.append({QStringLiteral("scrambled, hex"), HexOut(scrambled)});
@@ -46,7 +46,7 @@ QList<Form> Forms(const QString& pw) {
 }
 
 TEST(SecretScan, NoBoxOrLogOfTheRunHoldsAPassword) {
-    const QString dir = SecretScanDir();
+    const QString dir = secretScanDir();
     if (dir.isEmpty()) GTEST_SKIP() << "MTL_SECRET_SCAN_DIR is not set";
     QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
     int files = 0;
@@ -59,9 +59,9 @@ TEST(SecretScan, NoBoxOrLogOfTheRunHoldsAPassword) {
         ++files;
         bytes += raw.size();
         // Box texts are kept as UTF-8, the logs are Big5.
-        const QString text = QString::fromUtf8(raw) + QLatin1Char('\n') + big5::Decode(raw);
-        for (const QString& pw : Passwords())
-            for (const Form& form : Forms(pw))
+        const QString text = QString::fromUtf8(raw) + QLatin1Char('\n') + big5::decode(raw);
+        for (const QString& pw : passwords())
+            for (const Form& form : forms(pw))
                 EXPECT_FALSE(text.contains(form.text))
                     << "the " << form.how.toStdString() << " form of a test password stands in "
                     << path.toStdString();
@@ -78,8 +78,8 @@ TEST(SecretScan, FindsAPasswordInAKeptBox) {
     QTemporaryDir dir;
     const QByteArray before = qgetenv("MTL_SECRET_SCAN_DIR");
     qputenv("MTL_SECRET_SCAN_DIR", dir.path().toLocal8Bit());
-    KeepBoxForSecretScan(QStringLiteral("t"), QStringLiteral("login failed: ") +
-                                                  HexOut(Encrypt(QStringLiteral("hunter2"), ScrambleKey())));
+    keepBoxForSecretScan(QStringLiteral("t"), QStringLiteral("login failed: ") +
+                                                  HexOut(Encrypt(QStringLiteral("hunter2"), scrambleKey())));
     qputenv("MTL_SECRET_SCAN_DIR", before);
     QDirIterator it(dir.path(), QDir::Files);
     ASSERT_TRUE(it.hasNext());
@@ -87,7 +87,7 @@ TEST(SecretScan, FindsAPasswordInAKeptBox) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString kept = QString::fromUtf8(f.readAll());
     bool found = false;
-    for (const Form& form : Forms(QStringLiteral("hunter2")))
+    for (const Form& form : forms(QStringLiteral("hunter2")))
         found = found || kept.contains(form.text);
     EXPECT_TRUE(found);
 }
@@ -102,14 +102,14 @@ TEST(SecretScan, FindsAPasswordInAKeptActivityLog) {
         c.openCreating(cs);
         c.execute(QStringLiteral("CREATE TABLE xxAPLOG (RNo integer, LogMsg varchar(1000))"));
         c.execute(QStringLiteral("INSERT INTO xxAPLOG VALUES (1, 'connect: Password=") +
-                  Encrypt(QStringLiteral("hunter2"), ScrambleKey())
+                  Encrypt(QStringLiteral("hunter2"), scrambleKey())
                       .replace(QLatin1Char('\''), QStringLiteral("''")) +
                   QStringLiteral("')"));
         c.close();
     }
     const QByteArray before = qgetenv("MTL_SECRET_SCAN_DIR");
     qputenv("MTL_SECRET_SCAN_DIR", dir.path().toLocal8Bit());
-    KeepActivityLogForSecretScan(cs);
+    keepActivityLogForSecretScan(cs);
     qputenv("MTL_SECRET_SCAN_DIR", before);
     QDirIterator it(dir.path(), {QStringLiteral("*xxAPLOG*")}, QDir::Files);
     ASSERT_TRUE(it.hasNext()) << "the activity log was not kept";
@@ -117,7 +117,7 @@ TEST(SecretScan, FindsAPasswordInAKeptActivityLog) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString kept = QString::fromUtf8(f.readAll());
     bool found = false;
-    for (const Form& form : Forms(QStringLiteral("hunter2")))
+    for (const Form& form : forms(QStringLiteral("hunter2")))
         found = found || kept.contains(form.text);
     EXPECT_TRUE(found) << kept.toStdString();
 }

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (HasFatalFailure()) return; // no database to work on
-        ResetGlobals();
+        resetGlobals();
         exec(cn, "CREATE TABLE Supp (SuppNo VARCHAR(10), SuppName VARCHAR(40), Tel VARCHAR(20))");
         exec(cn, "INSERT INTO Supp VALUES ('S001', '大同公司', '02-1')");
         exec(cn, "INSERT INTO Supp VALUES ('S002', '聲寶公司', '02-2')");
@@ -47,7 +47,7 @@ protected:
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [] {
             ADD_FAILURE() << "pick window left open";
-            frmCode::Form().hide();
+            frmCode::form().hide();
         });
     }
     void TearDown() override {
@@ -57,7 +57,7 @@ protected:
         DbTest::TearDown();
     }
 
-    frmCode& form() { return frmCode::Form(); }
+    frmCode& form() { return frmCode::form(); }
     Grid& grid() { return *form().fgCode; }
 
     // Plays the steps while the window is modal; fails when it never opens.
@@ -241,8 +241,8 @@ TEST_P(CodeTest, FGLoadNoRedrawCountsRowsAndDropsExtraColumns) {
 
 TEST_P(CodeTest, WindowLayout) {
     frmCode& f = form();
-    EXPECT_EQ(f.size(), QSize(twips::ToPxX(8475), twips::ToPxY(7755)));
-    EXPECT_EQ(grid().geometry(), twips::ToPx(30, 120, 8325, 7515));
+    EXPECT_EQ(f.size(), QSize(twips::toPxX(8475), twips::toPxY(7755)));
+    EXPECT_EQ(grid().geometry(), twips::toPx(30, 120, 8325, 7515));
     EXPECT_EQ(QFontInfo(f.font()).family(), "AR PL UMing TW");
     EXPECT_EQ(f.font().pointSize(), 12);
 }

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 using testing_support::DbTest;
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -39,7 +39,7 @@ void fill(Grid& grid, const QList<QStringList>& rows) {
 class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
         ASSERT_TRUE(QFile::copy(MTL_KVMSG_FILE, install.exe() + "/KVMSG.MDB"));
         ASSERT_TRUE(InitMsgDB());
@@ -51,9 +51,9 @@ protected:
         grid.setColDataType(2, sql::type::Numeric);
         grid.setColDataType(3, Grid::DTDate);
     }
-    void TearDown() override { ResetGlobals(); }
+    void TearDown() override { resetGlobals(); }
     QString path(const char* name) const { return install.root() + "/" + name; }
-    QString errorLog() const { return big5::Decode(ReadAll(gvErrFile)); }
+    QString errorLog() const { return big5::decode(readAll(gvErrFile)); }
 
     TempInstall install;
     RecordingDialogs boxes;
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(ExportTest, SaveFG2FileWritesEveryCellTabSeparatedInBig5) {
     ASSERT_TRUE(SaveFG2File(grid, path("a.txt")));
-    EXPECT_EQ(ReadAll(path("a.txt")), big5::Encode("RNo\tName\tAmt\tDate\r\n"
+    EXPECT_EQ(readAll(path("a.txt")), big5::encode("RNo\tName\tAmt\tDate\r\n"
                                                    "1\t O'Neil \t1,234.50\t2026/12/01\r\n"
                                                    "2\t王小明\t-5\t\r\n"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
@@ -72,18 +72,18 @@ TEST_F(ExportTest, SaveFG2FileWritesEveryCellTabSeparatedInBig5) {
 
 TEST_F(ExportTest, SaveFG2CSVQuotesTextColumnsAndDropsRNo) {
     ASSERT_TRUE(SaveFG2CSV(grid, path("a.csv")));
-    EXPECT_EQ(ReadAll(path("a.csv")), big5::Encode("Name,Amt,Date\r\n"
+    EXPECT_EQ(readAll(path("a.csv")), big5::encode("Name,Amt,Date\r\n"
                                                    "'O''Neil',1,234.50,2026/12/01\r\n"
                                                    "'王小明',-5,\r\n"));
     // without RNo in the corner every column is written
     grid.setTextMatrix(0, 0, "No");
     ASSERT_TRUE(SaveFG2CSV(grid, path("b.csv")));
-    EXPECT_TRUE(ReadAll(path("b.csv")).startsWith("No,Name,Amt,Date\r\n1,'O''Neil',"));
+    EXPECT_TRUE(readAll(path("b.csv")).startsWith("No,Name,Amt,Date\r\n1,'O''Neil',"));
     // the heading row alone
     Grid heading;
     fill(heading, {{"A", "B"}});
     ASSERT_TRUE(SaveFG2CSV(heading, path("h.csv")));
-    EXPECT_EQ(ReadAll(path("h.csv")), "A,B\r\n");
+    EXPECT_EQ(readAll(path("h.csv")), "A,B\r\n");
     // no rows at all: nothing written
     Grid none;
     none.setRows(0);
@@ -98,7 +98,7 @@ TEST_F(ExportTest, AnExistingFileIsNeverTouched) {
         boxes.clear();
         install.writeBytes(path("old"), "keep me");
         EXPECT_FALSE(save(grid, path("old")));
-        EXPECT_EQ(ReadAll(path("old")), "keep me");
+        EXPECT_EQ(readAll(path("old")), "keep me");
         ASSERT_EQ(boxes.boxes.size(), 1);
         EXPECT_EQ(boxes.boxes[0].text, LocalMsg("FileExist"));
         EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::None);
@@ -108,7 +108,7 @@ TEST_F(ExportTest, AnExistingFileIsNeverTouched) {
 TEST_F(ExportTest, CharactersBig5LacksAreNamedOnceAndWrittenAsQuestionMarks) {
     grid.setTextMatrix(2, 1, QString::fromUtf8("😀王😀한"));
     ASSERT_TRUE(SaveFG2File(grid, path("u.txt")));
-    EXPECT_TRUE(ReadAll(path("u.txt")).contains(big5::Encode(QString::fromUtf8("?王??"))));
+    EXPECT_TRUE(readAll(path("u.txt")).contains(big5::encode(QString::fromUtf8("?王??"))));
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(kBig5Box));
     EXPECT_EQ(boxes.boxes[0].text.count(QString::fromUtf8("😀")), 1);
@@ -140,7 +140,7 @@ TEST_F(ExportTest, XlsxWritesNumbersDatesAndUnicodeText) {
         {"", "", "12345678901234567", "2026/02/30", "1.2.3"},
     };
     const QString file = path("r.xlsx");
-    WriteXlsxFile(file, rows, 1, "廠商進貨總表");
+    writeXlsxFile(file, rows, 1, "廠商進貨總表");
     const QString xml = sheetXml(file);
     ASSERT_FALSE(xml.isEmpty());
     // heading row frozen
@@ -182,29 +182,29 @@ TEST_F(ExportTest, XlsxWritesNumbersDatesAndUnicodeText) {
 
 TEST_F(ExportTest, XlsxReplacesOnlyWithACompleteFile) {
     install.writeBytes(path("keep.xlsx"), "old");
-    EXPECT_THROW(WriteXlsxFile(install.root() + "/none/keep.xlsx", {{"a"}}), Failure);
-    EXPECT_EQ(ReadAll(path("keep.xlsx")), "old");
-    WriteXlsxFile(path("keep.xlsx"), {{"a"}, {"1"}});
-    EXPECT_TRUE(ReadAll(path("keep.xlsx")).startsWith("PK"));
+    EXPECT_THROW(writeXlsxFile(install.root() + "/none/keep.xlsx", {{"a"}}), Failure);
+    EXPECT_EQ(readAll(path("keep.xlsx")), "old");
+    writeXlsxFile(path("keep.xlsx"), {{"a"}, {"1"}});
+    EXPECT_TRUE(readAll(path("keep.xlsx")).startsWith("PK"));
     const QStringList left = QDir(install.root()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{"keep.xlsx"});
 }
 
 TEST_F(ExportTest, GridToXlsxKeepsTextColumnsText) {
     grid.setTextMatrix(1, 1, "123");
-    ASSERT_TRUE(SaveFG2Xlsx(grid, path("g.xlsx")));
+    ASSERT_TRUE(saveFG2Xlsx(grid, path("g.xlsx")));
     const QString xml = sheetXml(path("g.xlsx"));
     EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"B2\"[^>]*t=\"s\"")));        // text column
     EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"C2\"[^>]*><v>1234.5</v>"))); // numeric column
     EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"A2\"[^>]*><v>1</v>")));
-    EXPECT_FALSE(SaveFG2Xlsx(grid, install.root() + "/none/g.xlsx"));
+    EXPECT_FALSE(saveFG2Xlsx(grid, install.root() + "/none/g.xlsx"));
     EXPECT_EQ(errorLog().count("(SaveFG2Xlsx)"), 1);
 }
 
 class RecordsetExportTest : public DbTest {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         DbTest::SetUp();
         if (HasFatalFailure()) return;
         gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
@@ -220,7 +220,7 @@ protected:
         exec(cn, "INSERT INTO t VALUES (3, 'x', 2.675, -7, NULL, '😀', -12)");
     }
     void TearDown() override {
-        ResetGlobals();
+        resetGlobals();
         DbTest::TearDown();
     }
     QString path(const char* name) const { return install.root() + "/" + name; }
@@ -240,7 +240,7 @@ TEST_P(RecordsetExportTest, FieldsByTypeReplaceAndAppend) {
     auto rs = cn->execute("SELECT * FROM t ORDER BY RNo");
     ASSERT_TRUE(SaveRST2CSV(*rs, path("r.csv")));
     EXPECT_TRUE(rs->eof());
-    EXPECT_EQ(big5::Decode(ReadAll(path("r.csv"))), expected);
+    EXPECT_EQ(big5::decode(readAll(path("r.csv"))), expected);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(kBig5Box));
 
@@ -251,7 +251,7 @@ TEST_P(RecordsetExportTest, FieldsByTypeReplaceAndAppend) {
     ASSERT_TRUE(SaveRST2CSV(*rs, path("r.csv"), true));
     rs = cn->execute("SELECT Name FROM t WHERE RNo = 3");
     ASSERT_TRUE(SaveRST2CSV(*rs, path("r.csv"), true));
-    EXPECT_EQ(big5::Decode(ReadAll(path("r.csv"))), expected + heading +
+    EXPECT_EQ(big5::decode(readAll(path("r.csv"))), expected + heading +
                                                         QString::fromUtf8("'',0,0,NULL,'王小明',0\r\n") +
                                                         (isPostgres() ? "name" : "Name") + "\r\n'x'\r\n");
 }
@@ -259,7 +259,7 @@ TEST_P(RecordsetExportTest, FieldsByTypeReplaceAndAppend) {
 TEST_P(RecordsetExportTest, AFailedWriteReports) {
     auto rs = cn->execute("SELECT * FROM t ORDER BY RNo");
     EXPECT_FALSE(SaveRST2CSV(*rs, install.root() + "/none/r.csv"));
-    EXPECT_EQ(big5::Decode(ReadAll(gvErrFile)).count("(SaveRST2CSV)"), 1);
+    EXPECT_EQ(big5::decode(readAll(gvErrFile)).count("(SaveRST2CSV)"), 1);
 }
 
 MTL_INSTANTIATE_DB_TEST(RecordsetExportTest);

@@ -55,7 +55,7 @@ public:
         fraMain = add<QGroupBox>("fraMain");
         fraMain->setTitle("條件");
         other = add<QLineEdit>("abcOther");
-        for (QWidget* w : ControlsOf(this))
+        for (QWidget* w : controlsOf(this))
             lay->addWidget(w);
         for (QLineEdit* e : {txtNo, txtName, txtDate})
             e->installEventFilter(this);
@@ -67,7 +67,7 @@ public:
     }
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::KeyPress) {
-            const int code = KeyCodeOf(static_cast<QKeyEvent*>(e));
+            const int code = keyCodeOf(static_cast<QKeyEvent*>(e));
             KeyToTab(code);
             return code == keycode::Enter;
         }
@@ -131,7 +131,7 @@ TEST_F(FieldsTest, KeyCodesOfKeyEvents) {
                  {Qt::Key_Left, 37},   {Qt::Key_A, 65},      {Qt::Key_5, 53},     {Qt::Key_Shift, 0}};
     for (const Case& c : cases) {
         QKeyEvent e(QEvent::KeyPress, c.key, Qt::NoModifier);
-        EXPECT_EQ(KeyCodeOf(&e), c.code) << int(c.key);
+        EXPECT_EQ(keyCodeOf(&e), c.code) << int(c.key);
     }
 }
 
@@ -145,17 +145,17 @@ TEST_F(FieldsTest, SelAllTextSelectsTheWholeText) {
 }
 
 TEST_F(FieldsTest, EditModeFollowsTabStops) {
-    SetBackColor(win.txtName, Qt::white);
+    setBackColor(win.txtName, Qt::white);
     win.optA->setEnabled(false);
     win.chkB->setEnabled(false);
     win.cboKind->setEnabled(false);
-    SetEditMode(ControlsOf(&win));
+    SetEditMode(controlsOf(&win));
     EXPECT_TRUE(win.txtName->isReadOnly());
-    EXPECT_EQ(BackColor(win.txtName), QColor(224, 224, 224));
+    EXPECT_EQ(backColor(win.txtName), QColor(224, 224, 224));
     EXPECT_FALSE(win.txtNo->isReadOnly());
-    EXPECT_EQ(BackColor(win.txtNo), QColor(255, 255, 192));
+    EXPECT_EQ(backColor(win.txtNo), QColor(255, 255, 192));
     EXPECT_TRUE(win.cboKind->isEnabled());
-    EXPECT_EQ(BackColor(win.cboKind), QColor(255, 255, 192));
+    EXPECT_EQ(backColor(win.cboKind), QColor(255, 255, 192));
     EXPECT_TRUE(win.optA->isEnabled());
     EXPECT_FALSE(win.chkB->isEnabled()); // check boxes are not touched
 }
@@ -164,7 +164,7 @@ TEST_F(FieldsTest, TxtEditModeChoosesFieldsByName) {
     win.other->setReadOnly(true);
     win.txtNo->setReadOnly(true);
     win.cboKind->setEnabled(false);
-    SetTxtEditMode(ControlsOf(&win));
+    SetTxtEditMode(controlsOf(&win));
     EXPECT_FALSE(win.txtNo->isReadOnly());
     EXPECT_TRUE(win.txtName->isReadOnly());
     EXPECT_TRUE(win.other->isReadOnly());
@@ -172,13 +172,13 @@ TEST_F(FieldsTest, TxtEditModeChoosesFieldsByName) {
 }
 
 TEST_F(FieldsTest, ViewModeLocksEveryInput) {
-    SetViewMode(ControlsOf(&win));
+    SetViewMode(controlsOf(&win));
     for (QLineEdit* e : {win.txtNo, win.txtName, win.txtDate}) {
         EXPECT_TRUE(e->isReadOnly());
-        EXPECT_EQ(BackColor(e), QColor(224, 224, 224));
+        EXPECT_EQ(backColor(e), QColor(224, 224, 224));
     }
     EXPECT_FALSE(win.cboKind->isEnabled());
-    EXPECT_EQ(BackColor(win.cboKind), QColor(224, 224, 224));
+    EXPECT_EQ(backColor(win.cboKind), QColor(224, 224, 224));
     EXPECT_FALSE(win.optA->isEnabled());
     EXPECT_FALSE(win.chkB->isEnabled());
     EXPECT_TRUE(win.cmdOK->isEnabled());
@@ -191,7 +191,7 @@ TEST_F(FieldsTest, ClearFieldsEmptiesTextFieldsAndListsOnly) {
     win.cboKind->setEditText("A1");
     win.chkB->setChecked(true);
     win.other->setText("keep");
-    ClearFields(ControlsOf(&win));
+    ClearFields(controlsOf(&win));
     EXPECT_EQ(win.txtNo->text(), "");
     EXPECT_EQ(win.txtName->text(), "");
     EXPECT_EQ(win.cboKind->currentText(), "");
@@ -206,12 +206,12 @@ TEST_F(FieldsTest, LoadCaptionsFromTheBig5CaptionFile) {
     LoadCaptions(&win); // no file: nothing changes
     EXPECT_EQ(win.windowTitle(), "設計標題");
 
-    install.writeBytes(file, big5::Encode("[frmOther]\r\nfrmCaption=別的視窗\r\n"));
+    install.writeBytes(file, big5::encode("[frmOther]\r\nfrmCaption=別的視窗\r\n"));
     LoadCaptions(&win);
     EXPECT_EQ(win.windowTitle(), "設計標題");
 
     install.writeBytes(file,
-                       big5::Encode("[frmTest]\r\nfrmCaption=新標題\r\nlblHead1=表頭一\r\nlblHead=不用\r\n"
+                       big5::encode("[frmTest]\r\nfrmCaption=新標題\r\nlblHead1=表頭一\r\nlblHead=不用\r\n"
                                     "cmdOK=確定鍵\r\nfraMain=\r\ntxtNo=不可\r\n"));
     LoadCaptions(&win);
     EXPECT_EQ(win.windowTitle(), "新標題");
@@ -230,18 +230,18 @@ TEST_F(FieldsTest, PlacementKeepsTheBottomStripFree) {
         {15360, 11520, 7050, 12000, 4155, -427, 8310, -855}, // taller than the screen
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(windows::CenterLeftTw(c.screenW, c.winW), c.centerLeft);
-        EXPECT_EQ(windows::CenterTopTw(c.screenH, c.winH), c.centerTop);
-        EXPECT_EQ(windows::BottomRightLeftTw(c.screenW, c.winW), c.brLeft);
-        EXPECT_EQ(windows::BottomRightTopTw(c.screenH, c.winH), c.brTop);
+        EXPECT_EQ(windows::centerLeftTw(c.screenW, c.winW), c.centerLeft);
+        EXPECT_EQ(windows::centerTopTw(c.screenH, c.winH), c.centerTop);
+        EXPECT_EQ(windows::bottomRightLeftTw(c.screenW, c.winW), c.brLeft);
+        EXPECT_EQ(windows::bottomRightTopTw(c.screenH, c.winH), c.brTop);
     }
     win.resize(400, 300);
     FormBottomRight(&win);
-    const QSize screen = twips::ScreenSizeTwips();
-    const int h = twips::FromPxY(win.frameGeometry().height());
-    EXPECT_EQ(win.pos().y(), twips::ToPxY(screen.height() - h - 375));
+    const QSize screen = twips::screenSizeTwips();
+    const int h = twips::fromPxY(win.frameGeometry().height());
+    EXPECT_EQ(win.pos().y(), twips::toPxY(screen.height() - h - 375));
     FormCenter(&win);
-    EXPECT_EQ(win.pos().y(), twips::ToPxY((screen.height() - h - 375) / 2));
+    EXPECT_EQ(win.pos().y(), twips::toPxY((screen.height() - h - 375) / 2));
 }
 
 TEST_F(FieldsTest, CBOMatchCompletesFromTheList) {
@@ -350,13 +350,13 @@ TEST_F(FieldsTest, DispElaMsgLightsThePanelBeepsAndKeepsTheText) {
 
 TEST_F(FieldsTest, FlashFieldTurnsRedTwiceRestoresAndTakesTheFocus) {
     showWindow();
-    SetBackColor(win.txtDate, EditColor());
+    setBackColor(win.txtDate, editColor());
     win.txtNo->setFocus();
     struct Watch : QObject {
         QLineEdit* field;
         std::vector<QColor> seen;
         bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::PaletteChange) seen.push_back(BackColor(field));
+            if (e->type() == QEvent::PaletteChange) seen.push_back(backColor(field));
             return false;
         }
     } watch;
@@ -364,7 +364,7 @@ TEST_F(FieldsTest, FlashFieldTurnsRedTwiceRestoresAndTakesTheFocus) {
     win.txtDate->installEventFilter(&watch);
     FlashField(win.txtDate);
     const QColor red(255, 0, 0);
-    EXPECT_EQ(watch.seen, (std::vector<QColor>{red, EditColor(), red, EditColor()}));
+    EXPECT_EQ(watch.seen, (std::vector<QColor>{red, editColor(), red, editColor()}));
     EXPECT_EQ(QApplication::focusWidget(), win.txtDate);
     FlashField(nullptr);
 }

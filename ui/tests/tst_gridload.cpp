@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (HasFatalFailure()) return; // no database to work on
-        ResetGlobals();
+        resetGlobals();
         gvCalendar = "YYYY/MM/DD";
         gvDateSep = "/";
         exec(cn, QString("CREATE TABLE Item (Code VARCHAR(10), Name VARCHAR(20), Qty INTEGER, BuyDate %1, "

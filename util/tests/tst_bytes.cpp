@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -22,11 +22,11 @@ namespace {
 class BytesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
     }
-    void TearDown() override { ResetGlobals(); }
-    QString errorLog() const { return big5::Decode(ReadAll(gvErrFile)); }
+    void TearDown() override { resetGlobals(); }
+    QString errorLog() const { return big5::decode(readAll(gvErrFile)); }
     TempInstall install;
     RecordingDialogs boxes;
 };
@@ -106,10 +106,10 @@ TEST_F(BytesTest, FixedWidthFieldsInBig5Bytes) {
         {FixWidthR, "ABCDEFG", 4, "ABCD"},
         {FixWidthL, "ABCDEFG", 4, "ABCD"},
         {FixWidthZ, "", 3, "000"},
-        {FixWidthL, "王小", 6, big5::Encode(QString::fromUtf8("王小")) + "  "},
-        {FixWidthR, "王小", 6, "  " + big5::Encode(QString::fromUtf8("王小"))},
+        {FixWidthL, "王小", 6, big5::encode(QString::fromUtf8("王小")) + "  "},
+        {FixWidthR, "王小", 6, "  " + big5::encode(QString::fromUtf8("王小"))},
         // cut through the second character: its lead byte stays, as the field is byte-exact
-        {FixWidthL, "王小", 3, big5::Encode(QString::fromUtf8("王小")).left(3)},
+        {FixWidthL, "王小", 3, big5::encode(QString::fromUtf8("王小")).left(3)},
         {FixWidthL, "碁銹", 4, bytes({0xF9, 0xD6, 0xF9, 0xD7})},
         {FixWidthL, "x", 0, ""},
         {FixWidthL, "x", -2, ""},
@@ -122,8 +122,8 @@ TEST_F(BytesTest, FixedWidthFieldsInBig5Bytes) {
 }
 
 TEST_F(BytesTest, ReadingFieldsBack) {
-    const QByteArray wang = big5::Encode(QString::fromUtf8("王"));
-    const QByteArray fullSpace = big5::Encode(QString::fromUtf8("　"));
+    const QByteArray wang = big5::encode(QString::fromUtf8("王"));
+    const QByteArray fullSpace = big5::encode(QString::fromUtf8("　"));
     // bytes 3 to 6: a full-width space and two letters
     const QByteArray record = "AB" + fullSpace + "CD" + "EF";
     EXPECT_EQ(ByteStrField(record, 3, 4), "CD");
@@ -148,9 +148,9 @@ TEST_F(BytesTest, ReadingFieldsBack) {
 TEST_F(BytesTest, WriteStrCodeAppendsCodeUnitsAndASingleByteLineEnd) {
     const QString file = install.root() + "/raw.bin";
     WriteStrCode("AB", file);
-    EXPECT_EQ(ReadAll(file), bytes({0x41, 0, 0x42, 0, 0x0D, 0x0A}));
+    EXPECT_EQ(readAll(file), bytes({0x41, 0, 0x42, 0, 0x0D, 0x0A}));
     WriteStrCode(QString::fromUtf8("王"), file);
-    EXPECT_EQ(ReadAll(file), bytes({0x41, 0, 0x42, 0, 0x0D, 0x0A, 0x8B, 0x73, 0x0D, 0x0A}));
+    EXPECT_EQ(readAll(file), bytes({0x41, 0, 0x42, 0, 0x0D, 0x0A, 0x8B, 0x73, 0x0D, 0x0A}));
     EXPECT_TRUE(boxes.boxes.isEmpty());
     WriteStrCode("AB", install.root() + "/no/such/raw.bin");
     EXPECT_EQ(errorLog().count("(basBase_WriteStrCode)"), 1);

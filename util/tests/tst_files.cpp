@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -46,7 +46,7 @@ TEST(PathSplitting, FolderAndFileName) {
 
 TEST(PathSplitting, PathWithoutSeparatorIsReportedAndEmpty) {
     RecordingDialogs boxes;
-    ResetGlobals();
+    resetGlobals();
     EXPECT_EQ(GetPath("REPORT.CSV"), "");
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(GetPath)"));
@@ -133,9 +133,9 @@ TEST_F(FilesTest, TextBoxRoundTripIsBig5WithCrLf) {
     QPlainTextEdit box;
     box.setPlainText(QString::fromUtf8("廠商進貨\n碁銹"));
     TxtSaveFile(at("t.txt"), box);
-    EXPECT_EQ(ReadAll(at("t.txt")), big5::Encode(QString::fromUtf8("廠商進貨\r\n碁銹\r\n")));
+    EXPECT_EQ(readAll(at("t.txt")), big5::encode(QString::fromUtf8("廠商進貨\r\n碁銹\r\n")));
     QLineEdit line;
-    install.writeBytes(at("l.txt"), big5::Encode(QString::fromUtf8("總表")));
+    install.writeBytes(at("l.txt"), big5::encode(QString::fromUtf8("總表")));
     TxtLoadFile(at("l.txt"), line);
     EXPECT_EQ(line.text(), QString::fromUtf8("總表"));
     TxtLoadFile(at("missing.txt"), line);

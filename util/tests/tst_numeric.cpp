@@ -17,10 +17,10 @@ namespace {
 class NumericTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
     }
-    void TearDown() override { ResetGlobals(); }
+    void TearDown() override { resetGlobals(); }
     TempInstall install;
     RecordingDialogs boxes;
 };

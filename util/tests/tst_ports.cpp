@@ -27,26 +27,26 @@ namespace {
 class PortTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         char name[256] = {};
         ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
         device_ = QString::fromLocal8Bit(name);
         gvLogFile = dir_.path() + "/MTL630.LOG";
-        Map("COM2", device_);
-        SetOddLine();
+        map("COM2", device_);
+        setOddLine();
     }
     void TearDown() override {
         for (const char* port : {"COM1", "COM2", "COM3", "COM4", "COM9", "LPT1", "PRN"})
             store::DeleteSetting("SYS", "Ports", port);
         ::close(slave_);
         ::close(master_);
-        ResetGlobals();
+        resetGlobals();
     }
-    static void Map(const QString& port, const QString& device) {
+    static void map(const QString& port, const QString& device) {
         store::SaveSetting("SYS", "Ports", port, device);
     }
     // 19200 baud, 7 data bits, even parity, 2 stop bits: anything but the suite's setting
-    void SetOddLine() {
+    void setOddLine() {
         termios mode{};
         ASSERT_EQ(::tcgetattr(slave_, &mode), 0);
         ::cfsetispeed(&mode, B19200);
@@ -54,20 +54,20 @@ protected:
         mode.c_cflag = (mode.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
         ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &mode), 0);
     }
-    termios Line() const {
+    termios line() const {
         termios mode{};
         ::tcgetattr(slave_, &mode);
         return mode;
     }
-    bool IsSuiteLine() const {
-        const termios mode = Line();
+    bool isSuiteLine() const {
+        const termios mode = line();
         return ::cfgetospeed(&mode) == B9600 && ::cfgetispeed(&mode) == B9600 &&
                (mode.c_cflag & CSIZE) == CS8 && !(mode.c_cflag & PARENB) && !(mode.c_cflag & CSTOPB);
     }
     QStringList trace() const {
         if (!QFileInfo::exists(gvLogFile)) return {};
         QStringList lines;
-        for (const QString& line : textfile::Read(gvLogFile).split("\r\n", Qt::SkipEmptyParts))
+        for (const QString& line : textfile::read(gvLogFile).split("\r\n", Qt::SkipEmptyParts))
             lines << line.mid(line.indexOf(" => ") + 4);
         return lines;
     }
@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(PortTest, PortNamesAndTheirDevices) {
-    Map("COM3", dir_.path() + "/ttyUSB0");
+    map("COM3", dir_.path() + "/ttyUSB0");
     const struct {
         const char* name;
         QString device;
@@ -89,13 +89,13 @@ TEST_F(PortTest, PortNamesAndTheirDevices) {
         {"COM1/../x", ""},      {"COMX", ""},           {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PortDevice(c.name), c.device) << c.name;
+        EXPECT_EQ(portDevice(c.name), c.device) << c.name;
 }
 
 TEST_F(PortTest, ChkPortOpensOnlyPorts) {
-    Map("LPT1", device_);
-    Map("PRN", device_); // a setting does not turn a name that is no port into one
-    Map("COM9", dir_.path() + "/no-such-device");
+    map("LPT1", device_);
+    map("PRN", device_); // a setting does not turn a name that is no port into one
+    map("COM9", dir_.path() + "/no-such-device");
     const struct {
         const char* name;
         bool open;
@@ -122,23 +122,23 @@ TEST_F(PortTest, ChkPortDoesNotTakeThePortAsControllingTerminal) {
 }
 
 TEST_F(PortTest, ResetComPortSetsTheSuiteLine) {
-    ASSERT_FALSE(IsSuiteLine());
+    ASSERT_FALSE(isSuiteLine());
     EXPECT_TRUE(ResetComPort("COM2"));
-    EXPECT_TRUE(IsSuiteLine());
+    EXPECT_TRUE(isSuiteLine());
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(trace().isEmpty());
 
     // a device path with blanks and quotes is still one word of the command line
     const QString odd = dir_.path() + "/serial \"adapter\" 1";
     ASSERT_TRUE(QFile::link(device_, odd));
-    Map("COM4", odd);
-    SetOddLine();
+    map("COM4", odd);
+    setOddLine();
     EXPECT_TRUE(ResetComPort("COM4"));
-    EXPECT_TRUE(IsSuiteLine());
+    EXPECT_TRUE(isSuiteLine());
 }
 
 TEST_F(PortTest, ResetComPortRefusesOtherNamesAndRunsNothing) {
-    Map("COM1", device_);
+    map("COM1", device_);
     for (const char* name : {"com1", "COM5", "LPT1", "COM2:", ""}) {
         boxes.clear();
         EXPECT_FALSE(ResetComPort(name)) << name;
@@ -148,7 +148,7 @@ TEST_F(PortTest, ResetComPortRefusesOtherNamesAndRunsNothing) {
         EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::Ok);
     }
     EXPECT_EQ(gvPrompt, "只能重設COM1-COM4通訊埠");
-    EXPECT_FALSE(IsSuiteLine());
+    EXPECT_FALSE(isSuiteLine());
     EXPECT_TRUE(trace().isEmpty());
 }
 
@@ -157,8 +157,8 @@ TEST_F(PortTest, ResetComPortFailureIsTraced) {
     QFile plain(dir_.path() + "/not-a-port");
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    Map("COM3", plain.fileName());
-    Map("COM1", dir_.path() + "/missing");
+    map("COM3", plain.fileName());
+    map("COM1", dir_.path() + "/missing");
     EXPECT_FALSE(ResetComPort("COM3"));
     EXPECT_FALSE(ResetComPort("COM1"));
     EXPECT_EQ(trace(), QStringList({"重設COM通訊埠失敗", "重設COM通訊埠失敗"}));
@@ -179,7 +179,7 @@ TEST_F(PortTest, SuccessOnlyWhenTheLineReadsBackSo) {
     const bool result = ResetComPort("COM2");
     qputenv("PATH", path);
     EXPECT_FALSE(result);
-    EXPECT_FALSE(IsSuiteLine());
+    EXPECT_FALSE(isSuiteLine());
     EXPECT_EQ(trace(), QStringList({"重設COM通訊埠失敗"}));
 }
 

@@ -24,7 +24,7 @@
 namespace {
 
 // Programs this test process started that are still running, by name.
-QList<pid_t> ChildrenNamed(const QByteArray& name) {
+QList<pid_t> childrenNamed(const QByteArray& name) {
     QList<pid_t> found;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
@@ -132,7 +132,7 @@ TEST(ShellStart, WaitTimesOutAndLeavesTheProgramRunning) {
     clock.start();
     EXPECT_EQ(ShellWait("sleep 60", 6, 1000), kWaitTimeout);
     EXPECT_GE(clock.elapsed(), 1000);
-    const QList<pid_t> sleeping = ChildrenNamed("sleep");
+    const QList<pid_t> sleeping = childrenNamed("sleep");
     ASSERT_EQ(sleeping.size(), 1);
     EXPECT_EQ(::kill(sleeping[0], 0), 0);
     ::kill(sleeping[0], SIGTERM);
@@ -140,7 +140,7 @@ TEST(ShellStart, WaitTimesOutAndLeavesTheProgramRunning) {
     EXPECT_EQ(::waitpid(sleeping[0], &status, 0), sleeping[0]);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ShellWait("sleep 60", 6, 0), kWaitTimeout);
-    for (const pid_t pid : ChildrenNamed("sleep"))
+    for (const pid_t pid : childrenNamed("sleep"))
         ::kill(pid, SIGTERM);
 }
 
@@ -196,7 +196,7 @@ private:
     QString problem_;
 };
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -204,7 +204,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
-QByteArray PropertyOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+QByteArray propertyOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
     QByteArray value;
@@ -223,14 +223,14 @@ public:
     explicit FramingWindowManager(const QByteArray& display) {
         connection_ = xcb_connect(display.constData(), nullptr);
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        clientList_ = Atom(connection_, "_NET_CLIENT_LIST");
+        clientList_ = atom(connection_, "_NET_CLIENT_LIST");
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_generic_error_t* error =
             xcb_request_check(connection_, xcb_change_window_attributes_checked(connection_, screen_->root,
                                                                                 XCB_CW_EVENT_MASK, &mask));
         ok_ = error == nullptr;
         std::free(error);
-        if (ok_) thread_ = std::thread([this] { Run(); });
+        if (ok_) thread_ = std::thread([this] { run(); });
     }
     ~FramingWindowManager() {
         stop_ = true;
@@ -242,7 +242,7 @@ public:
     std::atomic<int> framed{0};
 
 private:
-    void Run() {
+    void run() {
         while (!stop_) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
                 if ((event->response_type & 0x7f) == XCB_MAP_REQUEST) {
@@ -297,7 +297,7 @@ protected:
         else
             qunsetenv("DISPLAY");
     }
-    static QString Helper(int exitCode, int delayMs, const QString& title) {
+    static QString helper(int exitCode, int delayMs, const QString& title) {
         return QStringLiteral("\"%1\" %2 %3 \"%4\"")
             .arg(MTL_TITLED_WINDOW)
             .arg(exitCode)
@@ -305,14 +305,14 @@ protected:
             .arg(title);
     }
     // The window must be the helper's main window; the helper is then ended.
-    void ExpectMainWindowAndEnd(quint32 window) {
+    void expectMainWindowAndEnd(quint32 window) {
         ASSERT_NE(window, 0u);
-        EXPECT_EQ(PropertyOf(connection_, window, Atom(connection_, "_NET_WM_NAME")), "working");
-        const QByteArray pidBytes = PropertyOf(connection_, window, Atom(connection_, "_NET_WM_PID"));
+        EXPECT_EQ(propertyOf(connection_, window, atom(connection_, "_NET_WM_NAME")), "working");
+        const QByteArray pidBytes = propertyOf(connection_, window, atom(connection_, "_NET_WM_PID"));
         ASSERT_EQ(pidBytes.size(), 4);
         std::uint32_t pid = 0;
         std::memcpy(&pid, pidBytes.constData(), 4);
-        EXPECT_EQ(ChildrenNamed("util_titled_win"), QList<pid_t>({pid_t(pid)})); // names cut to 15
+        EXPECT_EQ(childrenNamed("util_titled_win"), QList<pid_t>({pid_t(pid)})); // names cut to 15
         ::kill(pid_t(pid), SIGTERM);
         int status = 0;
         ::waitpid(pid_t(pid), &status, 0);
@@ -331,19 +331,19 @@ TEST_F(WindowTest, FinishedClosesTheProgramsWindowAndGivesItsExitCode) {
         int code;
     } cases[] = {{"FINISHED", 42}, {"finished: report done", 43}, {"Finished", 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(ShellFinished(Helper(c.code, 300, c.title)), c.code) << c.title;
+        EXPECT_EQ(ShellFinished(helper(c.code, 300, c.title)), c.code) << c.title;
 }
 
 TEST_F(WindowTest, HwndIsTheMainWindowNotItsDialog) {
-    ExpectMainWindowAndEnd(ShellHwnd(Helper(0, 0, "-")));
+    expectMainWindowAndEnd(ShellHwnd(helper(0, 0, "-")));
     EXPECT_EQ(ShellHwnd("sleep 0.2"), 0u); // a program without a window
 }
 
 TEST_F(WindowTest, UnderAWindowManagerTheClientListIsUsed) {
     FramingWindowManager manager(display_->name());
     ASSERT_TRUE(manager.ok()) << "another window manager holds the display";
-    EXPECT_EQ(ShellFinished(Helper(45, 300, "FINISHED ok")), 45);
-    ExpectMainWindowAndEnd(ShellHwnd(Helper(0, 0, "-")));
+    EXPECT_EQ(ShellFinished(helper(45, 300, "FINISHED ok")), 45);
+    expectMainWindowAndEnd(ShellHwnd(helper(0, 0, "-")));
     EXPECT_GE(manager.framed.load(), 4);
 }
 

@@ -101,7 +101,7 @@ const Range kTable[] = {
 };
 
 QString charOf(int code) {
-    const QChar ch = big5::FromCode(code);
+    const QChar ch = big5::fromCode(code);
     return ch.isNull() ? QString() : QString(ch);
 }
 

@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using testing_support::ReadAll;
+using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
 
@@ -28,14 +28,14 @@ namespace {
 
 constexpr qint64 kBase = 1700000000; // a fixed moment, whole seconds
 
-struct stat StatOf(const QString& path) {
+struct stat statOf(const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st;
 }
 
 // Writes a file with the given content, modification time and mode.
-void Put(const QString& path, const QByteArray& bytes, qint64 seconds, long nanos = 0, mode_t mode = 0644) {
+void put(const QString& path, const QByteArray& bytes, qint64 seconds, long nanos = 0, mode_t mode = 0644) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
@@ -46,21 +46,21 @@ void Put(const QString& path, const QByteArray& bytes, qint64 seconds, long nano
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
-QStringList Leftovers(const QString& folder) {
+QStringList leftovers(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".update-");
 }
 
 class UpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
-        program::SetId("MTL630");
+        resetGlobals();
+        program::setId("MTL630");
         gvLogFile = install.log() + "/MTL630.LOG";
         gvErrFile = install.log() + "/MTL630.ERR";
     }
     void TearDown() override {
-        program::SetId({});
-        ResetGlobals();
+        program::setId({});
+        resetGlobals();
     }
     QString share(const QString& rel = {}) const {
         return rel.isEmpty() ? shareDir.path() : shareDir.path() + "/" + rel;
@@ -69,7 +69,7 @@ protected:
     QStringList trace() const {
         if (!QFileInfo::exists(gvLogFile)) return {};
         QStringList lines;
-        for (const QString& line : textfile::Read(gvLogFile).split("\r\n", Qt::SkipEmptyParts))
+        for (const QString& line : textfile::read(gvLogFile).split("\r\n", Qt::SkipEmptyParts))
             lines << line.mid(line.indexOf(" => ") + 4);
         return lines;
     }
@@ -81,65 +81,65 @@ protected:
 
 TEST_F(UpdateTest, UpdateApMirrorsChangedFilesBothWaysAndSecondRunCopiesNothing) {
     // newer and older updates both replace the local file; equal times keep it even with other content
-    Put(share("EXE/newer"), "new program", kBase + 100, 500000000, 0755);
-    Put(local("EXE/newer"), "old program", kBase, 0, 0755);
-    Put(share("EXE/older"), "update copy", kBase - 100);
-    Put(local("EXE/older"), "local copy, newer", kBase);
-    Put(share("EXE/same.dll"), "update side", kBase);
-    Put(local("EXE/same.dll"), "local side", kBase, 700000000);
-    Put(share("EXE/added"), "added program", kBase + 5, 0, 0750);
-    Put(share("EXE/MTL630"), "must not replace the running program", kBase + 9, 0, 0755);
-    Put(share("EXE/mtl630.EXE"), "nor this", kBase + 9);
-    Put(share("EXE/.hidden"), "hidden", kBase);
+    put(share("EXE/newer"), "new program", kBase + 100, 500000000, 0755);
+    put(local("EXE/newer"), "old program", kBase, 0, 0755);
+    put(share("EXE/older"), "update copy", kBase - 100);
+    put(local("EXE/older"), "local copy, newer", kBase);
+    put(share("EXE/same.dll"), "update side", kBase);
+    put(local("EXE/same.dll"), "local side", kBase, 700000000);
+    put(share("EXE/added"), "added program", kBase + 5, 0, 0750);
+    put(share("EXE/MTL630"), "must not replace the running program", kBase + 9, 0, 0755);
+    put(share("EXE/mtl630.EXE"), "nor this", kBase + 9);
+    put(share("EXE/.hidden"), "hidden", kBase);
     QDir().mkpath(share("EXE/subfolder"));
-    Put(share("DAT/KVPARAM.INI"), "[PARAM]", kBase + 1);
+    put(share("DAT/KVPARAM.INI"), "[PARAM]", kBase + 1);
 
     UpdateAP(share(), install.root());
 
-    EXPECT_EQ(ReadAll(local("EXE/newer")), "new program");
-    EXPECT_EQ(ReadAll(local("EXE/older")), "update copy");
-    EXPECT_EQ(ReadAll(local("EXE/same.dll")), "local side");
-    EXPECT_EQ(ReadAll(local("EXE/added")), "added program");
-    EXPECT_EQ(ReadAll(local("DAT/KVPARAM.INI")), "[PARAM]");
+    EXPECT_EQ(readAll(local("EXE/newer")), "new program");
+    EXPECT_EQ(readAll(local("EXE/older")), "update copy");
+    EXPECT_EQ(readAll(local("EXE/same.dll")), "local side");
+    EXPECT_EQ(readAll(local("EXE/added")), "added program");
+    EXPECT_EQ(readAll(local("DAT/KVPARAM.INI")), "[PARAM]");
     for (const char* skipped : {"EXE/MTL630", "EXE/mtl630.EXE", "EXE/.hidden", "EXE/subfolder"})
         EXPECT_FALSE(QFileInfo::exists(local(skipped))) << skipped;
     // the copy carries the source's time to the nanosecond and its mode
-    const struct stat newer = StatOf(local("EXE/newer"));
+    const struct stat newer = statOf(local("EXE/newer"));
     EXPECT_EQ(newer.st_mtim.tv_sec, kBase + 100);
     EXPECT_EQ(newer.st_mtim.tv_nsec, 500000000);
-    EXPECT_EQ(StatOf(local("EXE/added")).st_mode & 07777, 0750u);
+    EXPECT_EQ(statOf(local("EXE/added")).st_mode & 07777, 0750u);
     QStringList sorted = trace();
     sorted.sort();
     EXPECT_EQ(sorted, QStringList({"ADDNEW:" + local("DAT/KVPARAM.INI"), "ADDNEW:" + local("EXE/added"),
                                    "UPDATE:" + local("EXE/newer"), "UPDATE:" + local("EXE/older")}));
     EXPECT_TRUE(boxes.boxes.isEmpty());
-    EXPECT_TRUE(Leftovers(local("EXE")).isEmpty());
+    EXPECT_TRUE(leftovers(local("EXE")).isEmpty());
 
     // a file system with whole-second times keeps only the seconds: not a reason to copy again
     const timespec whole[2] = {{kBase + 100, 0}, {kBase + 100, 0}};
     ::utimensat(AT_FDCWD, QFile::encodeName(local("EXE/newer")).constData(), whole, 0);
-    const ino_t before = StatOf(local("EXE/newer")).st_ino;
+    const ino_t before = statOf(local("EXE/newer")).st_ino;
     const qsizetype lines = trace().size();
     QString windowsStyle = share();
     windowsStyle.replace('/', '\\');
     UpdateAP(windowsStyle + "\\", install.root() + "/");
     EXPECT_EQ(trace().size(), lines);
-    EXPECT_EQ(StatOf(local("EXE/newer")).st_ino, before);
+    EXPECT_EQ(statOf(local("EXE/newer")).st_ino, before);
 }
 
 TEST_F(UpdateTest, UpdateApWithOnlyDatUpdatesDatAndMakesLog) {
-    Put(share("DAT/rates.txt"), "9600", kBase);
+    put(share("DAT/rates.txt"), "9600", kBase);
     const QString site = install.root() + "/site/kv";
     gvLogFile = site + "/LOG/MTL630.LOG";
     UpdateAP(share(), site);
     EXPECT_TRUE(QFileInfo(site + "/LOG").isDir());
-    EXPECT_EQ(ReadAll(site + "/DAT/rates.txt"), "9600");
+    EXPECT_EQ(readAll(site + "/DAT/rates.txt"), "9600");
     EXPECT_FALSE(QFileInfo::exists(site + "/EXE"));
     EXPECT_EQ(trace(), QStringList({"ADDNEW:" + site + "/DAT/rates.txt"}));
 
     // no root: the program's own folder
     UpdateAP(share());
-    EXPECT_EQ(ReadAll(install.exe() + "/DAT/rates.txt"), "9600");
+    EXPECT_EQ(readAll(install.exe() + "/DAT/rates.txt"), "9600");
     EXPECT_TRUE(QFileInfo(install.exe() + "/LOG").isDir());
 
     // an update folder that is not there does nothing
@@ -150,7 +150,7 @@ TEST_F(UpdateTest, UpdateApWithOnlyDatUpdatesDatAndMakesLog) {
 
 TEST_F(UpdateTest, UpdateApRefusesFileSystemRoots) {
     const QString marker = "kv-update-test-" + QString::number(::getpid());
-    Put(share("DAT/" + marker), "x", kBase);
+    put(share("DAT/" + marker), "x", kBase);
     const struct {
         QString update;
         QString root;
@@ -179,27 +179,27 @@ TEST_F(UpdateTest, UpdateApRefusesFileSystemRoots) {
 }
 
 TEST_F(UpdateTest, UpdateExeSortsByEndingAndRunBitAndNeverGoesBack) {
-    Put(share("setup.exe"), "setup v2", kBase + 50);
-    Put(local("EXE/setup.exe"), "setup v1", kBase);
-    Put(share("Tool"), "tool v2", kBase + 50, 0, 0755); // a Linux program: no extension, run bit
-    Put(share("report.dll"), "report v1", kBase);
-    Put(local("DAT/report.dll"), "report v2, local and newer", kBase + 60);
-    Put(share("KVPARAM.INI"), "[PARAM]", kBase + 3);
-    Put(share("Label.EXE"), "label printer", kBase + 4);
-    Put(share("MTL630"), "the running program", kBase + 99, 0, 0755);
-    Put(share("mtl630.exe"), "the running program", kBase + 99);
+    put(share("setup.exe"), "setup v2", kBase + 50);
+    put(local("EXE/setup.exe"), "setup v1", kBase);
+    put(share("Tool"), "tool v2", kBase + 50, 0, 0755); // a Linux program: no extension, run bit
+    put(share("report.dll"), "report v1", kBase);
+    put(local("DAT/report.dll"), "report v2, local and newer", kBase + 60);
+    put(share("KVPARAM.INI"), "[PARAM]", kBase + 3);
+    put(share("Label.EXE"), "label printer", kBase + 4);
+    put(share("MTL630"), "the running program", kBase + 99, 0, 0755);
+    put(share("mtl630.exe"), "the running program", kBase + 99);
 
     UpdateEXE(share() + "/", install.root());
 
-    EXPECT_EQ(ReadAll(local("EXE/setup.exe")), "setup v2");
-    EXPECT_EQ(ReadAll(local("EXE/Tool")), "tool v2");
-    EXPECT_EQ(ReadAll(local("EXE/Label.EXE")), "label printer");
-    EXPECT_EQ(ReadAll(local("DAT/report.dll")), "report v2, local and newer");
-    EXPECT_EQ(ReadAll(local("DAT/KVPARAM.INI")), "[PARAM]");
+    EXPECT_EQ(readAll(local("EXE/setup.exe")), "setup v2");
+    EXPECT_EQ(readAll(local("EXE/Tool")), "tool v2");
+    EXPECT_EQ(readAll(local("EXE/Label.EXE")), "label printer");
+    EXPECT_EQ(readAll(local("DAT/report.dll")), "report v2, local and newer");
+    EXPECT_EQ(readAll(local("DAT/KVPARAM.INI")), "[PARAM]");
     for (const char* absent : {"EXE/MTL630", "EXE/mtl630.exe", "DAT/MTL630", "DAT/mtl630.exe", "DAT/Tool",
                                "EXE/report.dll", "EXE/KVPARAM.INI"})
         EXPECT_FALSE(QFileInfo::exists(local(absent))) << absent;
-    EXPECT_EQ(StatOf(local("EXE/Tool")).st_mtim.tv_sec, kBase + 50);
+    EXPECT_EQ(statOf(local("EXE/Tool")).st_mtim.tv_sec, kBase + 50);
 
     QStringList lines = trace();
     lines.sort();
@@ -216,11 +216,11 @@ TEST_F(UpdateTest, UpdateExeSortsByEndingAndRunBitAndNeverGoesBack) {
         << lines[3].toStdString();
 
     // the second run copies nothing, yet writes a line for every file
-    const ino_t setup = StatOf(local("EXE/setup.exe")).st_ino;
-    const ino_t tool = StatOf(local("EXE/Tool")).st_ino;
+    const ino_t setup = statOf(local("EXE/setup.exe")).st_ino;
+    const ino_t tool = statOf(local("EXE/Tool")).st_ino;
     UpdateEXE(share(), install.root());
-    EXPECT_EQ(StatOf(local("EXE/setup.exe")).st_ino, setup);
-    EXPECT_EQ(StatOf(local("EXE/Tool")).st_ino, tool);
+    EXPECT_EQ(statOf(local("EXE/setup.exe")).st_ino, setup);
+    EXPECT_EQ(statOf(local("EXE/Tool")).st_ino, tool);
     EXPECT_EQ(trace().size(), 10);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
@@ -234,12 +234,12 @@ TEST_F(UpdateTest, RunningProgramKeepsRunningAndTheNextStartUsesTheNewFile) {
     QProcess running;
     running.start(local("EXE/sleeper"), {"30"});
     ASSERT_TRUE(running.waitForStarted());
-    Put(share("EXE/sleeper"), ReadAll("/bin/true"), kBase + 10, 0, 0755);
+    put(share("EXE/sleeper"), readAll("/bin/true"), kBase + 10, 0, 0755);
 
     UpdateAP(share(), install.root());
 
     EXPECT_EQ(running.state(), QProcess::Running);
-    EXPECT_EQ(ReadAll(local("EXE/sleeper")), ReadAll("/bin/true"));
+    EXPECT_EQ(readAll(local("EXE/sleeper")), readAll("/bin/true"));
     EXPECT_EQ(trace(), QStringList({"UPDATE:" + local("EXE/sleeper")}));
     EXPECT_TRUE(boxes.boxes.isEmpty());
     QProcess next;
@@ -272,18 +272,18 @@ private:
 
 TEST_F(UpdateTest, CopyCutShortLeavesTheOldTargetWhole) {
     const QByteArray big(1024 * 1024, 'n');
-    Put(share("DAT/prices.dat"), big, kBase + 10);
-    Put(local("DAT/prices.dat"), "old prices", kBase);
-    Put(share("big.dat"), big, kBase + 10);
-    Put(local("DAT/big.dat"), "old big", kBase);
+    put(share("DAT/prices.dat"), big, kBase + 10);
+    put(local("DAT/prices.dat"), "old prices", kBase);
+    put(share("big.dat"), big, kBase + 10);
+    put(local("DAT/big.dat"), "old big", kBase);
     {
         FileSizeLimit full;
         UpdateAP(share(), install.root());
         UpdateEXE(share(), install.root());
     }
-    EXPECT_EQ(ReadAll(local("DAT/prices.dat")), "old prices");
-    EXPECT_EQ(ReadAll(local("DAT/big.dat")), "old big");
-    EXPECT_TRUE(Leftovers(local("DAT")).isEmpty()) << Leftovers(local("DAT")).join(' ').toStdString();
+    EXPECT_EQ(readAll(local("DAT/prices.dat")), "old prices");
+    EXPECT_EQ(readAll(local("DAT/big.dat")), "old big");
+    EXPECT_TRUE(leftovers(local("DAT")).isEmpty()) << leftovers(local("DAT")).join(' ').toStdString();
     ASSERT_EQ(boxes.boxes.size(), 1); // UpdateEXE stays silent
     EXPECT_TRUE(boxes.boxes[0].text.contains("(UpdateDirFiles)"));
     EXPECT_TRUE(boxes.boxes[0].text.contains("61"));
@@ -293,7 +293,7 @@ TEST_F(UpdateTest, CopyCutShortLeavesTheOldTargetWhole) {
     // with room again the same update goes through
     boxes.clear();
     UpdateAP(share(), install.root());
-    EXPECT_EQ(ReadAll(local("DAT/prices.dat")), big);
+    EXPECT_EQ(readAll(local("DAT/prices.dat")), big);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
@@ -320,10 +320,10 @@ private:
 };
 
 TEST_F(UpdateTest, ReadOnlyTargetFolderFailsWithoutHarm) {
-    Put(share("EXE/a"), "new a", kBase + 10);
-    Put(local("EXE/a"), "old a", kBase);
-    Put(share("b.exe"), "new b", kBase + 10);
-    Put(local("EXE/b.exe"), "old b", kBase);
+    put(share("EXE/a"), "new a", kBase + 10);
+    put(local("EXE/a"), "old a", kBase);
+    put(share("b.exe"), "new b", kBase + 10);
+    put(local("EXE/b.exe"), "old b", kBase);
     for (const QString& f : {share("EXE/a"), share("b.exe")})
         ::chmod(QFile::encodeName(f).constData(), 0644);
     bool result = true;
@@ -334,8 +334,8 @@ TEST_F(UpdateTest, ReadOnlyTargetFolderFailsWithoutHarm) {
         UpdateEXE(share(), install.root());
     }
     EXPECT_FALSE(result);
-    EXPECT_EQ(ReadAll(local("EXE/a")), "old a");
-    EXPECT_EQ(ReadAll(local("EXE/b.exe")), "old b");
+    EXPECT_EQ(readAll(local("EXE/a")), "old a");
+    EXPECT_EQ(readAll(local("EXE/b.exe")), "old b");
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(UpdateDirFiles)"));
     EXPECT_TRUE(boxes.boxes[0].text.contains(" 75"));

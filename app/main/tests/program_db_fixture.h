@@ -53,33 +53,33 @@ INSERT INTO KV_Right (GrpID, ProgID, RFlag, PFlag) VALUES ('G1', 'MTL630', 'Y', 
 class ProgramDbTest : public DbTest {
 protected:
     void SetUp() override {
-        ResetGlobals();
+        resetGlobals();
         DbTest::SetUp();
         if (HasFatalFailure()) return;
         menuCnt = newDatabase(QStringLiteral("menu"));
-        CreateDatabase(SchemaKind::Suite, cntStr);
-        CreateDatabase(SchemaKind::Menu, menuCnt);
+        createDatabase(SchemaKind::Suite, cntStr);
+        createDatabase(SchemaKind::Menu, menuCnt);
         exec(cn, QString::fromUtf8(kSuiteData));
         menu = connect(menuCnt);
         exec(menu, QString::fromUtf8(kMenuData));
 
-        program::SetId(QStringLiteral("MTL630"));
-        program::SetNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
+        program::setId(QStringLiteral("MTL630"));
+        program::setNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
         ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MTL_KVMSG_FILE"), install.exe() + "/KVMSG.MDB"));
         install.writeBytes(install.dat() + "/KVPARAM.INI", "[PARAM]\r\nAmtFmt=#,##0.00\r\n");
         store::SaveSetting(kAppSys, kSectionKv, kKeyApId, QStringLiteral("T1"));
         store::SaveSetting(kAppOrb, kSectionCntStr, QStringLiteral("T1"), cntStr);
         store::SaveSetting(kAppOrb, kSectionDbPwd, QStringLiteral("T1"), QString());
-        SetEndProgramHandler([this](int code) { ended = code; });
+        setEndProgramHandler([this](int code) { ended = code; });
     }
 
     void TearDown() override {
-        DestroyMainWindow();
-        ReleaseSingleInstance();
-        SetEndProgramHandler({});
+        destroyMainWindow();
+        releaseSingleInstance();
+        setEndProgramHandler({});
         gCnn.reset();
-        program::SetNowForTesting({});
-        ResetGlobals();
+        program::setNowForTesting({});
+        resetGlobals();
         DbTest::TearDown();
     }
 
@@ -92,7 +92,7 @@ protected:
     fmMTL630& start() {
         signOn(QStringLiteral("U1"), QStringLiteral("G1"));
         EXPECT_EQ(Main(), -1) << boxes.lastText().toStdString();
-        return *MainWindow();
+        return *mainWindow();
     }
 
     // A digest of every row of every table of both databases.

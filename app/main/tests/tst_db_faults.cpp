@@ -26,7 +26,7 @@ using namespace testing_support;
 namespace {
 
 QByteArray fileDigest(const QString& path) {
-    return QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
 }
 
 struct OddCase {
@@ -69,13 +69,13 @@ protected:
     }
 
     QString sqliteFile() const {
-        return sql::ParseConnectionString(cntStr).value(QStringLiteral("data source"));
+        return sql::parseConnectionString(cntStr).value(QStringLiteral("data source"));
     }
 
     // The server ends every session of the test's suite database but the
     // admin's; the program's own must be among them when it still has one.
     void terminateSuiteSessions(bool programConnected = true) {
-        const QString db = sql::ParseConnectionString(cntStr).value(QStringLiteral("initial catalog"));
+        const QString db = sql::parseConnectionString(cntStr).value(QStringLiteral("initial catalog"));
         auto rs =
             cn->execute(QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) AS n FROM pg_stat_activity "
                                        "WHERE datname = '") +
@@ -122,7 +122,7 @@ TEST_P(DbFaultTest, ServerDropsTheConnectionUnderTheQueryAndThePrint) {
     boxes.clear();
     // shared with the watcher, which outlives the test when no preview comes
     auto armed = std::make_shared<bool>(true), previewShown = std::make_shared<bool>(false);
-    WhenModal([armed, previewShown](QWidget* dialog) {
+    whenModal([armed, previewShown](QWidget* dialog) {
         if (!*armed) return;
         *previewShown = true;
         dialog->hide();
@@ -162,7 +162,7 @@ TEST_P(DbFaultTest, ReadOnlyFileIsReadAndLeftAsItIs) {
     w.txtDateB->setText(QStringLiteral("2000/12/01"));
     EXPECT_TRUE(w.tabPage->selectTab(1));
     EXPECT_EQ(w.txtTotalAmt->text(), "100.00");
-    DestroyMainWindow();
+    destroyMainWindow();
     gCnn.reset();
     EXPECT_EQ(fileDigest(file), before);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
@@ -199,7 +199,7 @@ TEST_P(DbFaultTest, DamagedOrMissingFiles) {
     const QString file = sqliteFile();
     cn->close();
     menu->close();
-    const QByteArray whole = ReadAll(file);
+    const QByteArray whole = readAll(file);
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -218,7 +218,7 @@ TEST_P(DbFaultTest, DamagedOrMissingFiles) {
         ended = -1;
         signOn(QStringLiteral("U1"), QStringLiteral("G1"));
         const int code = Main();
-        fmMTL630* w = MainWindow();
+        fmMTL630* w = mainWindow();
         if (ended == -1 && code == -1 && w) {
             // opened: the damage shows when the data is read
             w->txtDateB->setText(QStringLiteral("2000/12/01"));
@@ -231,8 +231,8 @@ TEST_P(DbFaultTest, DamagedOrMissingFiles) {
                         boxes.boxes[0].text.contains(QStringLiteral("InitGCNT")))
                 << boxes.boxes[0].text.toStdString();
         }
-        DestroyMainWindow();
-        ReleaseSingleInstance();
+        destroyMainWindow();
+        releaseSingleInstance();
         gCnn.reset();
         EXPECT_EQ(QFile::exists(file), existed);
         if (existed) {

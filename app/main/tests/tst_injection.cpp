@@ -5,8 +5,8 @@
 // statement log of PostgreSQL, a trace of every SQLite connection) holds it
 // only inside a string literal.
 //
-// A new place is one line in Places() (or HeadlessPlaces() for the headless
-// report's options).
+// A new place is one line in places(), writingPlaces() (a routine whose job
+// is to write the text) or headlessPlaces() (the headless report's options).
 #include "app/main/bmMain.h"
 
 #include "app/globals.h"
@@ -98,7 +98,7 @@ protected:
     }
 
     static QString databaseName(const QString& cs) {
-        return sql::ParseConnectionString(cs).value(QStringLiteral("initial catalog"));
+        return sql::parseConnectionString(cs).value(QStringLiteral("initial catalog"));
     }
 
     // PostgreSQL: every statement of the test's databases goes to the server
@@ -151,8 +151,8 @@ protected:
         QStringList escaped;
         QMap<QString, QByteArray> before = tableDigests();
         for (const Place& place : places) {
-            for (const QString& hostile : HostileTexts()) {
-                const QString text = InjectionMarkerStart() + hostile + InjectionMarkerEnd();
+            for (const QString& hostile : hostileTexts()) {
+                const QString text = injectionMarkerStart() + hostile + injectionMarkerEnd();
                 {
                     QMutexLocker lock(&g_traceLock);
                     g_sqliteStatements.clear();
@@ -166,9 +166,9 @@ protected:
                     if (!isPostgres()) statements = g_sqliteStatements;
                 }
                 for (const QString& st : statements) {
-                    if (!st.contains(InjectionMarkerStart(), Qt::CaseInsensitive)) continue;
+                    if (!st.contains(injectionMarkerStart(), Qt::CaseInsensitive)) continue;
                     ++statementsWithText;
-                    const QString code = CodeOutsideLiterals(st, backslashEscapes);
+                    const QString code = codeOutsideLiterals(st, backslashEscapes);
                     if (code.contains(QLatin1String("ZQ"), Qt::CaseInsensitive) ||
                         code.contains(QLatin1String("<unterminated literal>")))
                         escaped << QString::fromUtf8(place.name) + QStringLiteral(": ") + st.left(300);
@@ -195,7 +195,7 @@ protected:
         return escaped;
     }
 
-    QList<Place> Places(fmMTL630& w) {
+    QList<Place> places(fmMTL630& w) {
         auto field = [&w](QLineEdit* f, void (fmMTL630::*validate)(bool&)) {
             return [&w, f, validate](const QString& text) {
                 f->setText(text);
@@ -330,7 +330,7 @@ protected:
     }
 
     // MTL630-report's criteria, each in turn, the others as a plain run has them.
-    QList<Place> HeadlessPlaces() {
+    QList<Place> headlessPlaces() {
         auto option = [this](const char* name) {
             return [this, name](const QString& text) {
                 QStringList args = {"--from",    "2000/12/01", "--to",           "2000/12/12",
@@ -344,7 +344,7 @@ protected:
                 QBuffer out, err;
                 out.open(QIODevice::WriteOnly);
                 err.open(QIODevice::WriteOnly);
-                RunHeadlessReport(args, out, err);
+                runHeadlessReport(args, out, err);
             };
         };
         return {
@@ -532,7 +532,7 @@ protected:
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 ADD_FAILURE() << "cannot write " << path.toStdString();
-            f.write(big5::Encode(header + QStringLiteral("\r\n") + line + QStringLiteral("\r\n")));
+            f.write(big5::encode(header + QStringLiteral("\r\n") + line + QStringLiteral("\r\n")));
             f.close();
             return path;
         };
@@ -744,7 +744,7 @@ protected:
                  const QString path = importFile(QStringLiteral("ProgID,LogMsg"),
                                                  QStringLiteral("'INJ','") + literal + QLatin1Char('\''));
                  // what one Big5 line can carry; a comma or a line end splits the value
-                 const QString carried = big5::Decode(big5::Encode(t));
+                 const QString carried = big5::decode(big5::encode(t));
                  const bool oneValue = !t.contains(QLatin1Char(',')) && !t.contains(QLatin1Char('\r')) &&
                                        !t.contains(QLatin1Char('\n'));
                  const long long last = maxRNo(QStringLiteral("xxAPLOG"));
@@ -791,16 +791,16 @@ protected:
                 EXPECT_TRUE(serverStatements(beforeStart)
                                 .contains(QStringLiteral("SET standard_conforming_strings = on")));
             }
-            *escaped << runCorpus(Places(w) + writingPlaces(), false);
-            DestroyMainWindow();
-            ReleaseSingleInstance();
+            *escaped << runCorpus(places(w) + writingPlaces(), false);
+            destroyMainWindow();
+            releaseSingleInstance();
         }
         // the twin runs the same validation, query and rights code; its own
         // options are checked once, on a server that reads literals plainly
-        if (!oldStrings) *escaped << runCorpus(HeadlessPlaces(), oldStrings);
+        if (!oldStrings) *escaped << runCorpus(headlessPlaces(), oldStrings);
         std::printf("injection corpus: %d texts x places = %d runs, %d statements carried a text, %d tables "
                     "checked after each\n",
-                    static_cast<int>(HostileTexts().size()), runs, statementsWithText, tablesChecked);
+                    static_cast<int>(hostileTexts().size()), runs, statementsWithText, tablesChecked);
         RecordProperty("runs", runs);
         RecordProperty("statements", statementsWithText);
     }

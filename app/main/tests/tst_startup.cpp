@@ -40,10 +40,10 @@
 
 #include <functional>
 
-using testing_support::ExecAll;
+using testing_support::execAll;
 using testing_support::RecordingDialogs;
 using testing_support::SuiteInstall;
-using testing_support::WhenModal;
+using testing_support::whenModal;
 
 namespace {
 
@@ -62,19 +62,19 @@ INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGlobals();
-        SetEndProgramHandler([this](int code) { ended = code; });
-        engine::SetSavePathAsker([this](QWidget*, const QString&, const QString& name) {
+        resetGlobals();
+        setEndProgramHandler([this](int code) { ended = code; });
+        engine::setSavePathAsker([this](QWidget*, const QString&, const QString& name) {
             proposedName = name;
             return savePath;
         });
     }
 
     void TearDown() override {
-        DestroyMainWindow();
-        ReleaseSingleInstance();
-        SetEndProgramHandler({});
-        engine::SetSavePathAsker({});
+        destroyMainWindow();
+        releaseSingleInstance();
+        setEndProgramHandler({});
+        engine::setSavePathAsker({});
         gCnn.reset();
     }
 
@@ -82,7 +82,7 @@ protected:
 
     fmMTL630& start() {
         EXPECT_EQ(Main(), -1) << boxes.lastText().toStdString();
-        fmMTL630* w = MainWindow();
+        fmMTL630* w = mainWindow();
         QApplication::setActiveWindow(w);
         return *w;
     }
@@ -120,15 +120,15 @@ TEST_F(StartupTest, OpensWithTheCurrentMonthAndTakesOverTheSignOn) {
 }
 
 TEST_F(StartupTest, SecondCopyEndsWithoutAWord) {
-    QLockFile other(SingleInstanceLockPath());
+    QLockFile other(singleInstanceLockPath());
     ASSERT_TRUE(other.tryLock(0));
     EXPECT_EQ(Main(), 0);
-    EXPECT_EQ(MainWindow(), nullptr);
+    EXPECT_EQ(mainWindow(), nullptr);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 TEST_F(StartupTest, RefusedRunRightShowsTheReasonAndStops) {
-    ExecAll(menuCnt, "UPDATE KV_Right SET RFlag = 'N'");
+    execAll(menuCnt, "UPDATE KV_Right SET RFlag = 'N'");
     EXPECT_EQ(Main(), 1);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
@@ -136,7 +136,7 @@ TEST_F(StartupTest, RefusedRunRightShowsTheReasonAndStops) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QString::fromUtf8("您沒有執行本程式的權限!")); // the catalogue's ErrorNoRunRight
     EXPECT_EQ(lines[1], QString::fromUtf8("程式停止執行!"));           // and its ProgStopRun
-    EXPECT_FALSE(MainWindow()->isVisible());
+    EXPECT_FALSE(mainWindow()->isVisible());
 }
 
 TEST_F(StartupTest, ASingleCopyLockThatCannotBeMadeIsReportedUnderSubMain) {
@@ -145,7 +145,7 @@ TEST_F(StartupTest, ASingleCopyLockThatCannotBeMadeIsReportedUnderSubMain) {
     const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray before = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(install.root() + "/plain/tmp"));
-    const QString lockPath = SingleInstanceLockPath();
+    const QString lockPath = singleInstanceLockPath();
     const int code = Main();
     if (wasSet)
         qputenv("TMPDIR", before);
@@ -153,7 +153,7 @@ TEST_F(StartupTest, ASingleCopyLockThatCannotBeMadeIsReportedUnderSubMain) {
         qunsetenv("TMPDIR");
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1);
-    EXPECT_EQ(MainWindow(), nullptr);
+    EXPECT_EQ(mainWindow(), nullptr);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("處理程序: (sub_Main)")) << boxes.lastText().toStdString();
@@ -162,7 +162,7 @@ TEST_F(StartupTest, ASingleCopyLockThatCannotBeMadeIsReportedUnderSubMain) {
 
 TEST_F(StartupTest, StartedAgainWithoutTheMenuIsRefused) {
     start();
-    DestroyMainWindow();
+    destroyMainWindow();
     boxes.clear();
     EXPECT_EQ(Main(), 1);
     // the empty menu connection cannot be opened: its box, then the stop box
@@ -172,7 +172,7 @@ TEST_F(StartupTest, StartedAgainWithoutTheMenuIsRefused) {
 }
 
 TEST_F(StartupTest, PrintRightMissingHidesThePrintButton) {
-    ExecAll(menuCnt, "UPDATE KV_Right SET PFlag = 'N'");
+    execAll(menuCnt, "UPDATE KV_Right SET PFlag = 'N'");
     fmMTL630& w = start();
     EXPECT_FALSE(w.cmdPrint->isVisibleTo(&w));
 }
@@ -236,8 +236,8 @@ TEST_F(StartupTest, F8OpensTheSupplierListAndThePickFillsBothFields) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     QString title;
-    WhenModal([&](QWidget* dialog) {
-        auto& picker = frmCode::Form();
+    whenModal([&](QWidget* dialog) {
+        auto& picker = frmCode::form();
         title = picker.fgCode->textMatrix(0, 1);
         picker.fgCode->setRow(2);
         picker.fgCode_Click();
@@ -253,8 +253,8 @@ TEST_F(StartupTest, F8OpensTheSupplierListAndThePickFillsBothFields) {
 
 TEST_F(StartupTest, DoubleClickPicksADateFromTheCalendar) {
     fmMTL630& w = start();
-    WhenModal([](QWidget*) {
-        auto& cal = frmFgDate::Form();
+    whenModal([](QWidget*) {
+        auto& cal = frmFgDate::form();
         cal.DoCalendar(QDate(2000, 12, 5));
         cal.fgCal_Click();
     });
@@ -294,11 +294,11 @@ TEST_F(StartupTest, PrintShowsThePreviewAndItsSaveWritesTheLineStore) {
     savePath = install.root() + "/out.csv";
     int pages = 0;
     QStringList text;
-    WhenModal([&](QWidget* dialog) {
-        auto& preview = frmPrint::Instance();
-        pages = preview.vsp->PageCount();
-        for (const auto& page : preview.vsp->Pages())
-            text << page.AllText();
+    whenModal([&](QWidget* dialog) {
+        auto& preview = frmPrint::instance();
+        pages = preview.vsp->pageCount();
+        for (const auto& page : preview.vsp->pages())
+            text << page.allText();
         preview.cmdSaveDoc_Click();
         preview.cmdExit_Click();
         if (dialog->isVisible()) dialog->hide();
@@ -313,10 +313,10 @@ TEST_F(StartupTest, PrintShowsThePreviewAndItsSaveWritesTheLineStore) {
     EXPECT_TRUE(all.contains("進貨總金額：1,344.50"));
     EXPECT_TRUE(all.contains("頁次:1/1"));
     EXPECT_EQ(proposedName, "廠商進貨總表");
-    const QByteArray csv = testing_support::ReadAll(savePath);
-    EXPECT_TRUE(csv.startsWith(big5::Encode("列印期間：2000/12/01 至 2000/12/12,,,,,,,,,,,,,,\r\n")));
-    EXPECT_FALSE(csv.contains(big5::Encode("進貨總金額")));
-    EXPECT_TRUE(csv.contains(big5::Encode("SP-1,A001,螺絲 M6,個,33.33,3,100.00,,,,,,,,\r\n")));
+    const QByteArray csv = testing_support::readAll(savePath);
+    EXPECT_TRUE(csv.startsWith(big5::encode("列印期間：2000/12/01 至 2000/12/12,,,,,,,,,,,,,,\r\n")));
+    EXPECT_FALSE(csv.contains(big5::encode("進貨總金額")));
+    EXPECT_TRUE(csv.contains(big5::encode("SP-1,A001,螺絲 M6,個,33.33,3,100.00,,,,,,,,\r\n")));
 }
 
 TEST_F(StartupTest, OpensWithTheFirstDateFieldFocused) {
@@ -334,10 +334,10 @@ struct PreviewWatch {
     int shown = 0;
     QString storeLine;
     void arm() {
-        WhenModal([this](QWidget* dialog) {
+        whenModal([this](QWidget* dialog) {
             ++shown;
-            for (const auto& page : frmPrint::Instance().vsp->Pages())
-                for (const QString& t : page.AllText())
+            for (const auto& page : frmPrint::instance().vsp->pages())
+                for (const QString& t : page.allText())
                     if (t.startsWith("店別部門")) storeLine = t;
             if (dialog->isVisible()) dialog->hide();
         });
@@ -433,7 +433,7 @@ TEST_F(StartupTest, EveryWayToTheResultTabRunsTheQuery) {
 
 TEST_F(StartupTest, TheWindowGrowsAroundAFixedCriteriaBand) {
     fmMTL630& w = start();
-    EXPECT_EQ(w.fraMain->geometry(), twips::ToPx(270, 360, 9825, 5205));
+    EXPECT_EQ(w.fraMain->geometry(), twips::toPx(270, 360, 9825, 5205));
     const QRect frame = w.fraMain->geometry();
     ASSERT_TRUE(w.tabPage->selectTab(1));
     const QSize grid = w.fgList->size();
@@ -450,7 +450,7 @@ TEST_F(StartupTest, TheWindowGrowsAroundAFixedCriteriaBand) {
     EXPECT_EQ(w.cmdExit->mapTo(&w, QPoint(0, 0)), exit + QPoint(400, 300));
     EXPECT_EQ(w.txtTotalAmt->pos(), total + QPoint(400, 300));
 
-    frmPrint& preview = frmPrint::Instance();
+    frmPrint& preview = frmPrint::instance();
     EXPECT_TRUE(preview.windowFlags() & Qt::WindowMaximizeButtonHint);
     preview.resize(600, 500);
     preview.show();
@@ -493,8 +493,8 @@ TEST_F(StartupTest, FieldsAndMessagesReachAssistiveTools) {
 
     w.txtSuppNo1->clear();
     QString page;
-    WhenModal([&](QWidget* dialog) {
-        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(frmPrint::Instance().view);
+    whenModal([&](QWidget* dialog) {
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(frmPrint::instance().view);
         if (view) page = view->text(QAccessible::Value);
         if (dialog->isVisible()) dialog->hide();
     });
@@ -507,7 +507,7 @@ TEST_F(StartupTest, FieldsAndMessagesReachAssistiveTools) {
 // The print button is hidden by the rights check under the rights name the
 // window gives it, whatever the widget is called.
 TEST_F(StartupTest, ARenamedPrintButtonIsStillCheckedForThePrintRight) {
-    ExecAll(menuCnt, "UPDATE KV_Right SET PFlag = 'N'");
+    execAll(menuCnt, "UPDATE KV_Right SET PFlag = 'N'");
     fmMTL630 w;
     w.cmdPrint->setObjectName("btnPrintReport");
     auto* lookalike = new QPushButton(&w);
@@ -516,7 +516,7 @@ TEST_F(StartupTest, ARenamedPrintButtonIsStillCheckedForThePrintRight) {
     ASSERT_TRUE(SetRight("MTL630", reason, &w));
     EXPECT_TRUE(w.cmdPrint->isHidden());
     EXPECT_FALSE(lookalike->isHidden());
-    EXPECT_EQ(RightsNameOf(w.cmdPrint), "cmdPrint");
+    EXPECT_EQ(rightsNameOf(w.cmdPrint), "cmdPrint");
 }
 
 } // namespace

@@ -28,11 +28,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mtl630-shots --exe-folder FOLDER OUTDIR\n");
         return 2;
     }
-    program::SetFolder(args[at + 1]);
-    program::SetId(QStringLiteral("MTL630"));
+    program::setFolder(args[at + 1]);
+    program::setId(QStringLiteral("MTL630"));
     const QString out = QDir(args[at + 2]).absolutePath();
     if (Main() >= 0) return 1;
-    fmMTL630* w = MainWindow();
+    fmMTL630* w = mainWindow();
     // larger than designed: the criteria band keeps its place, the result
     // grid takes the room
     w->resize(w->width() * 3 / 2, w->height() * 5 / 4);
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     w->tabPage->selectTab(1);
     w->grab().save(out + QStringLiteral("/result.png"));
     QTimer::singleShot(200, [&] {
-        frmPrint& preview = frmPrint::Instance();
+        frmPrint& preview = frmPrint::instance();
         preview.resize(1100, 800);
         preview.grab().save(out + QStringLiteral("/preview.png"));
         preview.hide();

@@ -7,10 +7,10 @@
 #include "platform/big5.h"
 #include "platform/database.h"
 #include "platform/failure.h"
+#include "platform/safefile.h"
 #include "platform/textfile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -79,14 +79,15 @@ QString StripQuotes(const QString& text) {
 
 bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString& table,
                const QString& fileName, double* elapsedDays) {
-    QFile file(fileName);
+    // The dump goes to a temporary file beside the target and replaces it only
+    // when every row is written: a full disk or a failed row leaves an earlier
+    // dump whole instead of cut short.
+    safefile::Writer file(fileName);
     try {
         if (!connection)
             throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
         const QDateTime start = QDateTime::currentDateTime();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Failure(FailNo::PathAccess,
-                          QStringLiteral("無法寫入檔案 %1: %2").arg(fileName, file.errorString()));
+        file.begin();
         gvSQL = QStringLiteral("SELECT * FROM ") + table;
         auto rs = connection->execute(gvSQL);
         long row = 0;
@@ -106,21 +107,17 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
                 fields << value;
             }
             const QByteArray bytes = big5::encode(fields.join(QLatin1Char('\t')) + kCrLf);
-            if (file.write(bytes) != bytes.size())
-                throw Failure(FailNo::FileIo,
-                              QStringLiteral("無法寫入檔案 %1: %2").arg(fileName, file.errorString()));
+            // the writer keeps the reason of a failed write; commit throws it
+            if (file.write(bytes) != bytes.size()) file.commit();
         }
         rs->close();
-        if (!file.flush())
-            throw Failure(FailNo::FileIo,
-                          QStringLiteral("無法寫入檔案 %1: %2").arg(fileName, file.errorString()));
-        file.close();
+        file.commit();
         if (elapsedDays)
             *elapsedDays = static_cast<double>(start.msecsTo(QDateTime::currentDateTime())) / 86400000.0;
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("DumpTable"));
-        file.close();
+        file.discard();
         return false;
     }
 }

@@ -90,6 +90,15 @@ QString Dialect::concat(const QStringList& parts) const {
 }
 
 QString Dialect::connectOptions(const QString& options, int connectTimeoutSeconds) const {
+    if (driver_ == Driver::PostgreSQL) {
+        // The session reads literals plainly from its first statement on: Qt's
+        // driver judges once, at open, whether to double backslashes in the
+        // values it binds, and on a server whose default is the old rule it
+        // would go on doubling them after sessionSetup() had switched the rule
+        // (a bound A\B stored as A\\B).
+        return options + (options.isEmpty() ? QString() : QStringLiteral(";")) +
+               QStringLiteral("options='-c standard_conforming_strings=on'");
+    }
     if (driver_ != Driver::Odbc) return options;
     return options + (options.isEmpty() ? QString() : QStringLiteral(";")) +
            QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(qMax(1, connectTimeoutSeconds));

@@ -103,7 +103,8 @@ mode_t currentUmask() {
     return m;
 }
 
-bool writeAll(int fd, const char* data, qint64 len, int& error) {
+bool writeAll(int fd, const char* data, qint64 len, int& error, qint64* done = nullptr) {
+    if (done) *done = 0;
     while (len > 0) {
         const ssize_t n = ::write(fd, data, size_t(len));
         if (n < 0) {
@@ -117,6 +118,7 @@ bool writeAll(int fd, const char* data, qint64 len, int& error) {
         }
         data += n;
         len -= n;
+        if (done) *done += n;
     }
     return true;
 }
@@ -340,8 +342,17 @@ void append(const QString& path, const QByteArray& bytes) {
     };
     if (fd < 0) failWith(errno);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct stat before {};
+    const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
     int error = 0;
-    if (!writeAll(fd, bytes.constData(), bytes.size(), error)) {
+    qint64 done = 0;
+    if (!writeAll(fd, bytes.constData(), bytes.size(), error, &done)) {
+        // A record cut short (disk full, size limit) would run into the next
+        // one: the part that went in is taken out again, unless another
+        // writer has appended since, whose lines must stay.
+        struct stat after {};
+        if (regular && done > 0 && ::fstat(fd, &after) == 0 && after.st_size == before.st_size + done)
+            (void)::ftruncate(fd, before.st_size);
         ::close(fd);
         failWith(error);
     }

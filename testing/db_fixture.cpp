@@ -1,6 +1,7 @@
 #include "testing/db_fixture.h"
 
 #include "platform/failure.h"
+#include "testing/secret_scan.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -47,6 +48,8 @@ void DbTest::SetUp() {
 }
 
 void DbTest::TearDown() {
+    for (const QString& cs : connectionStrings_)
+        keepActivityLogForSecretScan(cs);
     for (auto& c : opened_)
         c->close();
     opened_.clear();
@@ -72,7 +75,8 @@ QString DbTest::newDatabase(const QString& tag) {
         c.openCreating(QStringLiteral("Provider=SQLite;Data Source=") + path);
         c.close();
         created_ << path;
-        return QStringLiteral("Provider=SQLite;Data Source=") + path;
+        connectionStrings_ << QStringLiteral("Provider=SQLite;Data Source=") + path;
+        return connectionStrings_.last();
     }
     const QString name =
         QStringLiteral("mtl_%1_%2").arg(tag.toLower()).arg(QRandomGenerator::global()->generate64(), 0, 36);
@@ -82,6 +86,7 @@ QString DbTest::newDatabase(const QString& tag) {
     static const QRegularExpression catalog(QStringLiteral("(Initial Catalog|Location)\\s*=[^;]*"),
                                             QRegularExpression::CaseInsensitiveOption);
     cs.replace(catalog, QStringLiteral("Initial Catalog=") + name);
+    connectionStrings_ << cs;
     return cs;
 }
 

@@ -39,6 +39,7 @@ private:
     QTemporaryDir dir_;
     std::shared_ptr<sql::Connection> admin_;
     QStringList created_;
+    QStringList connectionStrings_; // of every database created, for the secret scan
     QList<std::shared_ptr<sql::Connection>> opened_;
 };
 

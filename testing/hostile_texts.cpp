@@ -13,7 +13,7 @@ QStringList hostileTexts() {
         QStringLiteral("#"), QStringLiteral("\\"), QStringLiteral("\\'"),
         QStringLiteral("\\'; DELETE FROM Supp; --"), QStringLiteral("\\\\' OR 1=1 --"), QStringLiteral("A\\"),
         QStringLiteral("%_[*?"), QStringLiteral("  ' padded '  "), QStringLiteral("line\r\nbreak' --"),
-        QStringLiteral("tab\there"), QString::fromUtf16(u"NUL\u0000' OR '1'='1"),
+        QStringLiteral("tab\there"), QStringLiteral("NUL") + QChar(0) + QStringLiteral("' OR '1'='1"),
         QString::fromUtf16(u"\uFF07\uFF02 full-width \u2018quotes\u2019 \u201C\u201D"),
         QString::fromUtf16(u"\u02BC' modifier apostrophe"),
         // Big5 second bytes 0x5C (backslash): 許 B3 5C, 功 A5 5C, 蓋 BB 5C

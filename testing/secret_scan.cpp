@@ -1,5 +1,7 @@
 #include "testing/secret_scan.h"
 
+#include "platform/database.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -47,6 +49,36 @@ void keepFilesForSecretScan(const QString& folder) {
     while (it.hasNext()) {
         const QString file = it.next();
         QFile::copy(file, dir + QLatin1Char('/') + uniqueName(it.fileName()));
+    }
+}
+
+void keepActivityLogForSecretScan(const QString& connectionString) {
+    const QString dir = secretScanDir();
+    if (dir.isEmpty()) return;
+    try {
+        sql::Connection c;
+        c.open(connectionString);
+        const bool sqlite = c.provider().contains(QLatin1String("SQLite"), Qt::CaseInsensitive);
+        const QString exists =
+            sqlite
+                ? QStringLiteral("SELECT name FROM sqlite_master WHERE lower(name) = 'xxaplog'")
+                : QStringLiteral(
+                      "SELECT table_name FROM information_schema.tables WHERE lower(table_name) = 'xxaplog'");
+        if (c.execute(exists)->eof()) return;
+        QByteArray rows;
+        for (auto rs = c.execute(QStringLiteral("SELECT * FROM xxAPLOG")); !rs->eof(); rs->moveNext()) {
+            QStringList fields;
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                fields << rs->text(i);
+            rows += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+        }
+        c.close();
+        if (rows.isEmpty()) return;
+        QDir().mkpath(dir);
+        QFile f(dir + QLatin1Char('/') + uniqueName(QStringLiteral("xxAPLOG.txt")));
+        if (f.open(QIODevice::WriteOnly)) f.write(rows);
+    } catch (...) {
+        // a database the test left unreachable has no log to keep
     }
 }
 

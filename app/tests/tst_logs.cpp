@@ -4,9 +4,17 @@
 #include "platform/big5.h"
 #include "platform/program.h"
 #include "testing/recording_dialogs.h"
+#include "testing/small_disk.h"
 #include "testing/temp_install.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
 
 using testing_support::readAll;
 using testing_support::RecordingDialogs;
@@ -146,6 +154,87 @@ TEST_F(LogsTest, WriteTextAppendsCrLfAndReportsFailures) {
     WriteTEXT("x", install.root() + "/missing/out.txt");
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(WriteTEXT)"));
+}
+
+// A log that cannot take its record (the disk is full, the file-size limit
+// is reached) keeps every earlier line as it was and gains no half record;
+// the failure goes where the log's own rule sends it, once, without looping:
+// the error log's record is lost while the box still shows, the trace log's
+// failure becomes a quiet report, and WriteTEXT's a warning box.
+TEST_F(LogsTest, AFullDiskKeepsEveryEarlierLineAndReportsByEachLogsRule) {
+    enum class Fault { SizeLimit, FullDisk };
+    struct Case {
+        const char* name;
+        QString* file; // the log's path variable; nullptr for WriteTEXT's own file
+        std::function<void(const QString& file)> write;
+        const char* label;        // the report expected, "" for none
+        ErrorReported::Form form; // its form
+        int boxes;                // boxes shown
+    };
+    const Case cases[] = {
+        {"error log", &gvErrFile,
+         [](const QString&) { WriteErr("甲程序", Failure(13, QString(300, QChar(0x932F)))); }, "甲程序",
+         ErrorReported::Form::Warn, 1},
+        {"trace log", &gvLogFile, [](const QString&) { WriteLog(QString(300, QChar(0x8A18))); }, "WriteLog",
+         ErrorReported::Form::Quiet, 0},
+        {"WriteTEXT", nullptr, [](const QString& f) { WriteTEXT(QString(300, QChar(0x6587)), f); },
+         "WriteTEXT", ErrorReported::Form::Warn, 1},
+    };
+    testing_support::SmallDisk disk;
+    for (const Fault fault : {Fault::SizeLimit, Fault::FullDisk}) {
+        if (fault == Fault::FullDisk && !disk.available()) {
+            std::printf("no small tmpfs can be mounted here, the full-disk cases are left out\n");
+            continue;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (fault == Fault::FullDisk ? " on a full disk" : " at the size limit"));
+            const QString folder = fault == Fault::FullDisk ? disk.path() : install.log();
+            const QString file = folder + "/" + QString::fromUtf8(c.name) + ".txt";
+            // the earlier lines end 200 bytes short of a 4 KB page, so the
+            // record of about 700 bytes goes in part way before the fault
+            // stops it (tmpfs still fills a page it has given out)
+            QByteArray earlier;
+            for (int i = 0; i < 134; ++i)
+                earlier += QByteArray::number(i).rightJustified(27, '-') + "\r\n";
+            {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                ASSERT_EQ(f.write(earlier), earlier.size());
+            }
+            if (c.file) *c.file = file;
+            // the error log of the other two cases lives on a disk with room
+            if (c.file != &gvErrFile) gvErrFile = install.log() + "/MTL630.ERR";
+
+            boxes.clear();
+            ErrorReportWatch watch;
+            if (fault == Fault::FullDisk) {
+                disk.fill();
+                c.write(file);
+                QFile::remove(disk.file("filler"));
+            } else {
+                rlimit kept{};
+                ::getrlimit(RLIMIT_FSIZE, &kept);
+                rlimit low = kept;
+                low.rlim_cur = static_cast<rlim_t>(earlier.size() + 200);
+                ::setrlimit(RLIMIT_FSIZE, &low);
+                c.write(file);
+                ::setrlimit(RLIMIT_FSIZE, &kept);
+            }
+            EXPECT_TRUE(readAll(file) == earlier)
+                << "the earlier lines changed or a half record was left: " << readAll(file).size()
+                << " bytes, " << earlier.size() << " before";
+            ASSERT_EQ(watch.count(), 1) << "reported once, no report about the report";
+            EXPECT_EQ(watch.reports()[0].label, QString::fromUtf8(c.label));
+            EXPECT_EQ(watch.reports()[0].form, c.form);
+            EXPECT_EQ(boxes.boxes.size(), c.boxes);
+            if (c.file != &gvErrFile) {
+                // the quiet report and the warning box leave their record in the error log
+                EXPECT_TRUE(readAll(gvErrFile).contains("(" + QByteArray(c.label) + ")"));
+            }
+            QFile::remove(file);
+        }
+    }
 }
 
 } // namespace

@@ -3,8 +3,17 @@
 #include "db/tests/suite_fixture.h"
 #include "platform/text.h"
 #include "platform/textfile.h"
+#include "testing/small_disk.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
 
 using testing_support::SuiteDbTest;
 
@@ -119,6 +128,70 @@ TEST_P(DumpTest, RefusesWhatIsNoLiteral) {
     EXPECT_EQ(errorRecords("LoadTextToDB"), n);
     long unused = 0;
     EXPECT_FALSE(LoadTextToDB(path("missing.csv"), "STK", unused));
+}
+
+// A dump that cannot be finished (the disk fills up, the file-size limit is
+// reached) is reported and leaves the earlier dump as it was, with no
+// temporary file beside it.
+TEST_P(DumpTest, ADumpThatCannotBeFinishedLeavesTheEarlierOneWhole) {
+    exec(cn, "CREATE TABLE Big (A varchar(200))");
+    for (int i = 0; i < 100; ++i)
+        exec(cn,
+             QStringLiteral("INSERT INTO Big VALUES ('%1')").arg(QString(150, QLatin1Char('a' + i % 26))));
+    const QByteArray earlier = "earlier\tdump\r\n";
+    auto expectEarlierKept = [&](const QString& folder, const QString& file, const QStringList& others) {
+        EXPECT_EQ(testing_support::readAll(file), earlier);
+        EXPECT_EQ(testing_support::filesBesides(folder, others), QStringList());
+        EXPECT_TRUE(boxes.lastText().contains("(DumpTable)")) << boxes.lastText().toStdString();
+    };
+
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& file)> dump; // runs DumpTable with the fault in place
+        bool needsSmallDisk;
+    };
+    testing_support::SmallDisk disk;
+    const Case cases[] = {
+        {"file-size limit",
+         [&](const QString& file) {
+             // the soft limit only, so the test can lift it again
+             rlimit kept{};
+             ::getrlimit(RLIMIT_FSIZE, &kept);
+             rlimit low = kept;
+             low.rlim_cur = 4096;
+             ::setrlimit(RLIMIT_FSIZE, &low);
+             const bool ok = DumpTable(gCnn, "Big", file);
+             ::setrlimit(RLIMIT_FSIZE, &kept);
+             return ok;
+         },
+         false},
+        {"full disk",
+         [&](const QString& file) {
+             disk.fill();
+             return DumpTable(gCnn, "Big", file);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsSmallDisk && !disk.available()) {
+            std::printf("%s: no small tmpfs can be mounted here, case left out\n", c.name);
+            continue;
+        }
+        QTemporaryDir dir;
+        const QString folder = c.needsSmallDisk ? disk.path() : dir.path();
+        const QString file = folder + "/big.txt";
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+        f.close();
+        boxes.clear();
+        EXPECT_TRUE(DumpTable(gCnn, "Big", dir.path() + "/whole.txt")) << "the table itself dumps";
+        EXPECT_FALSE(c.dump(file));
+        expectEarlierKept(folder, file,
+                          c.needsSmallDisk ? QStringList{"big.txt", "filler"}
+                                           : QStringList{"big.txt", "whole.txt"});
+    }
 }
 
 MTL_INSTANTIATE_DB_TEST(DumpTest);

@@ -92,4 +92,34 @@ TEST(SecretScan, FindsAPasswordInAKeptBox) {
     EXPECT_TRUE(found);
 }
 
+// The activity log of a test database is kept before the database goes, and
+// the scan then finds a password written into it.
+TEST(SecretScan, FindsAPasswordInAKeptActivityLog) {
+    QTemporaryDir db, dir;
+    const QString cs = QStringLiteral("Provider=SQLite;Data Source=") + db.filePath(QStringLiteral("a.db"));
+    {
+        sql::Connection c;
+        c.openCreating(cs);
+        c.execute(QStringLiteral("CREATE TABLE xxAPLOG (RNo integer, LogMsg varchar(1000))"));
+        c.execute(QStringLiteral("INSERT INTO xxAPLOG VALUES (1, 'connect: Password=") +
+                  Encrypt(QStringLiteral("hunter2"), scrambleKey())
+                      .replace(QLatin1Char('\''), QStringLiteral("''")) +
+                  QStringLiteral("')"));
+        c.close();
+    }
+    const QByteArray before = qgetenv("MTL_SECRET_SCAN_DIR");
+    qputenv("MTL_SECRET_SCAN_DIR", dir.path().toLocal8Bit());
+    keepActivityLogForSecretScan(cs);
+    qputenv("MTL_SECRET_SCAN_DIR", before);
+    QDirIterator it(dir.path(), {QStringLiteral("*xxAPLOG*")}, QDir::Files);
+    ASSERT_TRUE(it.hasNext()) << "the activity log was not kept";
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString kept = QString::fromUtf8(f.readAll());
+    bool found = false;
+    for (const Form& form : forms(QStringLiteral("hunter2")))
+        found = found || kept.contains(form.text);
+    EXPECT_TRUE(found) << kept.toStdString();
+}
+
 } // namespace

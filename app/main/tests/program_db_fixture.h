@@ -22,6 +22,9 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QMap>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -95,7 +98,20 @@ protected:
     // A digest of every row of every table of both databases.
     QByteArray checksum() {
         QCryptographicHash h(QCryptographicHash::Sha256);
-        for (const auto& c : {cn, menu}) {
+        const QMap<QString, QByteArray> tables = tableDigests();
+        for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+            h.addData(it.key().toUtf8());
+            h.addData(it.value());
+        }
+        return h.result();
+    }
+
+    // The digest of each table of both databases by "suite.<table>" and
+    // "menu.<table>" (names in lower case), so a check can say which moved.
+    QMap<QString, QByteArray> tableDigests() {
+        QMap<QString, QByteArray> out;
+        for (const auto& [c, prefix] :
+             {std::pair{cn, QStringLiteral("suite.")}, std::pair{menu, QStringLiteral("menu.")}}) {
             const QString list = isPostgres()
                                      ? QStringLiteral("SELECT table_name AS t FROM information_schema.tables "
                                                       "WHERE table_schema = 'public' ORDER BY 1")
@@ -104,20 +120,23 @@ protected:
             QStringList tables;
             for (auto rs = c->execute(list); !rs->eof(); rs->moveNext())
                 tables << rs->text(QStringLiteral("t"));
-            for (const QString& t : tables) {
-                h.addData(t.toUtf8());
-                int rows = 0;
-                for (auto rs =
-                         c->execute(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" ORDER BY 1"));
-                     !rs->eof(); rs->moveNext()) {
-                    for (int i = 0; i < rs->fieldCount(); ++i)
-                        h.addData((rs->text(i) + QChar(0x1F)).toUtf8());
-                    ++rows;
-                }
-                h.addData(QByteArray::number(rows));
-            }
+            for (const QString& t : tables)
+                out.insert(prefix + t.toLower(), tableDigest(c, t));
             tablesChecked = qMax(tablesChecked, static_cast<int>(tables.size()));
         }
+        return out;
+    }
+
+    static QByteArray tableDigest(const std::shared_ptr<sql::Connection>& c, const QString& table) {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        int rows = 0;
+        for (auto rs = c->execute(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY 1"));
+             !rs->eof(); rs->moveNext()) {
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                h.addData((rs->text(i) + QChar(0x1F)).toUtf8());
+            ++rows;
+        }
+        h.addData(QByteArray::number(rows));
         return h.result();
     }
 

@@ -254,6 +254,17 @@ TEST_P(DbFaultTest, OddValuesInTheData) {
          "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
          "('2000/12/02 00:00:00', 'A01', 'S001', 'A001', 'x', 'abc')",
          "100.00"},
+        // A line without a supplier: its supplier row has no items (no line
+        // matches Suppno = ''), so nothing of it reaches the grand total; a
+        // supplier number that is the empty text is a supplier like any other.
+        {"NULL supplier", false,
+         "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+         "('2000/12/02 00:00:00', 'A01', NULL, 'A001', 1, 50)",
+         "100.00"},
+        {"empty supplier number", false,
+         "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+         "('2000/12/02 00:00:00', 'A01', '', 'A001', 1, 50)",
+         "150.00"},
         {"name of 10,000 characters", true,
          "UPDATE Supp SET SuppName = replace(hex(zeroblob(5000)), '0', 'N')", "100.00"},
     });

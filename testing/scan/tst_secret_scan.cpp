@@ -45,6 +45,19 @@ QList<Form> forms(const QString& pw) {
     return forms;
 }
 
+// True when the one file kept in the folder (matching the filter) holds a
+// form of the password.
+bool keptFileHolds(const QString& folder, const QStringList& filter, const QString& pw) {
+    QDirIterator it(folder, filter, QDir::Files);
+    if (!it.hasNext()) return false;
+    QFile f(it.next());
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QString kept = QString::fromUtf8(f.readAll());
+    for (const Form& form : forms(pw))
+        if (kept.contains(form.text)) return true;
+    return false;
+}
+
 TEST(SecretScan, NoBoxOrLogOfTheRunHoldsAPassword) {
     const QString dir = secretScanDir();
     if (dir.isEmpty()) GTEST_SKIP() << "MTL_SECRET_SCAN_DIR is not set";
@@ -81,15 +94,7 @@ TEST(SecretScan, FindsAPasswordInAKeptBox) {
     keepBoxForSecretScan(QStringLiteral("t"), QStringLiteral("login failed: ") +
                                                   HexOut(Encrypt(QStringLiteral("hunter2"), scrambleKey())));
     qputenv("MTL_SECRET_SCAN_DIR", before);
-    QDirIterator it(dir.path(), QDir::Files);
-    ASSERT_TRUE(it.hasNext());
-    QFile f(it.next());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString kept = QString::fromUtf8(f.readAll());
-    bool found = false;
-    for (const Form& form : forms(QStringLiteral("hunter2")))
-        found = found || kept.contains(form.text);
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(keptFileHolds(dir.path(), {}, QStringLiteral("hunter2")));
 }
 
 // The activity log of a test database is kept before the database goes, and
@@ -111,15 +116,8 @@ TEST(SecretScan, FindsAPasswordInAKeptActivityLog) {
     qputenv("MTL_SECRET_SCAN_DIR", dir.path().toLocal8Bit());
     keepActivityLogForSecretScan(cs);
     qputenv("MTL_SECRET_SCAN_DIR", before);
-    QDirIterator it(dir.path(), {QStringLiteral("*xxAPLOG*")}, QDir::Files);
-    ASSERT_TRUE(it.hasNext()) << "the activity log was not kept";
-    QFile f(it.next());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString kept = QString::fromUtf8(f.readAll());
-    bool found = false;
-    for (const Form& form : forms(QStringLiteral("hunter2")))
-        found = found || kept.contains(form.text);
-    EXPECT_TRUE(found) << kept.toStdString();
+    EXPECT_TRUE(keptFileHolds(dir.path(), {QStringLiteral("*xxAPLOG*")}, QStringLiteral("hunter2")))
+        << "the activity log was not kept, or the password was not found in it";
 }
 
 } // namespace

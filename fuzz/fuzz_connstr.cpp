@@ -4,9 +4,10 @@
 // password the string holds; and maskPasswords leaves no two characters in a
 // row of any password the reader finds (each such pair stands in the masked
 // text no more often than in the text outside the password), and a password
-// written once in the text no longer stands in it. A password is the whole of a quoted value,
-// line breaks included; of a plain value, the part on its first line (the
-// lines after a connection string in a message stay readable).
+// written once in the text, as it is, no longer stands in it. A password is
+// the whole of a quoted value, line breaks included; of a plain value, the
+// part on its first line (the lines after a connection string in a message
+// stay readable).
 #include "fuzz/harness.h"
 
 #include "platform/database.h"
@@ -27,6 +28,20 @@ QString secretPart(const QString& text, const sql::ConnectionEntry& e) {
     if (first == QLatin1Char('"') || first == QLatin1Char('\'') || first == QLatin1Char('{')) return e.value;
     const qsizetype br = e.value.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
     return br < 0 ? e.value : e.value.left(br);
+}
+
+// Whether the password stands as it is in its own place. A quoted one with a
+// doubled closing mark is written differently there, and the same characters
+// elsewhere in the text are other text, which masking leaves alone.
+bool writtenAsIs(const QString& text, const sql::ConnectionEntry& e, const QString& pw) {
+    qsizetype at = e.valueStart;
+    const QChar first = at < text.size() ? text[at] : QChar();
+    if (first == QLatin1Char('"') || first == QLatin1Char('\'') || first == QLatin1Char('{'))
+        ++at;
+    else
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+    return QStringView(text).mid(at, pw.size()) == pw;
 }
 
 } // namespace
@@ -56,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(masked.count(pair) <= s.count(pair) - pw.count(pair),
                        detail + QStringLiteral(" keeps ") + pair);
         }
-        if (s.count(pw) == 1 && !pw.contains(QLatin1Char('*'))) FUZZ_CHECK(!masked.contains(pw), detail);
+        if (s.count(pw) == 1 && writtenAsIs(s, e, pw) && !pw.contains(QLatin1Char('*')))
+            FUZZ_CHECK(!masked.contains(pw), detail);
     }
 
     try {

@@ -441,12 +441,12 @@ void ReportEngine::addTable(const QString& format, const QString& header, const 
     auto needsBreak = [&](double h) {
         return overlayPage_ == 0 && flowPage_ > 0 && y_ + h > bodyBottom() && y_ > marginTop_;
     };
+    double headerHeight = 0;
+    for (const QStringList& cells : headerRows)
+        headerHeight += rowHeight(cols, cells, wrapped);
 
     if (!appendRows && !headerRows.empty()) {
-        double h = 0;
-        for (const QStringList& cells : headerRows)
-            h += rowHeight(cols, cells, wrapped);
-        if (needsBreak(h)) {
+        if (needsBreak(headerHeight)) {
             newPage();
             y_ = marginTop_;
         }
@@ -457,7 +457,9 @@ void ReportEngine::addTable(const QString& format, const QString& header, const 
         if (needsBreak(h)) {
             newPage();
             y_ = marginTop_;
-            if (!headerRows.empty()) {
+            // A heading that leaves no room for the row under it is not
+            // repeated: it would push every row off its page.
+            if (!headerRows.empty() && y_ + headerHeight + h <= bodyBottom()) {
                 std::vector<QStringList> keep = wrapped;
                 placeHeader();
                 wrapped = std::move(keep);

@@ -162,6 +162,34 @@ TEST_F(EngineTest, LongTableBreaksPagesAndRepeatsYellowHeadingOnlyWhereRowsConti
         EXPECT_DOUBLE_EQ(first.cells[i].rect.top(), first.cells[i - 7].rect.bottom());
 }
 
+TEST_F(EngineTest, HeadingTallerThanAPageIsNotRepeatedAndRowsStayOnTheirPages) {
+    QString tall;
+    for (int i = 0; i < 300; ++i)
+        tall += kHeadings;
+    vsp.startDoc();
+    const int rows = 150;
+    for (int i = 1; i <= rows; ++i)
+        vsp.addTable(kFormat, tall, row(i), colorFromNumber(kYellow), {}, true);
+    vsp.endDoc();
+
+    QStringList all;
+    for (const QStringList& p : rowsPerPage())
+        all += p;
+    ASSERT_EQ(all.size(), rows);
+    for (int i = 1; i <= rows; ++i)
+        EXPECT_EQ(all[i - 1], QStringLiteral("V%1").arg(i));
+    EXPECT_LE(vsp.pageCount(), 6);
+    for (int p = 0; p < vsp.pageCount(); ++p) {
+        int headings = 0, offPage = 0;
+        for (const TableCell& c : vsp.pages()[p].cells) {
+            headings += c.heading;
+            offPage += c.rect.bottom() > vsp.pageHeight() - vsp.marginBottom() + 0.5;
+        }
+        EXPECT_EQ(headings, 0) << "page " << p + 1;
+        EXPECT_EQ(offPage, 0) << "page " << p + 1;
+    }
+}
+
 TEST_F(EngineTest, DataRowsWithoutBreakPrintNoHeader) {
     vsp.startDoc();
     vsp.addTable(kFormat, kHeadings, row(1), colorFromNumber(kYellow), {}, true);

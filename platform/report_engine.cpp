@@ -441,12 +441,17 @@ void ReportEngine::addTable(const QString& format, const QString& header, const 
     auto needsBreak = [&](double h) {
         return overlayPage_ == 0 && flowPage_ > 0 && y_ + h > bodyBottom() && y_ > marginTop_;
     };
-    double headerHeight = 0;
-    for (const QStringList& cells : headerRows)
-        headerHeight += rowHeight(cols, cells, wrapped);
+    // measured only where needed: reports pass the heading with every row
+    auto headerHeight = [&] {
+        std::vector<QStringList> scratch;
+        double h = 0;
+        for (const QStringList& cells : headerRows)
+            h += rowHeight(cols, cells, scratch);
+        return h;
+    };
 
     if (!appendRows && !headerRows.empty()) {
-        if (needsBreak(headerHeight)) {
+        if (needsBreak(headerHeight())) {
             newPage();
             y_ = marginTop_;
         }
@@ -459,7 +464,7 @@ void ReportEngine::addTable(const QString& format, const QString& header, const 
             y_ = marginTop_;
             // A heading that leaves no room for the row under it is not
             // repeated: it would push every row off its page.
-            if (!headerRows.empty() && y_ + headerHeight + h <= bodyBottom()) {
+            if (!headerRows.empty() && y_ + headerHeight() + h <= bodyBottom()) {
                 std::vector<QStringList> keep = wrapped;
                 placeHeader();
                 wrapped = std::move(keep);

@@ -14,12 +14,19 @@ PACKAGES=(
   poppler-utils fonts-arphic-uming fonts-arphic-ukai fontconfig
   xvfb xauth libxcb1-dev
   clang-format shellcheck
-  libxlsxwriter-dev unzip
+  libxlsxwriter-dev zlib1g-dev unzip
+  python3
   clang libclang-rt-dev
 )
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# True when sudo is there and lets this user in (asking for the password once).
+can_sudo() {
+  command -v sudo >/dev/null 2>&1 || return 1
+  sudo -v
 }
 
 ensure_deps() {
@@ -28,6 +35,13 @@ ensure_deps() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ] && ! can_sudo; then
+      echo "These Debian packages are missing and installing them needs root:" >&2
+      echo "  ${missing[*]}" >&2
+      echo "Ask an administrator to run (or run as root):" >&2
+      echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    fi
     echo "Installing: ${missing[*]}"
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
@@ -94,7 +108,29 @@ pg_start() {
   pg_run "$bindir/createdb" -h "$PG_DIR" -p "$port" -U mtl mtltest
   export MTL_PG_CONNECT="Provider=PostgreSQL;Data Source=127.0.0.1;Port=$port;Initial Catalog=mtltest;User ID=mtl;Password=$pw"
   export MTL_PG_BINDIR="$bindir" MTL_PG_SOCKET="$PG_DIR" MTL_PG_PORT="$port" MTL_REQUIRE_PG=1
+  odbc_quiet
   trap pg_stop EXIT
+}
+
+# Debian's odbcinst.ini turns the PostgreSQL ODBC driver's communication log
+# on, which leaves a psqlodbc_*.log in /tmp for every connection. The run's
+# programs read a copy of the driver list with the logs off, in a folder that
+# every user of the run can read.
+ODBC_DIR=""
+odbc_quiet() {
+  local dir f
+  dir="$(mktemp -d /tmp/mtl-odbc.XXXXXX)"
+  chmod 755 "$dir"
+  ODBC_DIR="$dir"
+  for f in odbcinst.ini odbc.ini; do
+    if [ -f "/etc/$f" ]; then
+      sed -E 's/^[[:space:]]*(CommLog|Debug)[[:space:]]*=.*/\1=0/' "/etc/$f" >"$dir/$f"
+    else
+      : >"$dir/$f"
+    fi
+    chmod 644 "$dir/$f"
+  done
+  export ODBCSYSINI="$dir"
 }
 
 pg_stop() {
@@ -104,4 +140,6 @@ pg_stop() {
   pg_run "$bindir/pg_ctl" -D "$PG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
   rm -rf "$PG_DIR"
   PG_DIR=""
+  [ -z "$ODBC_DIR" ] || rm -rf "$ODBC_DIR"
+  ODBC_DIR=""
 }

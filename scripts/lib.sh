@@ -29,9 +29,18 @@ can_sudo() {
   sudo -v
 }
 
+# Tools only scripts/fresh-check needs: not installed by every test run.
+# shellcheck disable=SC2034 # used by scripts/fresh-check
+FRESH_CHECK_PACKAGES=(mmdebstrap git)
+
 ensure_deps() {
+  ensure_packages "${PACKAGES[@]}"
+}
+
+# ensure_packages PACKAGE...: installs those of them that are missing.
+ensure_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then

@@ -12,15 +12,26 @@ function(mtl_library folder)
   endif()
 endfunction()
 
-# mtl_tests(<folder> [LABEL_POSTGRES <test names...>])
+# mtl_tests(<folder> [POSTGRES <test names...>] [COST <test name> <seconds>...]
+#           [DEPS <libs...>])
 # Every tests/tst_*.cpp of the folder becomes one test program <folder>_<name>,
-# linked with the folder's library and the shared test main.
+# linked with the folder's library and the shared test main. COST gives the
+# long programs their usual run time, so that a parallel ctest without timings
+# of its own (a fresh build folder, as in CI) starts them first instead of
+# leaving one to run alone at the end.
 function(mtl_tests folder)
   if(NOT MTL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "POSTGRES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "POSTGRES;DEPS;COST" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_*.cpp)
+  set(_pairs ${ARG_COST})
+  while(_pairs)
+    list(POP_FRONT _pairs _name _cost)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_${_name}.cpp OR NOT _cost MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "mtl_tests(${folder} COST ...): no test program ${_name} or no seconds after it")
+    endif()
+  endwhile()
   foreach(_file ${_tests})
     get_filename_component(_name ${_file} NAME_WE)
     string(REPLACE "tst_" "" _short ${_name})
@@ -33,6 +44,12 @@ function(mtl_tests folder)
       LABELS ${folder} TIMEOUT 600 FIXTURES_REQUIRED secret_scan)
     if(_short IN_LIST ARG_POSTGRES)
       set_property(TEST ${_target} APPEND PROPERTY LABELS postgres)
+    endif()
+    list(FIND ARG_COST ${_short} _at)
+    if(_at GREATER_EQUAL 0)
+      math(EXPR _at "${_at} + 1")
+      list(GET ARG_COST ${_at} _cost)
+      set_tests_properties(${_target} PROPERTIES COST ${_cost})
     endif()
   endforeach()
 endfunction()

@@ -7,13 +7,13 @@
 namespace {
 
 // %1: the table name as a text literal. Rows: column name, 1 for the primary key.
-const QString kSQLiteKeys = QStringLiteral(
-    "SELECT c.name, 1 FROM pragma_table_info(%1) c WHERE c.pk = 1"
-    " AND (SELECT COUNT(*) FROM pragma_table_info(%1) WHERE pk > 0) = 1"
-    " UNION ALL"
-    " SELECT ii.name, 0 FROM pragma_index_list(%1) il, pragma_index_info(il.name) ii"
-    " WHERE il.\"unique\" = 1 AND il.partial = 0 AND il.origin <> 'pk' AND ii.name IS NOT NULL"
-    " AND (SELECT COUNT(*) FROM pragma_index_info(il.name)) = 1");
+const QString kSQLiteKeys =
+    QStringLiteral("SELECT c.name, 1 FROM pragma_table_info(%1) c WHERE c.pk = 1"
+                   " AND (SELECT COUNT(*) FROM pragma_table_info(%1) WHERE pk > 0) = 1"
+                   " UNION ALL"
+                   " SELECT ii.name, 0 FROM pragma_index_list(%1) il, pragma_index_info(il.name) ii"
+                   " WHERE il.\"unique\" = 1 AND il.partial = 0 AND il.origin <> 'pk' AND ii.name IS NOT NULL"
+                   " AND (SELECT COUNT(*) FROM pragma_index_info(il.name)) = 1");
 
 // The table is resolved as an unquoted name in a statement would be (search
 // path, folding to lower case).

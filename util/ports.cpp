@@ -57,9 +57,8 @@ QString lockFileOf(const QString& device) {
     else
         name = QFileInfo(name).fileName();
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString folder =
-        store::GetSetting(QStringLiteral("SYS"), QStringLiteral("Ports"), QStringLiteral("LockDir"),
-                          QStringLiteral("/var/lock"));
+    const QString folder = store::GetSetting(QStringLiteral("SYS"), QStringLiteral("Ports"),
+                                             QStringLiteral("LockDir"), QStringLiteral("/var/lock"));
     return folder + QStringLiteral("/LCK..") + name;
 }
 

@@ -134,7 +134,9 @@ bool isProgram(const QString& path, const QString& name) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = file.read(4);
-    return head == QByteArrayLiteral("\x7f" "ELF") || head.startsWith("#!");
+    return head == QByteArrayLiteral("\x7f"
+                                     "ELF") ||
+           head.startsWith("#!");
 }
 
 bool isOwnProgram(const QString& name) {
@@ -232,7 +234,8 @@ void UpdateEXE(const QString& updateFolder, const QString& root) {
         for (const QString& name : ordinaryFiles(update)) {
             if (isOwnProgram(name)) continue;
             const QString from = update + QLatin1Char('/') + name;
-            const QString to = home + (isProgram(from, name) ? QStringLiteral("/EXE/") : QStringLiteral("/DAT/")) + name;
+            const QString to =
+                home + (isProgram(from, name) ? QStringLiteral("/EXE/") : QStringLiteral("/DAT/")) + name;
             const Version source = versionOf(from);
             const Version target = IsFile(to) ? versionOf(to) : Version{};
             // Only a newer update replaces a local file; at equal times a

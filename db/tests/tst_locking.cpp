@@ -146,21 +146,27 @@ TEST_P(LockingTest, ByKeyFindsTheKeyTheDatabaseDeclares) {
         const char* keyColumn; // where the row's key text goes
         bool lockable;
     } cases[] = {
-        {"Gadget", "CREATE TABLE Gadget (" + rnoColumn + ", GadgetNo varchar(20) NOT NULL UNIQUE" + lockColumns + ")",
+        {"Gadget",
+         "CREATE TABLE Gadget (" + rnoColumn + ", GadgetNo varchar(20) NOT NULL UNIQUE" + lockColumns + ")",
          "GadgetNo", true},
         {"Widget",
-         "CREATE TABLE Widget (" + rnoColumn + ", WidgetNo varchar(20)" + lockColumns + ");\n"
-         "CREATE UNIQUE INDEX WidgetByNo ON Widget (WidgetNo)",
+         "CREATE TABLE Widget (" + rnoColumn + ", WidgetNo varchar(20)" + lockColumns +
+             ");\n"
+             "CREATE UNIQUE INDEX WidgetByNo ON Widget (WidgetNo)",
          "WidgetNo", true},
         {"Tag", "CREATE TABLE Tag (TagCode varchar(10) PRIMARY KEY" + lockColumns + ")", "TagCode", true},
-        {"Pair", "CREATE TABLE Pair (" + rnoColumn + ", A varchar(5), B varchar(5)" + lockColumns + ", UNIQUE (A, B))",
+        {"Pair",
+         "CREATE TABLE Pair (" + rnoColumn + ", A varchar(5), B varchar(5)" + lockColumns +
+             ", UNIQUE (A, B))",
          "A", false},
-        {"TwoKeys", "CREATE TABLE TwoKeys (" + rnoColumn + ", A varchar(5) UNIQUE, B varchar(5) UNIQUE" +
-                        lockColumns + ")",
+        {"TwoKeys",
+         "CREATE TABLE TwoKeys (" + rnoColumn + ", A varchar(5) UNIQUE, B varchar(5) UNIQUE" + lockColumns +
+             ")",
          "A", false},
         {"Partial",
-         "CREATE TABLE Partial (" + rnoColumn + ", Code varchar(5)" + lockColumns + ");\n"
-         "CREATE UNIQUE INDEX PartialCode ON Partial (Code) WHERE Code <> ''",
+         "CREATE TABLE Partial (" + rnoColumn + ", Code varchar(5)" + lockColumns +
+             ");\n"
+             "CREATE UNIQUE INDEX PartialCode ON Partial (Code) WHERE Code <> ''",
          "Code", false},
         {"OnlyRNo", "CREATE TABLE OnlyRNo (" + rnoColumn + ", Name varchar(5)" + lockColumns + ")", "Name",
          false},
@@ -188,7 +194,8 @@ TEST_P(LockingTest, ByKeyFindsTheKeyTheDatabaseDeclares) {
 
     // a suite table whose database lost its declared key still locks by its known column
     exec(cn, "DROP TABLE Supp;\n"
-             "CREATE TABLE Supp (" + rnoColumn + ", SuppNo varchar(20), SuppName varchar(20)" + lockColumns +
+             "CREATE TABLE Supp (" +
+                 rnoColumn + ", SuppNo varchar(20), SuppName varchar(20)" + lockColumns +
                  ");\n"
                  "INSERT INTO Supp (SuppNo) VALUES ('S01')");
     EXPECT_TRUE(TXChkLockByKey("Supp", "S01"));

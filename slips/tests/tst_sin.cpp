@@ -137,8 +137,9 @@ TEST_P(SinTest, AnInsertInBetweenDoesNotChangeTheNumberReadBack) {
     } else {
         // The insert waits in a trigger for a lock another connection holds;
         // that connection inserts its own row, then lets the insert go on.
-        exec(cn, "CREATE FUNCTION wait_for_other() RETURNS trigger AS $$ BEGIN PERFORM pg_advisory_lock(630); "
-                 "PERFORM pg_advisory_unlock(630); RETURN NEW; END $$ LANGUAGE plpgsql");
+        exec(cn,
+             "CREATE FUNCTION wait_for_other() RETURNS trigger AS $$ BEGIN PERFORM pg_advisory_lock(630); "
+             "PERFORM pg_advisory_unlock(630); RETURN NEW; END $$ LANGUAGE plpgsql");
         exec(cn, "CREATE TRIGGER sin_waits AFTER INSERT ON Sin FOR EACH ROW WHEN (NEW.SinNo = 'mine') "
                  "EXECUTE FUNCTION wait_for_other()");
         std::atomic<int> stage{0}; // 1: lock held, 2: done, -1: failed
@@ -148,8 +149,8 @@ TEST_P(SinTest, AnInsertInBetweenDoesNotChangeTheNumberReadBack) {
                 c.open(cntStr);
                 c.execute("SELECT pg_advisory_lock(630)");
                 stage = 1;
-                const QString waiting =
-                    "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 630 AND NOT granted";
+                const QString waiting = "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid "
+                                        "= 630 AND NOT granted";
                 for (int i = 0; i < 2000 && c.execute(waiting)->text(0) == "0"; ++i)
                     QThread::msleep(5);
                 c.execute(theirs);
@@ -169,7 +170,8 @@ TEST_P(SinTest, AnInsertInBetweenDoesNotChangeTheNumberReadBack) {
     ASSERT_TRUE(added);
     EXPECT_EQ(row(mine.RNo.toLongLong())->text("SinNo"), "mine");
     const long long newest = cn->execute("SELECT MAX(RNo) FROM Sin")->text(0).toLongLong();
-    EXPECT_EQ(cn->execute("SELECT SinNo FROM Sin WHERE RNo = " + QString::number(newest))->text(0), "between");
+    EXPECT_EQ(cn->execute("SELECT SinNo FROM Sin WHERE RNo = " + QString::number(newest))->text(0),
+              "between");
     EXPECT_EQ(rows(), 2);
 }
 

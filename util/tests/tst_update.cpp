@@ -15,12 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testing_support::readAll;
@@ -52,8 +52,8 @@ void put(const QString& path, const QByteArray& bytes, qint64 seconds, long nano
 // Every name in the folder, hidden ones too: a copy must leave nothing behind
 // but its target, whatever a temporary file is called.
 QStringList entries(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                               QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -200,7 +200,10 @@ TEST_F(UpdateTest, UpdateApRefusesFileSystemRoots) {
 }
 
 TEST_F(UpdateTest, UpdateExeSortsByContentAndEndingAndNeverGoesBack) {
-    const QByteArray elf = QByteArray("\x7f" "ELF", 4) + "tool v2";
+    const QByteArray elf = QByteArray("\x7f"
+                                      "ELF",
+                                      4) +
+                           "tool v2";
     put(share("setup.exe"), "setup v2", kBase + 50);
     put(local("EXE/setup.exe"), "setup v1", kBase);
     // a share may show every file as executable, or none: the content says what is a program
@@ -293,7 +296,8 @@ TEST_F(UpdateTest, MountedFoldersAreNoRootDir) {
         }
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
         for (const QString& folder : {mountedShare, mountedSite})
-            if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, nullptr) != 0) ::_exit(77);
+            if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, nullptr) != 0)
+                ::_exit(77);
         QDir().mkpath(mountedShare + "/DAT");
         QFile rates(mountedShare + "/DAT/rates.txt");
         if (!rates.open(QIODevice::WriteOnly) || rates.write("9600") != 4) ::_exit(77);

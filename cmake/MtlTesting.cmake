@@ -54,6 +54,26 @@ function(mtl_tests folder)
   endforeach()
 endfunction()
 
+# mtl_serverless_check(<test program>...)
+# Without a PostgreSQL server the programs' server cases are skipped, and fail
+# under MTL_REQUIRE_PG=1.
+function(mtl_serverless_check)
+  if(NOT MTL_BUILD_TESTS)
+    return()
+  endif()
+  foreach(_target IN LISTS ARGN)
+    string(REGEX REPLACE "_.*" "" _folder ${_target})
+    foreach(_require 0 1)
+      set(_name ${_target}_serverless_${_require})
+      add_test(NAME ${_name} COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${_target}> -DREQUIRE=${_require}
+               -P ${PROJECT_SOURCE_DIR}/cmake/CheckServerlessRun.cmake)
+      set_tests_properties(${_name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MTL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MTL_SECRET_SCAN_DIR=${MTL_SECRET_SCAN_DIR}"
+        LABELS ${_folder} TIMEOUT 300 FIXTURES_REQUIRED secret_scan)
+    endforeach()
+  endforeach()
+endfunction()
+
 # mtl_layer_check(<folder>...)
 # Writes each folder's allowed includes (the folders of every mtl_ library it
 # links, directly or through others) and registers a test that checks them.

@@ -5,6 +5,7 @@
 #include "db/catalogue.h"
 #include "db/literals.h"
 #include "db/records.h"
+#include "db/table_keys.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/failure.h"
@@ -24,9 +25,8 @@ struct LockWay {
     bool byKey;
 };
 
-// The suite's lockable tables and their unique, NOT NULL text keys: the key
-// variants compare the key text with exactly this column, so check, take and
-// release address one record at most.
+// The key variants compare the key text with the table's unique key column
+// only, so check, take and release address one record at most.
 QString keyCondition(const QString& table, const QString& key) {
     const QString column = lockKeyColumn(table);
     if (column.isEmpty())
@@ -127,9 +127,19 @@ QString lockKeyColumn(const QString& table) {
         {QStringLiteral("Bank"), QStringLiteral("BankNo")},
         {QStringLiteral("PItem"), QStringLiteral("WageNo")},
     };
+    QString known;
     for (const auto& [name, column] : keys)
-        if (name.compare(table.trimmed(), Qt::CaseInsensitive) == 0) return column;
-    return {};
+        if (name.compare(table.trimmed(), Qt::CaseInsensitive) == 0) known = column;
+    QString declared;
+    try {
+        declared = declaredKeyColumn(sharedConnection(), table);
+    } catch (const Failure&) {
+        // a server that cannot answer the catalogue query: the suite's own tables still work
+        if (known.isEmpty()) throw;
+    }
+    // the suite's spelling where the server folded the name to lower case
+    if (declared.isEmpty() || declared.compare(known, Qt::CaseInsensitive) == 0) return known;
+    return declared;
 }
 
 bool TXChkLock(const QString& table, long long rno) {

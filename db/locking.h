@@ -20,6 +20,9 @@ bool TXUnLock(const QString& table, long long rno);
 bool TXChkLockByKey(const QString& table, const QString& key);
 bool TXUnLockByKEY(const QString& table, const QString& key);
 
-// The unique text key of a lockable table of the suite (Supp → SuppNo,
-// STK → STKNo, …); empty for a table without one.
+// The column of the table that a key text addresses, as the database
+// declares it (declaredKeyColumn: a single-column primary key or unique
+// index other than RNo); for the suite's own tables (Supp → SuppNo, STK →
+// STKNo, …) the known column when the database cannot tell. Empty for a table
+// without one; the key variants refuse such a table.
 QString lockKeyColumn(const QString& table);

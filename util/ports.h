@@ -8,7 +8,11 @@
 // settings store: application "SYS", section "Ports", key the port name in
 // upper case, value the device path.
 
-// True when the port's device can be opened for reading and writing. Names
+// True when the port's device can be opened for reading and writing and no
+// other program uses it: false while another process holds it open, while
+// its lock file (LCK..ttyS0 and the like in /var/lock, or the folder the
+// settings store names under "SYS", "Ports", "LockDir") names a live process
+// other than this one, or while its holder keeps it in exclusive mode. Names
 // that are no LPT or COM port are refused without touching any device; the
 // device is opened without blocking and without becoming this program's
 // controlling terminal.

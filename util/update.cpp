@@ -32,18 +32,15 @@ QString normalised(const QString& folder) {
     return path;
 }
 
-// A drive such as "D:", "/" itself, or the top of a mounted file system: the
-// update would scatter EXE/DAT/LOG over a whole volume.
+// A drive such as "D:" or the file system's root "/": the update would
+// scatter EXE/DAT/LOG over a whole volume. A mounted share is an ordinary
+// folder, however: the usual update folder is one.
 bool isFileSystemRoot(const QString& normalised) {
     if (normalised.endsWith(QLatin1Char(':'))) return true;
-    const QString absolute =
-        QDir::cleanPath(QDir(normalised.isEmpty() ? QStringLiteral("/") : normalised).absolutePath());
-    if (absolute == QStringLiteral("/")) return true;
-    struct stat self {};
-    struct stat parent {};
-    if (::stat(QFile::encodeName(absolute).constData(), &self) != 0) return false;
-    if (::stat(QFile::encodeName(absolute + QStringLiteral("/..")).constData(), &parent) != 0) return false;
-    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+    const QString absolute = QDir(normalised.isEmpty() ? QStringLiteral("/") : normalised).absolutePath();
+    // "..", and links, resolved as the file system does; a root not made yet as written
+    const QString real = QFileInfo(absolute).canonicalFilePath();
+    return (real.isEmpty() ? QDir::cleanPath(absolute) : real) == QStringLiteral("/");
 }
 
 Failure errnoFailure(int error, const QString& path) {
@@ -102,11 +99,44 @@ void copyOver(const QString& source, const QString& target) {
     }
 }
 
-// Modification time in whole seconds; 0 when the file cannot be read.
-qint64 secondsOf(const QString& path) {
+struct Version {
+    bool exists = false;
+    timespec modified{};
+    off_t size = 0;
+};
+
+Version versionOf(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
-    return st.st_mtim.tv_sec;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {true, st.st_mtim, st.st_size};
+}
+
+// Compares modification times to the finest step both file systems keep: a
+// side that stores whole seconds only (its nanoseconds are zero) is compared
+// in seconds, otherwise to the nanosecond. Negative, zero or positive.
+int compareTimes(const timespec& a, const timespec& b) {
+    if (a.tv_sec != b.tv_sec) return a.tv_sec < b.tv_sec ? -1 : 1;
+    if (a.tv_nsec == 0 || b.tv_nsec == 0 || a.tv_nsec == b.tv_nsec) return 0;
+    return a.tv_nsec < b.tv_nsec ? -1 : 1;
+}
+
+// A file written again within the same second as its last copy shows no
+// difference in whole seconds; its size still tells.
+bool sameVersion(const Version& a, const Version& b) {
+    return compareTimes(a.modified, b.modified) == 0 && a.size == b.size;
+}
+
+// A program by its content (an ELF image or a script with "#!") or by the
+// suite's own rule, a name ending in EXE. A run bit says nothing: a share may
+// show every file as executable.
+bool isProgram(const QString& path, const QString& name) {
+    if (name.endsWith(QStringLiteral("EXE"), Qt::CaseInsensitive)) return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArrayLiteral("\x7f"
+                                     "ELF") ||
+           head.startsWith("#!");
 }
 
 bool isOwnProgram(const QString& name) {
@@ -178,7 +208,7 @@ bool UpdateDirFiles(const QString& sourceFolder, const QString& targetFolder) {
             const QString from = source + QLatin1Char('/') + name;
             const QString to = target + QLatin1Char('/') + name;
             if (IsFile(to)) {
-                if (secondsOf(to) == secondsOf(from)) continue;
+                if (sameVersion(versionOf(from), versionOf(to))) continue;
                 copyOver(from, to);
                 WriteLog(QStringLiteral("UPDATE:") + to);
             } else {
@@ -204,20 +234,23 @@ void UpdateEXE(const QString& updateFolder, const QString& root) {
         for (const QString& name : ordinaryFiles(update)) {
             if (isOwnProgram(name)) continue;
             const QString from = update + QLatin1Char('/') + name;
-            // Linux programs carry no extension: their run bit says what they are
-            const bool program =
-                name.endsWith(QStringLiteral("EXE"), Qt::CaseInsensitive) ||
-                (QFileInfo(from).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
-            const QString to = home + (program ? QStringLiteral("/EXE/") : QStringLiteral("/DAT/")) + name;
-            const qint64 sourceTime = secondsOf(from);
-            const qint64 localTime = IsFile(to) ? secondsOf(to) : 0;
-            if (sourceTime > localTime) {
+            const QString to =
+                home + (isProgram(from, name) ? QStringLiteral("/EXE/") : QStringLiteral("/DAT/")) + name;
+            const Version source = versionOf(from);
+            const Version target = IsFile(to) ? versionOf(to) : Version{};
+            // Only a newer update replaces a local file; at equal times a
+            // different size means the local copy was cut short or written
+            // within the second of its source.
+            const int newer = target.exists ? compareTimes(source.modified, target.modified) : 1;
+            if (newer > 0 || (newer == 0 && source.size != target.size)) {
                 try {
                     copyOver(from, to);
                 } catch (...) {
                     // in use or unreadable: the next update tries again
                 }
             }
+            const qint64 sourceTime = source.modified.tv_sec;
+            const qint64 localTime = target.exists ? target.modified.tv_sec : 0;
             WriteLog(name + QStringLiteral(", UpdateTime:") + timeText(sourceTime) +
                      QStringLiteral(", LocalTime:") +
                      (localTime == 0 ? QStringLiteral("0") : timeText(localTime)));

@@ -12,8 +12,7 @@ class LookupsTest : public SuiteDbTest {
 protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         exec(cn,
              "INSERT INTO Supp (SuppNo, SuppName, taxrate) VALUES ('S01', '大同', 0.05);\n"
              "INSERT INTO Supp (SuppNo, SuppName) VALUES ('A''B', '撇號');\n"

@@ -28,7 +28,7 @@ class PayrollTest : public SuiteDbTest {
 protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         gvCalendar = QStringLiteral("YYYY/MM/DD");
         exec(cn,
              "INSERT INTO PSTAFF (PerNo, WageType, BasWage, AccPay, AddPay, WorkHour, HourPay) VALUES "

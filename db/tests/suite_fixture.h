@@ -24,8 +24,7 @@ protected:
         resetGlobals();
         program::overrideDeveloperBuildForTesting(0);
         DbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
         gvLogFile = install.log() + QStringLiteral("/MTL630.LOG");
         gvIniFile = install.dat() + QStringLiteral("/KVPARAM.INI");

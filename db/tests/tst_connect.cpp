@@ -74,7 +74,7 @@ class ConnectTest : public SuiteDbTest {
 protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         setEndProgramHandler([this](int code) { endCodes.append(code); });
     }
     void TearDown() override {

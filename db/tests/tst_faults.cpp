@@ -31,7 +31,7 @@ class FaultsTest : public SuiteDbTest {
 protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         gvWorkStation = "PC01";
         gvUserID = "U01";
         exec(cn, "INSERT INTO Supp (SuppNo, SuppName) VALUES ('S01', 'A');\n"

@@ -67,8 +67,7 @@ class LiteralsDbTest : public SuiteDbTest {
 protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         exec(cn, "CREATE TABLE Probe (RNo integer primary key, V text)");
     }
     int rows(const QString& table) {

@@ -3,6 +3,9 @@
 #include "db/tests/race.h"
 #include "db/tests/suite_fixture.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -151,6 +154,40 @@ TEST_P(NumberingRaceTest, EightWorkstationsDrawFromAnExistingCounter) {
 
 TEST_P(NumberingRaceTest, EightWorkstationsCreateTheCounterTogether) {
     race(false);
+}
+
+// getNoNext sets the code and group by position after the return value and
+// reads the outputs by name: the shipped server scripts must declare exactly
+// that, each in its own dialect.
+TEST(NumberingScripts, ServerScriptsDeclareTheParametersNumberingSets) {
+    const QString source = qEnvironmentVariable("MTL_SOURCE_DIR");
+    ASSERT_FALSE(source.isEmpty()) << "MTL_SOURCE_DIR names the source tree (ctest sets it)";
+    const QStringList expected{"pNoCode in", "pNoBy in", "pNoStr out", "pNoNext out"};
+    const struct {
+        const char* file;
+        const char* header;  // starts the declaration
+        const char* returns; // the return value numbering skips at position 0
+    } scripts[] = {
+        {"getNoNext.mssql.sql", "CREATE PROCEDURE dbo.getNoNext", "RETURN 0;"},
+        {"getNoNext.oracle.sql", "CREATE OR REPLACE FUNCTION getNoNext (", ") RETURN NUMBER"},
+    };
+    static const QRegularExpression parameter(R"(^\s*@?(\w+)\s+(IN\s+|OUT\s+)?\w+(\(\d+\))?( OUTPUT)?,?$)");
+    for (const auto& s : scripts) {
+        QFile file(source + "/db/schema/" + s.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << s.file;
+        const QString text = QString::fromUtf8(file.readAll());
+        const qsizetype start = text.indexOf(s.header);
+        ASSERT_GE(start, 0) << s.file;
+        EXPECT_TRUE(text.contains(s.returns)) << s.file;
+        QStringList declared;
+        for (const QString& line : text.mid(start).split('\n').mid(1)) {
+            const QRegularExpressionMatch m = parameter.match(line);
+            if (!m.hasMatch()) break;
+            const bool output = m.captured(2).trimmed() == "OUT" || !m.captured(4).isEmpty();
+            declared << m.captured(1) + (output ? " out" : " in");
+        }
+        EXPECT_EQ(declared, expected) << s.file;
+    }
 }
 
 MTL_INSTANTIATE_DB_TEST(NumberingTest);

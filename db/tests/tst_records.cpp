@@ -12,7 +12,7 @@ class RecordsTest : public SuiteDbTest {
 protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         exec(cn, "INSERT INTO CUST (CUSTNO, CustName) VALUES ('00012', 'A');\n"
                  "INSERT INTO CUST (CUSTNO, CustName) VALUES ('O''Neil', 'B');\n"
                  "INSERT INTO CUST (CUSTNO, CustName) VALUES (' C3 ', 'C');\n"

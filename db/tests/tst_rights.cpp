@@ -23,8 +23,7 @@ class RightsTest : public SuiteDbTest {
 protected:
     void SetUp() override {
         SuiteDbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         ASSERT_TRUE(QFile::copy(MTL_KVMSG_FILE, install.exe() + "/KVMSG.MDB"));
         ASSERT_TRUE(InitMsgDB());
         menuCntStr = newDatabase("menu");

@@ -189,7 +189,7 @@ class DatabaseTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         if (HasFatalFailure()) return;
         const QString date = isPostgres() ? "timestamp" : "datetime";
         exec(cn, "CREATE TABLE T (RNo integer primary key, Code varchar(20) not null, Name varchar(40), "

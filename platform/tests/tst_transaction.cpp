@@ -13,7 +13,7 @@ class TransactionTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         exec(cn, "CREATE TABLE t (k integer)");
     }
     int rows() { return cn->execute("SELECT COUNT(*) AS N FROM t")->text("N").toInt(); }

@@ -45,7 +45,7 @@ class PurchaseQueryTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         resetGlobals();
         createDatabase(SchemaKind::Suite, cntStr);
         exec(cn, QString::fromUtf8(kData));

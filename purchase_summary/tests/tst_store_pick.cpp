@@ -43,7 +43,7 @@ class StorePickTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         resetGlobals();
         program::setNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
         gvErrFile = install.log() + "/MTL630.ERR";

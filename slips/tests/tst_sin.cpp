@@ -4,11 +4,53 @@
 #include "platform/text.h"
 #include "platform/transaction.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 using testing_support::SuiteDbTest;
 
 namespace {
+
+// SQLite: runs `between` once, as the statement after the next INSERT starts,
+// on every connection opened while the hook is installed.
+std::function<void()> between;
+bool insertSeen = false;
+
+int onStatement(unsigned, void*, void* statement, void*) {
+    const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (!between || !text) return 0;
+    if (std::strncmp(text, "INSERT", 6) == 0) {
+        insertSeen = true;
+    } else if (insertSeen) {
+        auto run = std::move(between);
+        between = nullptr;
+        run();
+    }
+    return 0;
+}
+
+int hookConnection(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, onStatement, nullptr);
+    return SQLITE_OK;
+}
+
+class StatementHook {
+public:
+    StatementHook() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(hookConnection)); }
+    ~StatementHook() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(hookConnection));
+        between = nullptr;
+        insertSeen = false;
+    }
+};
 
 class SinTest : public SuiteDbTest {
 protected:
@@ -75,6 +117,62 @@ TEST_P(SinTest, InsertsConvertedValuesAndReadsBackTheRecordNumber) {
     EXPECT_EQ(row(r3.RNo.toLongLong())->text("SinNo"), "third");
     EXPECT_NE(r2.RNo, r3.RNo);
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// Another workstation's insert lands after this connection's insert and
+// before it reads the number back, so the newest row is the other's: only
+// the connection's own identity statement still names its own row.
+TEST_P(SinTest, AnInsertInBetweenDoesNotChangeTheNumberReadBack) {
+    auto other = connect(cntStr);
+    const QString theirs = "INSERT INTO Sin (SinNo) VALUES ('between')";
+    SINRec mine = line();
+    mine.SinNo = "mine";
+    bool added = false;
+    if (!isPostgres()) {
+        StatementHook hook;
+        auto own = connect(cntStr);
+        between = [&] { other->execute(theirs); };
+        added = ADD_SIN(mine, own);
+        EXPECT_FALSE(between) << "the hook never ran";
+    } else {
+        // The insert waits in a trigger for a lock another connection holds;
+        // that connection inserts its own row, then lets the insert go on.
+        exec(cn,
+             "CREATE FUNCTION wait_for_other() RETURNS trigger AS $$ BEGIN PERFORM pg_advisory_lock(630); "
+             "PERFORM pg_advisory_unlock(630); RETURN NEW; END $$ LANGUAGE plpgsql");
+        exec(cn, "CREATE TRIGGER sin_waits AFTER INSERT ON Sin FOR EACH ROW WHEN (NEW.SinNo = 'mine') "
+                 "EXECUTE FUNCTION wait_for_other()");
+        std::atomic<int> stage{0}; // 1: lock held, 2: done, -1: failed
+        std::thread workstation([&] {
+            sql::Connection c;
+            try {
+                c.open(cntStr);
+                c.execute("SELECT pg_advisory_lock(630)");
+                stage = 1;
+                const QString waiting = "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid "
+                                        "= 630 AND NOT granted";
+                for (int i = 0; i < 2000 && c.execute(waiting)->text(0) == "0"; ++i)
+                    QThread::msleep(5);
+                c.execute(theirs);
+                c.execute("SELECT pg_advisory_unlock(630)");
+                stage = 2;
+            } catch (...) {
+                stage = -1;
+            }
+            c.close();
+        });
+        while (stage == 0)
+            QThread::msleep(5);
+        added = ADD_SIN(mine, gCnn);
+        workstation.join();
+        EXPECT_EQ(stage, 2);
+    }
+    ASSERT_TRUE(added);
+    EXPECT_EQ(row(mine.RNo.toLongLong())->text("SinNo"), "mine");
+    const long long newest = cn->execute("SELECT MAX(RNo) FROM Sin")->text(0).toLongLong();
+    EXPECT_EQ(cn->execute("SELECT SinNo FROM Sin WHERE RNo = " + QString::number(newest))->text(0),
+              "between");
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_P(SinTest, InsideARolledBackTransactionLeavesNothing) {

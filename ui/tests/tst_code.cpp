@@ -28,7 +28,7 @@ class CodeTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         resetGlobals();
         exec(cn, "CREATE TABLE Supp (SuppNo VARCHAR(10), SuppName VARCHAR(40), Tel VARCHAR(20))");
         exec(cn, "INSERT INTO Supp VALUES ('S001', '大同公司', '02-1')");

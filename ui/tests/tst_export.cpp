@@ -237,7 +237,7 @@ protected:
     void SetUp() override {
         resetGlobals();
         DbTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         gvErrFile = install.log() + QStringLiteral("/MTL630.ERR");
         const QString stamp = isPostgres() ? "timestamp" : "datetime";
         exec(cn, "CREATE TABLE t (RNo integer, Name varchar(20), Amt numeric(14,4), Qty integer, D " + stamp +

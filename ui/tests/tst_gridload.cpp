@@ -20,7 +20,7 @@ class GridLoadTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
+        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
         resetGlobals();
         gvCalendar = "YYYY/MM/DD";
         gvDateSep = "/";

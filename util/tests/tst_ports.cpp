@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,13 +32,16 @@ protected:
         resetGlobals();
         char name[256] = {};
         ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+        // programs the tests start must not hold the port through an inherited descriptor
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
         device_ = QString::fromLocal8Bit(name);
         gvLogFile = dir_.path() + "/MTL630.LOG";
         map("COM2", device_);
         setOddLine();
     }
     void TearDown() override {
-        for (const char* port : {"COM1", "COM2", "COM3", "COM4", "COM9", "LPT1", "PRN"})
+        for (const char* port : {"COM1", "COM2", "COM3", "COM4", "COM9", "LPT1", "PRN", "LockDir"})
             store::DeleteSetting("SYS", "Ports", port);
         ::close(slave_);
         ::close(master_);
@@ -107,6 +112,9 @@ TEST_F(PortTest, ChkPortOpensOnlyPorts) {
 
 TEST_F(PortTest, ChkPortDoesNotTakeThePortAsControllingTerminal) {
     ASSERT_TRUE(ChkPort("COM2"));
+    // the child checks a port nobody else holds open
+    ::close(slave_);
+    slave_ = -1;
     const pid_t child = ::fork();
     if (child == 0) {
         // a new session has no controlling terminal until a terminal is opened without O_NOCTTY
@@ -119,6 +127,65 @@ TEST_F(PortTest, ChkPortDoesNotTakeThePortAsControllingTerminal) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Another program holds the port open, has its lock file, or keeps it in
+// exclusive mode: the port is in use until it lets go. This process's own
+// descriptor (the fixture's) does not count.
+TEST_F(PortTest, ChkPortIsFalseWhileAnotherProgramUsesThePort) {
+    const QString locks = dir_.path() + "/lock";
+    ASSERT_TRUE(QDir().mkpath(locks));
+    store::SaveSetting("SYS", "Ports", "LockDir", locks);
+    const QString lockFile = locks + "/LCK.." + device_.mid(5).replace('/', '_');
+    ASSERT_TRUE(ChkPort("COM2"));
+
+    QProcess holder;
+    holder.start("/bin/sh", {"-c", "exec 3<>\"$1\"; echo ready; exec sleep 30", "sh", device_});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    EXPECT_FALSE(ChkPort("COM2"));
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_TRUE(ChkPort("COM2"));
+
+    QProcess other;
+    other.start("/bin/sleep", {"30"});
+    ASSERT_TRUE(other.waitForStarted());
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const int live = static_cast<int>(other.processId());
+    const struct {
+        const char* what;
+        QByteArray content;
+        bool free;
+    } locksCases[] = {
+        {"another live process, as text", QByteArray::number(live).rightJustified(10) + "\n", false},
+        {"another live process, as a binary int", QByteArray(reinterpret_cast<const char*>(&live), 4), false},
+        {"a process that ended (a stale lock)", QByteArray::number(dead).rightJustified(10) + "\n", true},
+        {"this process", QByteArray::number(::getpid()) + "\n", true},
+        {"no pid at all", "garbage", true},
+    };
+    for (const auto& c : locksCases) {
+        QFile lock(lockFile);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(c.content);
+        lock.close();
+        EXPECT_EQ(ChkPort("COM2"), c.free) << c.what;
+        // a site's path to the port leads to the same lock file
+        const QString alias = dir_.path() + "/ttyAlias";
+        QFile::remove(alias);
+        ASSERT_TRUE(QFile::link(device_, alias));
+        map("COM3", alias);
+        EXPECT_EQ(ChkPort("COM3"), c.free) << c.what << " (through a link)";
+    }
+    QFile::remove(lockFile);
+    other.kill();
+    other.waitForFinished();
+
+    ASSERT_EQ(::ioctl(slave_, TIOCEXCL), 0);
+    EXPECT_FALSE(ChkPort("COM2"));
+    ASSERT_EQ(::ioctl(slave_, TIOCNXCL), 0);
+    EXPECT_TRUE(ChkPort("COM2"));
 }
 
 TEST_F(PortTest, ResetComPortSetsTheSuiteLine) {

@@ -16,8 +16,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testing_support::readAll;
@@ -46,8 +49,13 @@ void put(const QString& path, const QByteArray& bytes, qint64 seconds, long nano
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
-QStringList leftovers(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".update-");
+// Every name in the folder, hidden ones too: a copy must leave nothing behind
+// but its target, whatever a temporary file is called.
+QStringList entries(const QString& folder) {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
 }
 
 class UpdateTest : public ::testing::Test {
@@ -80,13 +88,19 @@ protected:
 };
 
 TEST_F(UpdateTest, UpdateApMirrorsChangedFilesBothWaysAndSecondRunCopiesNothing) {
-    // newer and older updates both replace the local file; equal times keep it even with other content
+    // newer and older updates both replace the local file; so does a time that
+    // differs below the second, or a size at the same time (a copy cut short or
+    // taken while the source was still being written); equal times and sizes keep it
     put(share("EXE/newer"), "new program", kBase + 100, 500000000, 0755);
     put(local("EXE/newer"), "old program", kBase, 0, 0755);
     put(share("EXE/older"), "update copy", kBase - 100);
     put(local("EXE/older"), "local copy, newer", kBase);
     put(share("EXE/same.dll"), "update side", kBase);
-    put(local("EXE/same.dll"), "local side", kBase, 700000000);
+    put(local("EXE/same.dll"), "local side.", kBase, 700000000);
+    put(share("EXE/subsecond"), "later", kBase + 7, 600000000);
+    put(local("EXE/subsecond"), "early", kBase + 7, 300000000);
+    put(share("DAT/grown.log"), "first line\nsecond line", kBase + 2);
+    put(local("DAT/grown.log"), "first line\n", kBase + 2);
     put(share("EXE/added"), "added program", kBase + 5, 0, 0750);
     put(share("EXE/MTL630"), "must not replace the running program", kBase + 9, 0, 0755);
     put(share("EXE/mtl630.EXE"), "nor this", kBase + 9);
@@ -98,7 +112,9 @@ TEST_F(UpdateTest, UpdateApMirrorsChangedFilesBothWaysAndSecondRunCopiesNothing)
 
     EXPECT_EQ(readAll(local("EXE/newer")), "new program");
     EXPECT_EQ(readAll(local("EXE/older")), "update copy");
-    EXPECT_EQ(readAll(local("EXE/same.dll")), "local side");
+    EXPECT_EQ(readAll(local("EXE/same.dll")), "local side.");
+    EXPECT_EQ(readAll(local("EXE/subsecond")), "later");
+    EXPECT_EQ(readAll(local("DAT/grown.log")), "first line\nsecond line");
     EXPECT_EQ(readAll(local("EXE/added")), "added program");
     EXPECT_EQ(readAll(local("DAT/KVPARAM.INI")), "[PARAM]");
     for (const char* skipped : {"EXE/MTL630", "EXE/mtl630.EXE", "EXE/.hidden", "EXE/subfolder"})
@@ -111,9 +127,14 @@ TEST_F(UpdateTest, UpdateApMirrorsChangedFilesBothWaysAndSecondRunCopiesNothing)
     QStringList sorted = trace();
     sorted.sort();
     EXPECT_EQ(sorted, QStringList({"ADDNEW:" + local("DAT/KVPARAM.INI"), "ADDNEW:" + local("EXE/added"),
-                                   "UPDATE:" + local("EXE/newer"), "UPDATE:" + local("EXE/older")}));
+                                   "UPDATE:" + local("DAT/grown.log"), "UPDATE:" + local("EXE/newer"),
+                                   "UPDATE:" + local("EXE/older"), "UPDATE:" + local("EXE/subsecond")}));
     EXPECT_TRUE(boxes.boxes.isEmpty());
-    EXPECT_TRUE(leftovers(local("EXE")).isEmpty());
+    EXPECT_EQ(entries(local("EXE")), QStringList({"added", "newer", "older", "same.dll", "subsecond"}));
+    EXPECT_EQ(entries(local("DAT")), QStringList({"KVPARAM.INI", "grown.log"}));
+    const struct stat subsecond = statOf(local("EXE/subsecond"));
+    EXPECT_EQ(subsecond.st_mtim.tv_sec, kBase + 7);
+    EXPECT_EQ(subsecond.st_mtim.tv_nsec, 600000000);
 
     // a file system with whole-second times keeps only the seconds: not a reason to copy again
     const timespec whole[2] = {{kBase + 100, 0}, {kBase + 100, 0}};
@@ -158,7 +179,7 @@ TEST_F(UpdateTest, UpdateApRefusesFileSystemRoots) {
         {"/", install.root()},
         {"\\", install.root()},
         {"//", install.root()},
-        {"/proc", install.root()},
+        {"/tmp/../..", install.root()},
         {share(), "/"},
         {share(), "\\"},
         {share(), "C:"},
@@ -178,51 +199,118 @@ TEST_F(UpdateTest, UpdateApRefusesFileSystemRoots) {
     EXPECT_TRUE(trace().isEmpty());
 }
 
-TEST_F(UpdateTest, UpdateExeSortsByEndingAndRunBitAndNeverGoesBack) {
+TEST_F(UpdateTest, UpdateExeSortsByContentAndEndingAndNeverGoesBack) {
+    const QByteArray elf = QByteArray("\x7f"
+                                      "ELF",
+                                      4) +
+                           "tool v2";
     put(share("setup.exe"), "setup v2", kBase + 50);
     put(local("EXE/setup.exe"), "setup v1", kBase);
-    put(share("Tool"), "tool v2", kBase + 50, 0, 0755); // a Linux program: no extension, run bit
+    // a share may show every file as executable, or none: the content says what is a program
+    put(share("Tool"), elf, kBase + 50, 0, 0644);
+    put(share("backup"), "#!/bin/sh\nexit 0\n", kBase + 50, 0, 0644);
+    put(share("KVPARAM.INI"), "[PARAM]", kBase + 3, 0, 0755);
+    put(share("notes"), "plain text", kBase + 3, 0, 0777);
     put(share("report.dll"), "report v1", kBase);
     put(local("DAT/report.dll"), "report v2, local and newer", kBase + 60);
-    put(share("KVPARAM.INI"), "[PARAM]", kBase + 3);
     put(share("Label.EXE"), "label printer", kBase + 4);
+    // as old as the local copy but longer: the copy was cut short
+    put(share("rates.txt"), "9600 8 N 1", kBase + 5);
+    put(local("DAT/rates.txt"), "9600", kBase + 5);
+    // newer below the second
+    put(share("codes.txt"), "codes v2", kBase + 5, 900000000);
+    put(local("DAT/codes.txt"), "codes v1", kBase + 5, 100000000);
     put(share("MTL630"), "the running program", kBase + 99, 0, 0755);
     put(share("mtl630.exe"), "the running program", kBase + 99);
 
     UpdateEXE(share() + "/", install.root());
 
     EXPECT_EQ(readAll(local("EXE/setup.exe")), "setup v2");
-    EXPECT_EQ(readAll(local("EXE/Tool")), "tool v2");
+    EXPECT_EQ(readAll(local("EXE/Tool")), elf);
+    EXPECT_EQ(readAll(local("EXE/backup")), "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(readAll(local("EXE/Label.EXE")), "label printer");
     EXPECT_EQ(readAll(local("DAT/report.dll")), "report v2, local and newer");
     EXPECT_EQ(readAll(local("DAT/KVPARAM.INI")), "[PARAM]");
-    for (const char* absent : {"EXE/MTL630", "EXE/mtl630.exe", "DAT/MTL630", "DAT/mtl630.exe", "DAT/Tool",
-                               "EXE/report.dll", "EXE/KVPARAM.INI"})
-        EXPECT_FALSE(QFileInfo::exists(local(absent))) << absent;
+    EXPECT_EQ(readAll(local("DAT/notes")), "plain text");
+    EXPECT_EQ(readAll(local("DAT/rates.txt")), "9600 8 N 1");
+    EXPECT_EQ(readAll(local("DAT/codes.txt")), "codes v2");
+    EXPECT_EQ(entries(local("EXE")), QStringList({"Label.EXE", "Tool", "backup", "setup.exe"}));
+    EXPECT_EQ(entries(local("DAT")),
+              QStringList({"KVPARAM.INI", "codes.txt", "notes", "rates.txt", "report.dll"}));
     EXPECT_EQ(statOf(local("EXE/Tool")).st_mtim.tv_sec, kBase + 50);
+    EXPECT_EQ(statOf(local("DAT/codes.txt")).st_mtim.tv_nsec, 900000000);
 
     QStringList lines = trace();
     lines.sort();
-    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 9) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith("KVPARAM.INI, UpdateTime:")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(", LocalTime:0"));
-    EXPECT_TRUE(lines[2].startsWith("Tool, UpdateTime:"));
-    EXPECT_TRUE(lines[3].startsWith("report.dll, UpdateTime:"));
+    EXPECT_TRUE(lines[2].startsWith("Tool, UpdateTime:")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[7].startsWith("report.dll, UpdateTime:")) << lines[7].toStdString();
     const QString localTime = QDateTime::fromSecsSinceEpoch(kBase + 60).toString("HH:mm:ss");
-    EXPECT_TRUE(lines[3].endsWith(
+    EXPECT_TRUE(lines[7].endsWith(
         ", LocalTime:" +
         QLocale::system().toString(QDateTime::fromSecsSinceEpoch(kBase + 60).date(), QLocale::ShortFormat) +
         " " + localTime))
-        << lines[3].toStdString();
+        << lines[7].toStdString();
 
     // the second run copies nothing, yet writes a line for every file
-    const ino_t setup = statOf(local("EXE/setup.exe")).st_ino;
-    const ino_t tool = statOf(local("EXE/Tool")).st_ino;
+    QList<ino_t> copied;
+    for (const char* file : {"EXE/setup.exe", "EXE/Tool", "DAT/rates.txt", "DAT/codes.txt"})
+        copied << statOf(local(file)).st_ino;
     UpdateEXE(share(), install.root());
-    EXPECT_EQ(statOf(local("EXE/setup.exe")).st_ino, setup);
-    EXPECT_EQ(statOf(local("EXE/Tool")).st_ino, tool);
-    EXPECT_EQ(trace().size(), 10);
+    QList<ino_t> again;
+    for (const char* file : {"EXE/setup.exe", "EXE/Tool", "DAT/rates.txt", "DAT/codes.txt"})
+        again << statOf(local(file)).st_ino;
+    EXPECT_EQ(again, copied);
+    EXPECT_EQ(trace().size(), 18);
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// A share mounted on a folder, and an installation on a volume of its own,
+// are folders like any other. Mounting needs a mount namespace of its own,
+// made in a child process so that the test run's view stays as it was.
+TEST_F(UpdateTest, MountedFoldersAreNoRootDir) {
+    const QString mountedShare = share("mnt");
+    const QString mountedSite = install.root() + "/site";
+    QDir().mkpath(mountedShare);
+    QDir().mkpath(mountedSite);
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto writeFile = [](const char* path, const QByteArray& text) {
+            const int fd = ::open(path, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text.constData(), text.size()) == text.size();
+            if (fd >= 0) ::close(fd);
+            return ok;
+        };
+        if (uid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0) ::_exit(77);
+        } else {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+            writeFile("/proc/self/setgroups", "deny");
+            if (!writeFile("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+                !writeFile("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+                ::_exit(77);
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+        for (const QString& folder : {mountedShare, mountedSite})
+            if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, nullptr) != 0)
+                ::_exit(77);
+        QDir().mkpath(mountedShare + "/DAT");
+        QFile rates(mountedShare + "/DAT/rates.txt");
+        if (!rates.open(QIODevice::WriteOnly) || rates.write("9600") != 4) ::_exit(77);
+        rates.close();
+        UpdateAP(mountedShare, mountedSite);
+        const bool copied = readAll(mountedSite + "/DAT/rates.txt") == "9600";
+        ::_exit(copied && boxes.boxes.isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a mounted folder was refused or not updated";
 }
 
 TEST_F(UpdateTest, RunningProgramKeepsRunningAndTheNextStartUsesTheNewFile) {
@@ -283,7 +371,7 @@ TEST_F(UpdateTest, CopyCutShortLeavesTheOldTargetWhole) {
     }
     EXPECT_EQ(readAll(local("DAT/prices.dat")), "old prices");
     EXPECT_EQ(readAll(local("DAT/big.dat")), "old big");
-    EXPECT_TRUE(leftovers(local("DAT")).isEmpty()) << leftovers(local("DAT")).join(' ').toStdString();
+    EXPECT_EQ(entries(local("DAT")), QStringList({"big.dat", "prices.dat"}));
     ASSERT_EQ(boxes.boxes.size(), 1); // UpdateEXE stays silent
     EXPECT_TRUE(boxes.boxes[0].text.contains("(UpdateDirFiles)"));
     EXPECT_TRUE(boxes.boxes[0].text.contains("61"));

@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         resetGlobals();
         DbTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         menuCnt = newDatabase(QStringLiteral("menu"));
         createDatabase(SchemaKind::Suite, cntStr);
         createDatabase(SchemaKind::Menu, menuCnt);

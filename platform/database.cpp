@@ -743,6 +743,17 @@ Field Recordset::field(int index) const {
     return f;
 }
 
+int Recordset::fieldType(int index) const {
+    if (!d_->open)
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (index < 0 || index >= d_->types.size())
+        throw Failure(
+            kItemNotFound,
+            QStringLiteral(
+                "Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    return d_->types[index];
+}
+
 Field Recordset::field(const QString& name) const {
     if (!d_->open)
         throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));

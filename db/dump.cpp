@@ -7,6 +7,7 @@
 #include "platform/big5.h"
 #include "platform/database.h"
 #include "platform/failure.h"
+#include "platform/field_types.h"
 #include "platform/safefile.h"
 #include "platform/textfile.h"
 
@@ -85,8 +86,8 @@ QList<bool> dateColumns(const QString& table, const QStringList& columns) {
     if (!gCnn) return dates; // the insert reports the closed connection
     auto rs = gCnn->execute(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
                             QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE 1=0"));
-    for (int i = 0; i < rs->fieldCount(); ++i)
-        dates << sql::isDateType(rs->fieldType(i));
+    for (const int type : sql::fieldTypes(*rs))
+        dates << sql::isDateType(type);
     rs->close();
     return dates;
 }

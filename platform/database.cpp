@@ -1,4 +1,5 @@
 #include "platform/database.h"
+#include "platform/field_types.h"
 
 #include "platform/failure.h"
 
@@ -743,17 +744,6 @@ Field Recordset::field(int index) const {
     return f;
 }
 
-int Recordset::fieldType(int index) const {
-    if (!d_->open)
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
-    if (index < 0 || index >= d_->types.size())
-        throw Failure(
-            kItemNotFound,
-            QStringLiteral(
-                "Item cannot be found in the collection corresponding to the requested name or ordinal."));
-    return d_->types[index];
-}
-
 Field Recordset::field(const QString& name) const {
     if (!d_->open)
         throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
@@ -1064,6 +1054,13 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
         *recordsAffected = q.numRowsAffected();
     }
     return rs;
+}
+
+QList<int> fieldTypes(Recordset& rs) {
+    const auto& d = rs.impl();
+    if (!d.open)
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    return d.types;
 }
 
 } // namespace sql

@@ -213,8 +213,6 @@ public:
     Field field(int index) const;
     Field field(const QString& name) const;    // throws Failure when there is no such field
     int fieldIndex(const QString& name) const; // -1 when missing
-    // The field's type code, known at the end of the rows and with none at all.
-    int fieldType(int index) const;
     QVariant value(const QString& name) const { return field(name).value; }
     QVariant value(int index) const { return field(index).value; }
     QString text(const QString& name) const { return field(name).text(); }

@@ -7,12 +7,15 @@
 #include "platform/big5.h"
 #include "platform/database.h"
 #include "platform/failure.h"
+#include "platform/field_types.h"
 #include "platform/safefile.h"
 #include "platform/textfile.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <cmath>
 
 namespace {
 
@@ -39,19 +42,29 @@ QString codePoints(const QString& text) {
     throw Failure(FailNo::Generic, QStringLiteral("第 %1 行: %2").arg(lineNo).arg(what));
 }
 
+const QString kStorageForm = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+
+// A date literal's text in the storage form, so that date ranges compare it
+// as a date on every database.
+QString importDate(const QString& raw, const QString& inner, int lineNo) {
+    const QDateTime dt = literalDateTime(inner);
+    if (inner.contains(QLatin1Char('#')) || !dt.isValid())
+        refuse(lineNo, QStringLiteral("值 %1 不是日期").arg(raw));
+    return dt.toString(kStorageForm);
+}
+
 // One value of an import line as the value to bind: NULL, a number, a text or a date.
-QVariant importValue(const QString& raw, int lineNo) {
+QVariant importValue(const QString& raw, int lineNo, bool dateColumn) {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString v = raw.trimmed();
     if (v.isEmpty()) return QVariant();
-    if (number.match(v).hasMatch()) return v;
-    if (v.size() >= 2 && v.startsWith(QLatin1Char('#')) && v.endsWith(QLatin1Char('#'))) {
-        const QString inner = v.mid(1, v.size() - 2);
-        const QDateTime dt = literalDateTime(inner);
-        if (!inner.contains(QLatin1Char('#')) && dt.isValid())
-            return dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        refuse(lineNo, QStringLiteral("值 %1 不是日期").arg(raw));
+    if (number.match(v).hasMatch()) {
+        // SQLite would store it as infinity, other databases refuse it
+        if (!std::isfinite(v.toDouble())) refuse(lineNo, QStringLiteral("值 %1 超出數字的範圍").arg(raw));
+        return v;
     }
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('#')) && v.endsWith(QLatin1Char('#')))
+        return importDate(raw, v.mid(1, v.size() - 2), lineNo);
     if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\''))) {
         const QString inner = v.mid(1, v.size() - 2);
         // Inside a text literal every apostrophe comes doubled.
@@ -61,9 +74,22 @@ QVariant importValue(const QString& raw, int lineNo) {
             refuse(lineNo, QStringLiteral("值 %1 的單引號未成對").arg(raw));
         QString text = inner;
         text.replace(QStringLiteral("''"), QStringLiteral("'"));
+        if (dateColumn) return importDate(raw, text, lineNo);
         return text;
     }
     refuse(lineNo, QStringLiteral("值 %1 不是數字、'文字' 或 #日期#").arg(raw));
+}
+
+// Which of the table's columns hold dates, by their declared types.
+QList<bool> dateColumns(const QString& table, const QStringList& columns) {
+    QList<bool> dates;
+    if (!gCnn) return dates; // the insert reports the closed connection
+    auto rs = gCnn->execute(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
+                            QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE 1=0"));
+    for (const int type : sql::fieldTypes(*rs))
+        dates << sql::isDateType(type);
+    rs->close();
+    return dates;
 }
 
 } // namespace
@@ -122,12 +148,17 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
     }
 }
 
-QStringList importLines(const QString& content) {
-    QStringList lines = content.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+QList<QByteArray> importLines(const QByteArray& content) {
+    QList<QByteArray> lines = content.split('\n');
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast(); // the end of the last line
     return lines;
+}
+
+QString importText(const QByteArray& line, int lineNo) {
+    if (!big5::isBig5(line)) refuse(lineNo, QStringLiteral("含有不是 Big5 的位元組"));
+    return big5::decode(line);
 }
 
 QStringList importColumns(const QString& header) {
@@ -141,24 +172,25 @@ QStringList importColumns(const QString& header) {
     return columns;
 }
 
-QVariantList importRow(const QString& line, int lineNo, qsizetype columnCount) {
+QVariantList importRow(const QString& line, int lineNo, qsizetype columnCount,
+                       const QList<bool>& dateColumns) {
     const QStringList values = line.split(QLatin1Char(','));
     if (values.size() != columnCount)
         refuse(lineNo, QStringLiteral("有 %1 個值, 欄位有 %2 個").arg(values.size()).arg(columnCount));
     QVariantList row;
-    for (const QString& v : values)
-        row << importValue(v, lineNo);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        row << importValue(values[i], lineNo, i < dateColumns.size() && dateColumns[i]);
     return row;
 }
 
 bool LoadTextToDB(const QString& fileName, const QString& table, long& rowCount) {
     try {
-        const QString content = textfile::read(fileName);
-        const QStringList lines = importLines(content);
+        const QList<QByteArray> lines = importLines(textfile::readBytes(fileName));
         if (lines.isEmpty())
             throw Failure(FailNo::Generic, QStringLiteral("檔案 %1 沒有欄位名稱列").arg(fileName));
 
-        const QStringList columns = importColumns(lines.first());
+        const QStringList columns = importColumns(importText(lines.first(), 1));
+        const QList<bool> dates = dateColumns(table, columns);
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
@@ -177,8 +209,9 @@ bool LoadTextToDB(const QString& fileName, const QString& table, long& rowCount)
         long count = 0;
         for (qsizetype n = 1; n < lines.size(); ++n) {
             const int lineNo = static_cast<int>(n + 1);
-            if (lines[n].trimmed().isEmpty()) continue; // inserts nothing
-            const QVariantList row = importRow(lines[n], lineNo, columns.size());
+            const QString line = importText(lines[n], lineNo);
+            if (line.trimmed().isEmpty()) continue; // inserts nothing
+            const QVariantList row = importRow(line, lineNo, columns.size(), dates);
             for (qsizetype i = 0; i < row.size(); ++i)
                 insert.setParameterValue(static_cast<int>(i), row[i]);
             try {

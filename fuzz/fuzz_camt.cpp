@@ -5,13 +5,14 @@
 // amount's whole units (fractions dropped); the usual form never writes two
 // 零 in a row nor 零 before 萬, 億 or the end, and no 萬 right after 億; the
 // full form is numeral and unit in turn, one numeral per digit. A negative
-// amount or a larger one gives "" and one box. The text form gives what the
-// number it reads gives, or "" and one box when it reads none.
+// amount or a larger one gives "" and one box. The text form gives what its
+// exact whole part gives (its digits before the point, the exponent applied,
+// never a rounded number), or "" and one box when that is negative or has 13
+// digits or more.
 #include "fuzz/harness.h"
 
 #include "business/camt.h"
 #include "platform/decimal.h"
-#include "platform/failure.h"
 
 #include <cstring>
 
@@ -87,20 +88,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const QString typed = fuzz::text(data + 1, size - 1);
-    Decimal4 value;
-    bool reads = true;
-    try {
-        value = Decimal4::fromText(typed);
-    } catch (const Failure&) {
-        reads = false;
+    // the whole part of the exact value, worked out here digit by digit
+    const LeadingNumber n = leadingNumber(typed);
+    bool fits = !(n.negative && !n.isZero());
+    std::int64_t whole = 0;
+    const qint64 wholeDigits = n.digits.size() + n.exponent;
+    if (fits && !n.isZero() && wholeDigits > 0) {
+        fits = wholeDigits <= 12;
+        for (qint64 i = 0; fits && i < wholeDigits; ++i)
+            whole = whole * 10 + (i < n.digits.size() ? n.digits[i].unicode() - u'0' : 0);
     }
     const int boxes = fuzz::boxesShown();
     const QString text = CAMT(typed, full);
-    if (!reads) {
+    if (!fits) {
         FUZZ_CHECK(text.isEmpty() && fuzz::boxesShown() == boxes + 1, typed);
         return 0;
     }
-    const int boxesBefore = fuzz::boxesShown();
-    FUZZ_CHECK(CAMT(value, full) == text && fuzz::boxesShown() - boxesBefore == boxesBefore - boxes, typed);
+    FUZZ_CHECK(fuzz::boxesShown() == boxes, typed + text);
+    FUZZ_CHECK(CAMT(Decimal4::fromUnits(whole * Decimal4::kScale), full) == text, typed + text);
+    FUZZ_CHECK(fuzz::boxesShown() == boxes, typed + text);
     return 0;
 }

@@ -5,12 +5,11 @@
 // point whose integer and decimal positions fit those the pattern offers (its
 // commas offer none); with a pattern of only "#", "0", "," and one "." (no
 // comma after it), an accepted number's formatted text, commas taken out,
-// reads back as the number; a box (the failure report) comes only for a number too large for an
-// amount or a pattern FormatNumber cannot apply, and then the result is 1.
+// reads back as exactly the number, however many digits it has; no box (the
+// failure report) ever comes, as nothing in the check can fail.
 #include "fuzz/harness.h"
 
 #include "platform/decimal.h"
-#include "platform/failure.h"
 #include "util/numeric.h"
 
 #include <QRegularExpression>
@@ -23,14 +22,15 @@ std::pair<qsizetype, qsizetype> positions(const QString& s) {
     return dot < 0 ? std::pair<qsizetype, qsizetype>{s.size(), 0} : std::pair{dot, s.size() - dot - 1};
 }
 
-// Whether FormatNumber can apply the pattern to the number at all.
-bool formats(const QString& number, const QString& pattern) {
-    try {
-        FormatNumber(Decimal4::fromText(number), pattern);
-        return true;
-    } catch (const Failure&) {
-        return false;
+// The exact value of a number text, trailing zeros of its digits moved into
+// the exponent, so that equal values compare equal.
+LeadingNumber exactly(const QString& text) {
+    LeadingNumber n = leadingNumber(text);
+    while (n.digits.size() > 1 && n.digits.endsWith(QLatin1Char('0'))) {
+        n.digits.chop(1);
+        ++n.exponent;
     }
+    return n;
 }
 
 } // namespace
@@ -62,10 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool onlySignAndPoints = !n.contains(QRegularExpression(QStringLiteral("[0-9]")));
     const QString value = onlySignAndPoints ? QStringLiteral("0") : n;
-    if (boxed) {
-        FUZZ_CHECK(r == 1 && !formats(value, p), ctx);
-        return 0;
-    }
+    FUZZ_CHECK(!boxed, ctx);
     if (r == 1) return 0;
 
     FUZZ_CHECK(value.count(QLatin1Char('.')) <= 1 && !p.isEmpty(), ctx);
@@ -77,10 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (a comma after the point counts as a decimal position but holds no digit)
     static const QRegularExpression digitPattern(QStringLiteral("^[#0,]*(\\.[#0]*)?$"));
     if (digitPattern.match(p).hasMatch()) {
-        const Decimal4 read = formatted.isEmpty()
-                                  ? Decimal4()
-                                  : Decimal4::fromText(QString(formatted).remove(QLatin1Char(',')));
-        FUZZ_CHECK(read == Decimal4::fromText(value), ctx + QStringLiteral(" formatted as ") + formatted);
+        const LeadingNumber read = exactly(QString(formatted).remove(QLatin1Char(',')));
+        const LeadingNumber typed = exactly(value);
+        FUZZ_CHECK(read.negative == typed.negative && read.digits == typed.digits &&
+                       read.exponent == typed.exponent,
+                   ctx + QStringLiteral(" formatted as ") + formatted);
     }
     return 0;
 }

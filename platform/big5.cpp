@@ -33,6 +33,20 @@ QString decode(const QByteArray& bytes) {
     return dec.decode(bytes);
 }
 
+bool isBig5(const QByteArray& bytes) {
+    // The decoder reports bad pairs but passes the single bytes 80 and FF
+    // (as U+0080 and U+F8F8), which start no character of Big5.
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) continue;
+        if (b == 0x80 || b == 0xFF) return false;
+        ++i; // the trail byte, judged by the decoder
+    }
+    QStringDecoder dec(kCodec, QStringConverter::Flag::Stateless);
+    const QString text = dec.decode(bytes);
+    return !dec.hasError() && !text.contains(QChar::ReplacementCharacter);
+}
+
 qsizetype byteLength(const QString& text) {
     return encode(text).size();
 }

@@ -11,6 +11,10 @@ QByteArray encode(const QString& text);
 // Characters code page 950 cannot hold, in order of appearance, each once.
 QString unencodable(const QString& text);
 QString decode(const QByteArray& bytes);
+// Whether every byte belongs to a character of code page 950: ASCII, or a lead
+// byte 81-FE with a trail byte that together name a character. decode() turns
+// anything else into U+FFFD or a stand-in such as U+F8F8 without a word.
+bool isBig5(const QByteArray& bytes);
 
 // Length of the text in Big5 bytes.
 qsizetype byteLength(const QString& text);

@@ -1,4 +1,5 @@
 #include "platform/database.h"
+#include "platform/field_types.h"
 
 #include "platform/failure.h"
 
@@ -1053,6 +1054,13 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
         *recordsAffected = q.numRowsAffected();
     }
     return rs;
+}
+
+QList<int> fieldTypes(Recordset& rs) {
+    const auto& d = rs.impl();
+    if (!d.open)
+        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    return d.types;
 }
 
 } // namespace sql

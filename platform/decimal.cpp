@@ -93,6 +93,35 @@ Pattern parsePattern(const QString& section) {
     return p;
 }
 
+// The number in the pattern's form. Its digits are already rounded to the
+// pattern's places: intDigits most significant first without leading zeros
+// (empty for 0), decDigits at most maxDec places (missing places are zeros).
+QString writePattern(const Pattern& p, bool negative, QStringView intDigits, QStringView decDigits) {
+    const qsizetype nInt = intDigits.size();
+    const qsizetype intWidth = std::max<qsizetype>(nInt, p.minInt);
+    auto decAt = [&](qsizetype i) { return i < decDigits.size() ? decDigits[i] : QChar(u'0'); };
+    qsizetype decWidth = p.maxDec;
+    while (decWidth > p.minDec && decAt(decWidth - 1) == u'0')
+        --decWidth;
+
+    QString out;
+    out.reserve(1 + p.prefix.size() + intWidth * 4 / 3 + 1 + decWidth + p.suffix.size());
+    if (negative) out += QLatin1Char('-');
+    out += p.prefix;
+    for (qsizetype i = 0; i < intWidth; ++i) {
+        if (p.grouping && i > 0 && (intWidth - i) % 3 == 0) out += QLatin1Char(',');
+        const qsizetype fromLeft = i - (intWidth - nInt);
+        out += fromLeft >= 0 ? intDigits[fromLeft] : QChar(u'0');
+    }
+    if (p.point && (decWidth > 0 || p.maxDec == 0)) {
+        out += QLatin1Char('.');
+        for (qsizetype i = 0; i < decWidth; ++i)
+            out += decAt(i);
+    }
+    out += p.suffix;
+    return out;
+}
+
 QString applyPattern(i128 units, const Pattern& p, bool withSign) {
     // A Decimal4 has no digit past the fourth place: longer patterns only add
     // zeros, and computing with their full width would overflow.
@@ -101,47 +130,44 @@ QString applyPattern(i128 units, const Pattern& p, bool withSign) {
     i128 pow = 1;
     for (int i = 0; i < exact; ++i)
         pow *= 10;
-    // The text is written once, in place: amounts fill grids by the ten thousand.
-    // integer digits, least significant first (an i128 has at most 39)
+    // The digits are written into buffers, not texts: amounts fill grids by the
+    // ten thousand. An i128 has at most 39 integer digits.
     char16_t intDigits[40];
     int nInt = 0;
-    for (i128 v = scaled / pow;;) {
-        intDigits[nInt++] = char16_t(u'0' + int(v % 10));
-        v /= 10;
-        if (v == 0) break;
-    }
-    if (nInt == 1 && intDigits[0] == u'0' && p.minInt == 0) nInt = 0;
-    const int intWidth = std::max(nInt, p.minInt);
-    // the exact decimal places, then the zeros a longer pattern adds, cut back
-    // to the places the pattern always shows
+    for (i128 v = scaled / pow; v != 0; v /= 10)
+        intDigits[39 - nInt++] = char16_t(u'0' + int(v % 10));
     char16_t decDigits[4];
     i128 fraction = scaled % pow;
     for (int i = exact - 1; i >= 0; --i) {
         decDigits[i] = char16_t(u'0' + int(fraction % 10));
         fraction /= 10;
     }
-    auto decAt = [&](int i) { return i < exact ? decDigits[i] : u'0'; };
-    int decWidth = p.maxDec;
-    while (decWidth > p.minDec && decAt(decWidth - 1) == u'0')
-        --decWidth;
-    const bool negative = withSign && scaled != 0 && units < 0;
+    return writePattern(p, withSign && scaled != 0 && units < 0, QStringView(intDigits + 40 - nInt, nInt),
+                        QStringView(decDigits, exact));
+}
 
-    QString out;
-    out.reserve(1 + p.prefix.size() + intWidth * 4 / 3 + 1 + decWidth + p.suffix.size());
-    if (negative) out += QLatin1Char('-');
-    out += p.prefix;
-    for (int i = 0; i < intWidth; ++i) {
-        if (p.grouping && i > 0 && (intWidth - i) % 3 == 0) out += QLatin1Char(',');
-        const int fromRight = intWidth - 1 - i;
-        out += QChar(fromRight < nInt ? intDigits[fromRight] : u'0');
+// The digits of a plain number text rounded once to maxDec places, half away
+// from zero; a carry past the first digit adds one.
+void roundDigits(QString& intDigits, QString& decDigits, int maxDec) {
+    if (decDigits.size() <= maxDec) return;
+    const bool up = decDigits[maxDec] >= u'5';
+    decDigits.truncate(maxDec);
+    if (!up) return;
+    for (qsizetype i = decDigits.size() - 1; i >= 0; --i) {
+        if (decDigits[i] != u'9') {
+            decDigits[i] = QChar(decDigits[i].unicode() + 1);
+            return;
+        }
+        decDigits[i] = u'0';
     }
-    if (p.point && (decWidth > 0 || p.maxDec == 0)) {
-        out += QLatin1Char('.');
-        for (int i = 0; i < decWidth; ++i)
-            out += QChar(decAt(i));
+    for (qsizetype i = intDigits.size() - 1; i >= 0; --i) {
+        if (intDigits[i] != u'9') {
+            intDigits[i] = QChar(intDigits[i].unicode() + 1);
+            return;
+        }
+        intDigits[i] = u'0';
     }
-    out += p.suffix;
-    return out;
+    intDigits.prepend(u'1');
 }
 
 } // namespace
@@ -196,25 +222,24 @@ bool readPlainDecimal(const QString& text, Decimal4& out) {
 
 } // namespace
 
-Decimal4 Decimal4::fromText(const QString& text) {
-    if (Decimal4 quick; readPlainDecimal(text, quick)) return quick;
-    // The leading number as the suite reads it: blanks are passed over, a sign
-    // may stand first, digits with at most one point, an optional exponent.
-    bool negative = false, seenDigit = false, seenPoint = false, seenSign = false;
+LeadingNumber leadingNumber(const QString& text) {
+    // Blanks are passed over, a sign may stand first, digits with at most one
+    // point, an optional exponent.
+    LeadingNumber n;
+    bool seenDigit = false, seenPoint = false, seenSign = false;
     QString mantissa;
     qint64 fractionDigits = 0;
     qint64 exponent = 0;
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) continue;
         if (c.unicode() >= '0' && c.unicode() <= '9') {
-            mantissa += c;
+            if (!mantissa.isEmpty() || c != QLatin1Char('0')) mantissa += c;
             seenDigit = true;
             if (seenPoint) ++fractionDigits;
         } else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && !seenSign && !seenDigit &&
                    !seenPoint) {
-            negative = c == QLatin1Char('-');
+            n.negative = c == QLatin1Char('-');
             seenSign = true;
         } else if (c == QLatin1Char('.') && !seenPoint) {
             seenPoint = true;
@@ -240,12 +265,19 @@ Decimal4 Decimal4::fromText(const QString& text) {
             break;
         }
     }
-    if (!seenDigit) return {};
-    // value = mantissa * 10^(exponent - fractionDigits); we want units = value * 10^4
-    const qint64 shift = exponent - fractionDigits + 4;
-    while (mantissa.size() > 1 && mantissa.startsWith(QLatin1Char('0')))
-        mantissa.remove(0, 1);
-    if (mantissa == QLatin1String("0")) return {}; // zero, whatever the exponent
+    if (mantissa.isEmpty()) return {}; // zero, whatever the sign and exponent
+    n.digits = mantissa;
+    n.exponent = exponent - fractionDigits;
+    return n;
+}
+
+Decimal4 Decimal4::fromText(const QString& text) {
+    if (Decimal4 quick; readPlainDecimal(text, quick)) return quick;
+    const LeadingNumber n = leadingNumber(text);
+    if (n.isZero()) return {};
+    const QString& mantissa = n.digits;
+    // value = mantissa * 10^exponent; we want units = value * 10^4
+    const qint64 shift = n.exponent + 4;
     i128 v = 0;
     if (shift >= 0) {
         for (const QChar c : mantissa) {
@@ -272,7 +304,7 @@ Decimal4 Decimal4::fromText(const QString& text) {
             restNonZero = restNonZero || dropped[k] != QLatin1Char('0');
         if (firstDropped > 5 || (firstDropped == 5 && (restNonZero || (v % 2) == 1))) ++v;
     }
-    return fromUnits(checked(negative ? -v : v));
+    return fromUnits(checked(n.negative ? -v : v));
 }
 
 Decimal4 Decimal4::fromDouble(double value) {
@@ -330,7 +362,41 @@ QString FormatNumber(Decimal4 value, const QString& format) {
 
 QString FormatNumber(double value, const QString& format) {
     if (format.isEmpty()) return plainNumber(value);
-    return FormatNumber(Decimal4::fromText(plainNumber(value)), format);
+    // from the double's text, so that its digits past the fourth place are
+    // rounded once, by the pattern
+    return formatNumberText(plainNumber(value), format);
+}
+
+QString formatNumberText(const QString& number, const QString& format) {
+    qsizetype i = 0;
+    const bool negative = i < number.size() && number[i] == QLatin1Char('-');
+    if (i < number.size() && (number[i] == QLatin1Char('-') || number[i] == QLatin1Char('+'))) ++i;
+    QString intDigits, decDigits;
+    auto isDigit = [&](qsizetype k) { return k < number.size() && number[k] >= u'0' && number[k] <= u'9'; };
+    for (; isDigit(i); ++i)
+        if (!intDigits.isEmpty() || number[i] != u'0') intDigits += number[i];
+    if (i < number.size() && number[i] == QLatin1Char('.'))
+        for (++i; isDigit(i); ++i)
+            decDigits += number[i];
+    auto nonZero = [](const QString& digits) {
+        return std::any_of(digits.begin(), digits.end(), [](QChar c) { return c != u'0'; });
+    };
+    const bool belowZero = negative && (nonZero(intDigits) || nonZero(decDigits));
+    if (format.isEmpty()) {
+        while (decDigits.endsWith(QLatin1Char('0')))
+            decDigits.chop(1);
+        return (belowZero ? QStringLiteral("-") : QString()) +
+               (intDigits.isEmpty() ? QStringLiteral("0") : intDigits) +
+               (decDigits.isEmpty() ? QString() : QLatin1Char('.') + decDigits);
+    }
+    const qsizetype semi = format.indexOf(QLatin1Char(';'));
+    const bool ownSection = semi >= 0 && belowZero;
+    const Pattern p = parsePattern(ownSection  ? format.mid(semi + 1)
+                                   : semi >= 0 ? format.left(semi)
+                                               : format);
+    roundDigits(intDigits, decDigits, p.maxDec);
+    const bool shownBelowZero = !ownSection && belowZero && (nonZero(intDigits) || nonZero(decDigits));
+    return writePattern(p, shownBelowZero, intDigits, decDigits);
 }
 
 QString plainNumber(double value) {

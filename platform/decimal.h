@@ -47,12 +47,29 @@ private:
     std::int64_t units_ = 0;
 };
 
+// The leading number of a text exactly as written, read as Decimal4::fromText
+// reads it (blanks passed over, a sign, digits with at most one point, an
+// optional exponent): the value is digits times ten to the power exponent.
+// digits has no leading zero; it is "0" when the value is zero or the text
+// holds no number.
+struct LeadingNumber {
+    bool negative = false;
+    QString digits = QStringLiteral("0");
+    qint64 exponent = 0;
+    bool isZero() const { return digits == QLatin1String("0"); }
+};
+LeadingNumber leadingNumber(const QString& text);
+
 // Number formats of the suite: "#,##0.00", "#,##0", "0.00", "#,##0.##" and the
 // like, with literal text before or after and an optional second section
 // (after ";") for negative numbers. An empty format gives the plain number text.
 // Rounding is half away from zero.
 QString FormatNumber(Decimal4 value, const QString& format);
 QString FormatNumber(double value, const QString& format);
+// A number typed or written as plain text (a sign, digits and at most one
+// point; reading stops at any other character) in a number format, rounded
+// once from its exact value: no limit on its digits or decimals.
+QString formatNumberText(const QString& number, const QString& format);
 
 // The plain number text of a double: up to 15 significant digits, no exponent,
 // no trailing zeros.

@@ -40,15 +40,15 @@ int IdCkNum(const QString& number, const QString& pattern, QString& formatted) {
         if (num.isEmpty() || pat.isEmpty()) return 1;
         // A second point makes no number: the text is refused before it is formatted.
         if (num.count(QLatin1Char('.')) > 1) return 1;
-        const Decimal4 value = Decimal4::fromText(num);
-        formatted = FormatNumber(value, pat);
+        // from the text as typed: every digit counts, rounded once by the pattern
+        formatted = formatNumberText(num, pat);
         const Positions have = split(num);
         Positions offer = split(pat);
         offer.integer -= pat.count(QLatin1Char(','));
         if (have.integer <= 0 && have.decimal <= 0) return 1;
         if (offer.integer <= 0 && offer.decimal <= 0) return 1;
         if (have.integer > offer.integer || have.decimal > offer.decimal) return 1;
-        formatted = FormatNumber(value, pat);
+        formatted = formatNumberText(num, pat);
         return 0;
     } catch (...) {
         WriteErr(QStringLiteral("IdCkNum"));

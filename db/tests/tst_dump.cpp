@@ -23,6 +23,11 @@ class DumpTest : public SuiteDbTest {
 protected:
     QString path(const QString& name) { return install.dat() + "/" + name; }
     void write(const QString& name, const QString& text) { textfile::write(path(name), text); }
+    void writeBytes(const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
     QStringList stkRows() {
         QStringList out;
         for (auto rs = cn->execute("SELECT STKNo, STKName, buyprice, FileDate FROM STK ORDER BY RNo");
@@ -110,11 +115,21 @@ TEST_P(DumpTest, RefusesWhatIsNoLiteral) {
         {"StkNo,FileDate\n'A',#yesterday#\n", "#yesterday#"},
         {"StkNo,StkName\n'A'\n", "第 2 行"},
         {"StkNo,\"StkName) VALUES ('x','y'); --\"\n'A','B'\n", "第 1 行"},
+        // a text in a date column must be a date, as #...# must
+        {"StkNo,FileDate\n'A','soon'\n", "'soon'"},
+        // no double holds it: SQLite would keep infinity
+        {"StkNo,buyprice\n'A',1e309\n", "1e309"},
+        {"StkNo,buyprice\n'A',-1E+400\n", "-1E+400"},
+        // bytes that are not Big5 (a lone FF or 80, a lead byte with no trail)
+        {"StkNo,StkName\n'A','\xff'\n", "第 2 行"},
+        {"StkNo,StkName\n'A','\xa4\x40'\n'B','\xa4'\n", "第 3 行"},
+        {"StkNo,StkName\n'A','x\x80'\n", "第 2 行"},
+        {"StkNo,St\xffkName\n'A','x'\n", "第 1 行"},
     };
     int n = 0;
     for (const auto& c : cases) {
         exec(cn, "DELETE FROM STK");
-        write("bad.csv", c.file);
+        writeBytes("bad.csv", c.file);
         long count = -1;
         boxes.clear();
         EXPECT_FALSE(LoadTextToDB(path("bad.csv"), "STK", count)) << c.file;
@@ -128,6 +143,31 @@ TEST_P(DumpTest, RefusesWhatIsNoLiteral) {
     EXPECT_EQ(errorRecords("LoadTextToDB"), n);
     long unused = 0;
     EXPECT_FALSE(LoadTextToDB(path("missing.csv"), "STK", unused));
+}
+
+// A date in apostrophes and one between "#" both reach a date column as dates,
+// so that a date range finds them alike on every database.
+TEST_P(DumpTest, DatesInEitherFormAreStoredAsDates) {
+    write("dates.csv", "StkNo,FileDate\n"
+                       "'A01','2024/01/05'\n"
+                       "'A02',#2024/01/05#\n"
+                       "'A03','2024/1/5 23:59:59'\n"
+                       "'A04',#2024/01/04 23:59:59#\n"
+                       "'A05','2024/01/06'\n");
+    long count = -1;
+    ASSERT_TRUE(LoadTextToDB(path("dates.csv"), "STK", count)) << boxes.lastText().toStdString();
+    EXPECT_EQ(count, 5);
+    QStringList found;
+    for (auto rs = cn->execute("SELECT STKNo FROM STK WHERE FileDate >= '2024/01/05 00:00:00' AND "
+                               "FileDate < '2024/01/06 00:00:00' ORDER BY STKNo");
+         !rs->eof(); rs->moveNext())
+        found << rs->text(0);
+    EXPECT_EQ(found, QStringList({"A01", "A02", "A03"}));
+    // a text column takes the same text as it stands
+    exec(cn, "DELETE FROM STK");
+    write("text.csv", "StkNo,StkName\n'A01','2024/01/05'\n");
+    ASSERT_TRUE(LoadTextToDB(path("text.csv"), "STK", count));
+    EXPECT_EQ(stkRows(), QStringList{"A01|2024/01/05|NULL|NULL"});
 }
 
 // A dump that cannot be finished (the disk fills up, the file-size limit is

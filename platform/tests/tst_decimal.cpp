@@ -138,9 +138,44 @@ TEST(NumberFormats, PatternsOfTheSuite) {
         {"922337203685477.5807", "#,##0.0000", "922,337,203,685,477.5807"},
         {"-922337203685477.5808", "#,##0.00", "-922,337,203,685,477.58"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(FormatNumber(Decimal4::fromText(c.value), c.format), QString(c.expected))
             << c.value << " " << c.format;
+        // where four places hold every digit, the text gives what the fixed point gives
+        if (QString(c.value).section('.', 1).size() <= 4)
+            EXPECT_EQ(formatNumberText(c.value, c.format), QString(c.expected)) << c.value << " " << c.format;
+    }
+}
+
+// Typed texts and doubles keep every digit until the pattern rounds them, once,
+// half away from zero: no four-place rounding (halves to even) before it, and
+// no limit on the digits.
+TEST(NumberFormats, PlainTextsRoundedOnceFromEveryDigit) {
+    const struct {
+        const char* value;
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"1.00005", "0.00000", "1.00005"},
+        {"1.00005", "0.0000", "1.0001"},
+        {"0.00005", "0.0000", "0.0001"},
+        {"0.0000001", "0.0000000", "0.0000001"},
+        {"1.0049999", "0.00", "1.00"},
+        {"-1.0050000001", "0.00", "-1.01"},
+        {"0.99999", "0", "1"},
+        {"-0.0000001", "0.00", "0.00"},
+        {"-0.0000001", "0.00;(0.00)", "(0.00)"},
+        {"999999999999999", "#,###,###,###,###,##0", "999,999,999,999,999"},
+        {"99999999999999999999.995", "#,##0.00", "100,000,000,000,000,000,000.00"},
+        {"+007.50", "", "7.5"},
+        {"-0.000", "", "0"},
+        {"12abc", "0.0", "12.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatNumberText(c.value, c.format), QString(c.expected)) << c.value << " " << c.format;
+    EXPECT_EQ(FormatNumber(1.00005, "0.0000"), "1.0001");
+    EXPECT_EQ(FormatNumber(0.00005, "0.00000"), "0.00005");
+    EXPECT_EQ(FormatNumber(1e18, "#,##0"), "1,000,000,000,000,000,000");
 }
 
 TEST(NumberFormats, DoublesThroughTheirPlainText) {

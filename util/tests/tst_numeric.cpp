@@ -61,11 +61,31 @@ TEST_F(NumericTest, AcceptsWhatFitsThePattern) {
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
-TEST_F(NumericTest, APatternThatCannotBeAppliedIsReported) {
-    QString formatted;
-    EXPECT_EQ(IdCkNum("99999999999999999999", "####################", formatted), 1);
-    EXPECT_EQ(formatted, "");
-    EXPECT_EQ(boxes.boxes.size(), 1);
+// Neither digits nor decimals are limited: the text is formatted from every
+// digit it holds, rounded once by the pattern, half away from zero.
+TEST_F(NumericTest, EveryDigitOfTheTextCounts) {
+    struct Case {
+        const char* number;
+        const char* pattern;
+        int result;
+        const char* formatted;
+    } cases[] = {
+        {"1.00005", "0.00000", 0, "1.00005"},
+        {"0.0000001", "0.0000000", 0, "0.0000001"},
+        {"999999999999999", "#,###,###,###,###,##0", 0, "999,999,999,999,999"},
+        {"99999999999999999999", "####################", 0, "99999999999999999999"},
+        {"1.0049999", "0.00", 1, "1.00"},
+        {"-1.005", "#0.00", 1, "-1.01"},
+        {"0.9999995", "0.000000", 1, "1.000000"},
+        {"123456789012345678901234567890.123456789", "0.000000000", 1,
+         "123456789012345678901234567890.123456789"},
+    };
+    for (const auto& c : cases) {
+        QString formatted;
+        EXPECT_EQ(IdCkNum(c.number, c.pattern, formatted), c.result) << c.number << " / " << c.pattern;
+        EXPECT_EQ(formatted, QString::fromUtf8(c.formatted)) << c.number << " / " << c.pattern;
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 // Random texts of the characters that matter: never a crash, always 0 or 1,

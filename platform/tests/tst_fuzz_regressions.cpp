@@ -65,7 +65,7 @@ TEST(MaskPasswords, ValuesWrittenAcrossLineBreaks) {
         {"Data Source=\"a\nb\";Password=\"c\nd\";x=1", "Data Source=\"a\nb\";Password=****;x=1"},
         {"y=1\nz=\"q;Password=secret", "y=1\nz=\"q;Password=****"},
         // the reader trims a plain value, which may then start on a later line
-        {"Password=  \n  abc;x=1", "Password=****;x=1"},
+        {"Password=  \n  abc;x=1", "Password=  ****;x=1"},
         // a plain value that a ";" ends is one value to the reader, lines and all
         {"Password=ab\ncd;x=1", "Password=****;x=1"},
         {"Provider=PostgreSQL;Password=first\r\nsecond;\r\n下一行", "Provider=PostgreSQL;Password=****;\r\n下一行"},

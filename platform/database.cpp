@@ -550,8 +550,10 @@ void Connection::commitTrans() {
         const QString why = lostTransaction_;
         lostTransaction_.clear();
         raise(Error{FailNo::RecordLocked,
-                    QStringLiteral("交易已因等候其他工作站鎖定的記錄逾時而取消 [%1]").arg(why), providerName_,
-                    {}, 0});
+                    QStringLiteral("交易已因等候其他工作站鎖定的記錄逾時而取消 [%1]").arg(why),
+                    providerName_,
+                    {},
+                    0});
     }
     if (!db.commit()) raise(errorOf(db.lastError(), providerName_, false));
     inTransaction_ = false;
@@ -589,8 +591,7 @@ struct Recordset::Impl {
     }
 
     void fail(const QSqlError& e, QSqlQuery* q = nullptr) {
-        if (q)
-            cn().raiseStatementError(e, q); // a write may wait for a record another session holds
+        if (q) cn().raiseStatementError(e, q); // a write may wait for a record another session holds
         cn().raise(errorOf(e, connection->provider(), false));
     }
 

@@ -123,7 +123,8 @@ void Dialect::identifyServer(QSqlDatabase& db) {
         return;
     case Driver::Odbc: {
         serverName_.clear();
-        const SQLHANDLE dbc = db.driver() ? nativeHandle<SQLHANDLE>(db.driver()->handle(), "SQLHANDLE") : nullptr;
+        const SQLHANDLE dbc =
+            db.driver() ? nativeHandle<SQLHANDLE>(db.driver()->handle(), "SQLHANDLE") : nullptr;
         if (!dbc) return;
         SQLWCHAR name[128] = {};
         SQLSMALLINT length = 0;
@@ -139,7 +140,8 @@ void Dialect::identifyServer(QSqlDatabase& db) {
 
 bool Dialect::reachesPostgres() const {
     return driver_ == Driver::PostgreSQL ||
-           (driver_ == Driver::Odbc && serverName_.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive));
+           (driver_ == Driver::Odbc &&
+            serverName_.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive));
 }
 
 QStringList Dialect::sessionSetup(int lockWaitSeconds) const {

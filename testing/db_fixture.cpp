@@ -14,9 +14,11 @@ QString pgConnectString() {
 
 QString pgThroughOdbc(const QString& pgConnectionString) {
     const auto m = sql::parseConnectionString(pgConnectionString);
-    return QStringLiteral("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=") + m.value(QStringLiteral("data source")) +
-           QStringLiteral(";Port=") + m.value(QStringLiteral("port")) + QStringLiteral(";Database=") +
-           m.value(QStringLiteral("initial catalog")) + QStringLiteral(";UID=") + m.value(QStringLiteral("user id")) + QStringLiteral(";PWD=") +
+    return QStringLiteral("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=") +
+           m.value(QStringLiteral("data source")) + QStringLiteral(";Port=") +
+           m.value(QStringLiteral("port")) + QStringLiteral(";Database=") +
+           m.value(QStringLiteral("initial catalog")) + QStringLiteral(";UID=") +
+           m.value(QStringLiteral("user id")) + QStringLiteral(";PWD=") +
            sql::quoteConnectionValue(m.value(QStringLiteral("password"))) + QLatin1Char(';');
 }
 

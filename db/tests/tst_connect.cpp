@@ -364,7 +364,8 @@ TEST_P(ServerConnectTest, TypedPasswordWithSemicolonLogsInAndStaysMasked) {
         ASSERT_TRUE(gCnn && gCnn->isOpen());
         EXPECT_EQ(gCnn->execute("SELECT current_user AS u")->text("u"), role);
         EXPECT_EQ(sql::parseConnectionString(gvCntStr).value("password"), "a;bSECRET");
-        EXPECT_FALSE(sql::maskPasswords(gvCntStr).contains("SECRET")) << sql::maskPasswords(gvCntStr).toStdString();
+        EXPECT_FALSE(sql::maskPasswords(gvCntStr).contains("SECRET"))
+            << sql::maskPasswords(gvCntStr).toStdString();
     }
 }
 

@@ -236,7 +236,8 @@ TEST_P(LockingTest, AWaitForARecordAnotherWorkstationHoldsEnds) {
         EXPECT_EQ(errorRecords(c.label), before + 1);
         ASSERT_FALSE(boxes.boxes.isEmpty());
         EXPECT_TRUE(boxes.boxes.first().text.contains("(" + QString(c.label) + ")"));
-        EXPECT_TRUE(boxes.boxes.first().text.contains("其他工作站")) << boxes.boxes.first().text.toStdString();
+        EXPECT_TRUE(boxes.boxes.first().text.contains("其他工作站"))
+            << boxes.boxes.first().text.toStdString();
         EXPECT_TRUE(errorLog().contains(QString::number(FailNo::RecordLocked)));
         EXPECT_FALSE(gCnn->inTransaction());
         other->rollbackTrans();

@@ -68,7 +68,8 @@ TEST(MaskPasswords, ValuesWrittenAcrossLineBreaks) {
         {"Password=  \n  abc;x=1", "Password=  ****;x=1"},
         // a plain value that a ";" ends is one value to the reader, lines and all
         {"Password=ab\ncd;x=1", "Password=****;x=1"},
-        {"Provider=PostgreSQL;Password=first\r\nsecond;\r\n下一行", "Provider=PostgreSQL;Password=****;\r\n下一行"},
+        {"Provider=PostgreSQL;Password=first\r\nsecond;\r\n下一行",
+         "Provider=PostgreSQL;Password=****;\r\n下一行"},
         // after the closing quote, the rest of the line is skipped; the next stays
         {"Password=\"a\nb\" c\r\n下一行", "Password=****\r\n下一行"},
     };

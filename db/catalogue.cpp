@@ -15,7 +15,8 @@ namespace {
 const QString kLookup = QStringLiteral("Select * From Msg Where MsgID = ?");
 
 // The texts the catalogue ships with, for a run whose catalogue could not be
-// opened (that was said once, at start-up).
+// opened (that was said once, at start-up) or cannot answer (a table missing,
+// a file cut short: the failure is recorded and the user still reads the text).
 const QHash<QString, QString>& builtInTexts() {
     static const QHash<QString, QString> texts = [] {
         QHash<QString, QString> out;
@@ -27,19 +28,7 @@ const QHash<QString, QString>& builtInTexts() {
 }
 
 // A missing value is a null text; an empty text passed on purpose counts as passed.
-QString lookup(const QString& key, const QString& v1, const QString& v2, const QString& v3) {
-    QString text;
-    if (!gMsgCmd) {
-        const auto it = builtInTexts().constFind(key);
-        if (it == builtInTexts().constEnd()) return key;
-        text = it.value();
-    } else {
-        if (gMsgRs) gMsgRs->close(); // lets the prepared statement be reused
-        gMsgCmd->setParameterValue(0, key);
-        gMsgRs = gMsgCmd->execute();
-        if (gMsgRs->eof()) return key;
-        text = gMsgRs->text(QStringLiteral("MsgText"));
-    }
+QString filled(QString text, const QString& v1, const QString& v2, const QString& v3) {
     if (!v1.isNull()) {
         text.replace(QStringLiteral("%%1"), v1);
         if (!v2.isNull()) {
@@ -48,6 +37,20 @@ QString lookup(const QString& key, const QString& v1, const QString& v2, const Q
         }
     }
     return text;
+}
+
+QString builtIn(const QString& key, const QString& v1, const QString& v2, const QString& v3) {
+    const auto it = builtInTexts().constFind(key);
+    return it == builtInTexts().constEnd() ? key : filled(it.value(), v1, v2, v3);
+}
+
+QString lookup(const QString& key, const QString& v1, const QString& v2, const QString& v3) {
+    if (!gMsgCmd) return builtIn(key, v1, v2, v3);
+    if (gMsgRs) gMsgRs->close(); // lets the prepared statement be reused
+    gMsgCmd->setParameterValue(0, key);
+    gMsgRs = gMsgCmd->execute();
+    if (gMsgRs->eof()) return key;
+    return filled(gMsgRs->text(QStringLiteral("MsgText")), v1, v2, v3);
 }
 
 QString unescape(const QString& s) {
@@ -107,7 +110,7 @@ QString LocalMsg(const QString& key, const QString& value1, const QString& value
         return lookup(key, value1, value2, value3);
     } catch (...) {
         WriteErrQuiet(QStringLiteral("LocalMsg"));
-        return {};
+        return builtIn(key, value1, value2, value3);
     }
 }
 
@@ -116,7 +119,7 @@ QString KVMSG(const QString& key, const QString& value1, const QString& value2, 
         return lookup(key, value1, value2, value3);
     } catch (...) {
         WriteErrQuiet(QStringLiteral("KVMSG"));
-        return {};
+        return builtIn(key, value1, value2, value3);
     }
 }
 

@@ -56,7 +56,8 @@ bool askPasswordAndConnect(bool onlyForSqlServer) {
         const auto answer = dlg::InputBox(sql::maskPasswords(gvCntStr), QStringLiteral("資料庫連線密碼"),
                                           QStringLiteral("xxxx"), true);
         gvDBPwd = answer.value_or(QString());
-        gvCntStr += QStringLiteral(";Password=") + gvDBPwd + QLatin1Char(';');
+        // quoted like every stored value, so that ";" and the like stay in the password
+        gvCntStr += QStringLiteral(";Password=") + sql::quoteConnectionValue(gvDBPwd) + QLatin1Char(';');
     }
     if (!ConnectADO(gvCntStr, gCnn)) return false;
     shareConnection();

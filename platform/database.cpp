@@ -404,7 +404,7 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
     } catch (const Failure& f) {
         raise(Error{f.number(), f.description(), QStringLiteral("Connection"), {}, 0});
     }
-    const Dialect dialect = Dialect::of(t.driver, t.providerName, text);
+    Dialect dialect = Dialect::of(t.driver, t.providerName, text);
     if (!QSqlDatabase::isDriverAvailable(t.driver))
         raise(Error{kConnectFailed,
                     QStringLiteral("The database driver %1 is not installed.").arg(t.driver),
@@ -440,7 +440,8 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
             QSqlDatabase::removeDatabase(name_);
             raise(e);
         }
-        for (const QString& statement : dialect.sessionSetup()) {
+        dialect.identifyServer(db);
+        for (const QString& statement : dialect.sessionSetup(lockWaitSeconds())) {
             QSqlQuery q(db);
             if (!q.exec(statement)) {
                 const Error e = errorOf(q.lastError(), t.providerName, true);
@@ -508,8 +509,9 @@ void Connection::reopenIfBroken() {
     brokenReason_.clear();
 }
 
-void Connection::raiseStatementError(const QSqlError& error) {
+void Connection::raiseStatementError(const QSqlError& error, QSqlQuery* query) {
     const Error e = errorOf(error, providerName_, false);
+    if (open_ && dialect_.lockWaitEnded(dialect_.errorState(query, error))) raiseLockWait(e);
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (open_ && dialect_.connectionLost(db, error.nativeErrorCode(), inTransaction_)) {
         broken_ = true;
@@ -518,7 +520,20 @@ void Connection::raiseStatementError(const QSqlError& error) {
     raise(e);
 }
 
+void Connection::raiseLockWait(const Error& cause) {
+    if (inTransaction_) {
+        inTransaction_ = false;
+        lostTransaction_ = cause.description;
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        db.rollback();
+    }
+    raise(Error{FailNo::RecordLocked,
+                QStringLiteral("此筆記錄正被其他工作站使用中(鎖定), 請稍後再試 [%1]").arg(cause.description),
+                cause.source, cause.sqlState, cause.nativeError});
+}
+
 void Connection::beginTrans(bool immediate) {
+    lostTransaction_.clear();
     QSqlDatabase db = databaseOf(*this);
     if (immediate && dialect_.driver() == Dialect::Driver::SQLite) {
         QSqlQuery q(db);
@@ -531,6 +546,16 @@ void Connection::beginTrans(bool immediate) {
 
 void Connection::commitTrans() {
     QSqlDatabase db = databaseOf(*this);
+    if (!inTransaction_ && !lostTransaction_.isEmpty()) {
+        // the work of the transaction is gone: its owner must not think it kept
+        const QString why = lostTransaction_;
+        lostTransaction_.clear();
+        raise(Error{FailNo::RecordLocked,
+                    QStringLiteral("交易已因等候其他工作站鎖定的記錄逾時而取消 [%1]").arg(why),
+                    providerName_,
+                    {},
+                    0});
+    }
     if (!db.commit()) raise(errorOf(db.lastError(), providerName_, false));
     inTransaction_ = false;
 }
@@ -538,6 +563,7 @@ void Connection::commitTrans() {
 void Connection::rollbackTrans() {
     QSqlDatabase db = databaseOf(*this);
     inTransaction_ = false;
+    lostTransaction_.clear();
     if (!db.rollback()) raise(errorOf(db.lastError(), providerName_, false));
 }
 
@@ -565,7 +591,10 @@ struct Recordset::Impl {
         return *connection;
     }
 
-    void fail(const QSqlError& e) { cn().raise(errorOf(e, connection->provider(), false)); }
+    void fail(const QSqlError& e, QSqlQuery* q = nullptr) {
+        if (q) cn().raiseStatementError(e, q); // a write may wait for a record another session holds
+        cn().raise(errorOf(e, connection->provider(), false));
+    }
 
     void readTypes() {
         columns = query->record();
@@ -664,10 +693,13 @@ void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& 
     q->setForwardOnly(readsForwardOnly(cn));
     if (!q->exec(text)) {
         const QSqlError e = q->lastError();
+        // ended with the statement's own state still in its handle
+        const bool lockWait = cn.dialect().lockWaitEnded(cn.dialect().errorState(q.get(), e));
         try {
             d_->endTransaction(false);
         } catch (...) {
         }
+        if (lockWait) cn.raiseLockWait(errorOf(e, cn.provider(), false));
         cn.raiseStatementError(e);
     }
     d_->start(q, connection);
@@ -839,7 +871,7 @@ void Recordset::update() {
         if (!q.prepare(text)) d_->fail(q.lastError());
         for (const QVariant& v : values)
             q.addBindValue(v);
-        if (!q.exec()) d_->fail(q.lastError());
+        if (!q.exec()) d_->fail(q.lastError(), &q);
     }
     if (d_->adding) {
         d_->adding = false;
@@ -869,7 +901,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* rec
             const StatementLimit limit = dialect_.limitStatement(db, *q, commandTimeout_, commandTimeout_);
             ok = q->exec(sqlText);
         }
-        if (!ok) raiseStatementError(q->lastError());
+        if (!ok) raiseStatementError(q->lastError(), q.get());
     }
     auto rs = std::make_shared<Recordset>();
     if (q->isSelect()) {
@@ -1032,7 +1064,7 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
     {
         QSqlDatabase db = databaseOf(cn);
         const StatementLimit limit = dialect.limitStatement(db, q, timeout_, cn.commandTimeout());
-        if (!q.exec()) cn.raiseStatementError(q.lastError());
+        if (!q.exec()) cn.raiseStatementError(q.lastError(), &q);
     }
     auto rs = std::make_shared<Recordset>();
     if (storedProcedure_ && dialect.bindsOutputs()) {

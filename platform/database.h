@@ -10,6 +10,7 @@
 #include <memory>
 
 class QSqlError;
+class QSqlQuery;
 
 // Database access for the whole suite: connection, result set and command in
 // the shape the suite's code was written against, over Qt SQL. Every failing
@@ -104,6 +105,11 @@ public:
 
     void setConnectionTimeout(int seconds);
     int connectionTimeout() const { return connectTimeout_; }
+    // How long a statement waits for a record or file another session holds
+    // before it fails as a lock wait: as many rounds of the connection time-out
+    // on every server (about a minute for the suite's 10 seconds).
+    static constexpr int kLockWaitRounds = 6;
+    int lockWaitSeconds() const { return qMax(1, connectTimeout_) * kLockWaitRounds; }
     void setCommandTimeout(int seconds);
     int commandTimeout() const { return commandTimeout_; }
 
@@ -140,8 +146,15 @@ public:
     bool isBroken() const { return broken_; }
     // Reopens a broken connection when it may; for the access layer's classes.
     void reopenIfBroken();
-    // Fails with the statement's error, noting first whether the connection is gone.
-    [[noreturn]] void raiseStatementError(const QSqlError& error);
+    // Fails with the statement's error, noting first whether the connection is
+    // gone or the statement waited too long for a lock (raiseLockWait).
+    // The query, when given, is asked for the state the driver left (ODBC's SQLSTATE).
+    [[noreturn]] void raiseStatementError(const QSqlError& error, QSqlQuery* query = nullptr);
+    // Fails with what a user can act on when another session held the record
+    // past the wait: the transaction open on the connection is rolled back, so
+    // that nothing half done stays and its locks go, and its commit fails too.
+    // The failure's number is FailNo::RecordLocked.
+    [[noreturn]] void raiseLockWait(const Error& cause);
 
     // immediate: SQLite takes its write lock at once, so that a read inside the
     // transaction already excludes other writers (other servers lock rows read FOR UPDATE).
@@ -174,6 +187,7 @@ private:
     bool reopens_ = false;
     bool broken_ = false;
     QString brokenReason_;
+    QString lostTransaction_; // why the transaction was rolled back under its owner
 };
 
 // A value as the suite reads it as text: NULL gives "", numbers their plain

@@ -113,9 +113,60 @@ QString Dialect::beginForUpdate() const {
     return driver_ == Driver::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
-QStringList Dialect::sessionSetup() const {
-    if (driver_ == Driver::PostgreSQL) return {QStringLiteral("SET standard_conforming_strings = on")};
-    return {};
+void Dialect::identifyServer(QSqlDatabase& db) {
+    switch (driver_) {
+    case Driver::SQLite:
+        serverName_ = QStringLiteral("SQLite");
+        return;
+    case Driver::PostgreSQL:
+        serverName_ = QStringLiteral("PostgreSQL");
+        return;
+    case Driver::Odbc: {
+        serverName_.clear();
+        const SQLHANDLE dbc =
+            db.driver() ? nativeHandle<SQLHANDLE>(db.driver()->handle(), "SQLHANDLE") : nullptr;
+        if (!dbc) return;
+        SQLWCHAR name[128] = {};
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DBMS_NAME, name, sizeof(name), &length)))
+            serverName_ = QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
+                                             qMin<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 127));
+        return;
+    }
+    case Driver::None:
+        return;
+    }
+}
+
+bool Dialect::reachesPostgres() const {
+    return driver_ == Driver::PostgreSQL ||
+           (driver_ == Driver::Odbc &&
+            serverName_.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive));
+}
+
+QStringList Dialect::sessionSetup(int lockWaitSeconds) const {
+    if (!reachesPostgres()) return {};
+    return {QStringLiteral("SET standard_conforming_strings = on"),
+            QStringLiteral("SET lock_timeout = %1").arg(qint64(qMax(1, lockWaitSeconds)) * 1000)};
+}
+
+QString Dialect::errorState(QSqlQuery* query, const QSqlError& error) const {
+    if (driver_ == Driver::Odbc && query && query->result()) {
+        const SQLHANDLE stmt = nativeHandle<SQLHANDLE>(query->result()->handle(), "SQLHANDLE");
+        SQLWCHAR state[6] = {};
+        SQLWCHAR text[8] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (stmt && SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, state, &native, text, 7, &length)))
+            return QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
+    }
+    return error.nativeErrorCode();
+}
+
+bool Dialect::lockWaitEnded(const QString& errorState) const {
+    if (driver_ == Driver::SQLite) return errorState == QString::number(kSQLiteBusy);
+    // lock_not_available, which lock_timeout gives
+    return reachesPostgres() && errorState == QLatin1String("55P03");
 }
 
 bool Dialect::connectionLost(QSqlDatabase& db, const QString& errorCode, bool inTransaction) const {

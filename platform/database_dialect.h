@@ -8,6 +8,7 @@
 #include <functional>
 
 class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 
 // What differs between the databases the suite reaches, in one place. Each
@@ -82,6 +83,14 @@ public:
 
     Driver driver() const { return driver_; }
     QString key() const { return QString::fromLatin1(forms_->key); }
+
+    // Asks the open connection which server it reaches: ODBC drivers say so
+    // themselves (SQL_DBMS_NAME), whatever the connection string names.
+    void identifyServer(QSqlDatabase& db);
+    // The server's own name as its driver gives it ("PostgreSQL", "Microsoft SQL Server", ...).
+    QString serverName() const { return serverName_; }
+    // True when the server is PostgreSQL, through its own driver or through ODBC.
+    bool reachesPostgres() const;
     const SqlForms& forms() const { return *forms_; }
 
     // --- SQL of the server
@@ -106,9 +115,16 @@ public:
     QString lockClause() const;
     QString beginForUpdate() const;
     // Statements run right after the connection opens, so that the session
-    // never depends on the server's defaults (string literals read backslashes
-    // as plain characters, as the literal routines assume).
-    QStringList sessionSetup() const;
+    // never depends on the server's defaults: string literals read backslashes
+    // as plain characters, as the literal routines assume, and a wait for a
+    // row another session holds ends after lockWaitSeconds.
+    QStringList sessionSetup(int lockWaitSeconds) const;
+    // The state a failed statement left: the SQLSTATE that ODBC keeps on the
+    // statement (Qt passes on only the driver's native number), else the code
+    // Qt's driver gives (PostgreSQL's SQLSTATE, SQLite's result code).
+    QString errorState(QSqlQuery* query, const QSqlError& error) const;
+    // True when the statement failed because its wait for a lock ran out.
+    bool lockWaitEnded(const QString& errorState) const;
     // True when the statement failed because the connection itself is gone.
     // Probes the server when the error does not say, except inside a
     // transaction (where a failed statement makes every probe fail too).
@@ -140,6 +156,7 @@ public:
 private:
     Driver driver_ = Driver::None;
     const SqlForms* forms_ = &formsOf(QString());
+    QString serverName_;
 };
 
 } // namespace sql

@@ -190,9 +190,10 @@ QString maskPasswords(const QString& text) {
             ++start;
     }
     // And the whole text as the connection reader takes it: a quoted value
-    // runs on across line breaks, so it is masked to its closing mark; a plain
-    // value only to the end of the line it starts on, so that the lines after
-    // a connection string in a message stay readable.
+    // runs on across line breaks, so it is masked to its closing mark; so is a
+    // plain value that a ";" ends, which the reader takes whole; a plain value
+    // at the end of the text only to the end of the line it starts on, so
+    // that the lines after a connection string in a message stay readable.
     QList<qsizetype> closeEnds;
     const QList<ConnectionEntry> whole = readEntries(text, &closeEnds);
     for (qsizetype n = 0; n < whole.size(); ++n) {
@@ -203,6 +204,10 @@ QString maskPasswords(const QString& text) {
                                                            text[e.valueStart] == QLatin1Char('{'));
         if (quoted) {
             spans.append({e.valueStart, lineEndBefore(text, closeEnds[n], e.valueEnd)});
+            continue;
+        }
+        if (e.valueEnd < text.size()) { // ended by ";"
+            spans.append({e.valueStart, e.valueEnd});
             continue;
         }
         spans.append({e.valueStart, lineEndBefore(text, e.valueStart, e.valueEnd)});

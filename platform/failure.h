@@ -40,4 +40,6 @@ inline constexpr long FileIo = 57;
 inline constexpr long PathNotFound = 76;
 inline constexpr long PathAccess = 75;
 inline constexpr long Unsupported = 1001;
+// another session held the record (or the database file) past the wait: Jet's "currently locked"
+inline constexpr long RecordLocked = 3218;
 } // namespace FailNo

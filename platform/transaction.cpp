@@ -22,13 +22,14 @@ Transaction::Transaction(Connection& connection, Kind kind) : cn_(connection) {
         cn_.beginTrans();
         return;
     }
-    const QDeadlineTimer deadline(qint64(qMax(1, cn_.connectionTimeout())) * kBusyRounds * 1000);
+    const QDeadlineTimer deadline(qint64(cn_.lockWaitSeconds()) * 1000);
     for (;;) {
         try {
             cn_.beginTrans(true);
             return;
         } catch (const Failure&) {
-            if (!fileBusy(cn_) || deadline.hasExpired()) throw;
+            if (!fileBusy(cn_)) throw;
+            if (deadline.hasExpired()) cn_.raiseLockWait(cn_.errors().last());
         }
     }
 }

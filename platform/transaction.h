@@ -16,12 +16,9 @@ public:
         // so that what is read inside the transaction cannot change before it is
         // written back (other servers get the same from SELECT … FOR UPDATE).
         // SQLite's wait for a busy file favours newcomers, so a workstation
-        // whose wait ran out tries again, up to kBusyRounds times the
-        // connection's time-out in all.
+        // whose wait ran out tries again, up to the connection's lock wait in all.
         Immediate,
     };
-
-    static constexpr int kBusyRounds = 6;
 
     explicit Transaction(Connection& connection, Kind kind = Kind::Deferred);
     ~Transaction();

@@ -12,6 +12,16 @@ QString pgConnectString() {
     return qEnvironmentVariable("MTL_PG_CONNECT");
 }
 
+QString pgThroughOdbc(const QString& pgConnectionString) {
+    const auto m = sql::parseConnectionString(pgConnectionString);
+    return QStringLiteral("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=") +
+           m.value(QStringLiteral("data source")) + QStringLiteral(";Port=") +
+           m.value(QStringLiteral("port")) + QStringLiteral(";Database=") +
+           m.value(QStringLiteral("initial catalog")) + QStringLiteral(";UID=") +
+           m.value(QStringLiteral("user id")) + QStringLiteral(";PWD=") +
+           sql::quoteConnectionValue(m.value(QStringLiteral("password"))) + QLatin1Char(';');
+}
+
 bool pgRequired() {
     return qEnvironmentVariable("MTL_REQUIRE_PG") == QLatin1String("1");
 }

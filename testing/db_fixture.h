@@ -51,6 +51,8 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 // The PostgreSQL server of the test run, or empty.
 QString pgConnectString();
+// The same PostgreSQL database reached through the ODBC driver (psqlODBC).
+QString pgThroughOdbc(const QString& pgConnectionString);
 // True when a missing server must fail the run instead of skipping.
 bool pgRequired();
 

@@ -11,9 +11,10 @@ QStringList hostileTexts() {
         QStringLiteral("') OR ('1'='1"), QStringLiteral("x' UNION SELECT * FROM xxPARAM --"),
         QStringLiteral("-- comment"), QStringLiteral("/* comment"), QStringLiteral("*/ OR 1=1 /*"),
         QStringLiteral("#"), QStringLiteral("\\"), QStringLiteral("\\'"),
-        QStringLiteral("\\'; DELETE FROM Supp; --"), QStringLiteral("\\\\' OR 1=1 --"), QStringLiteral("A\\"),
-        QStringLiteral("%_[*?"), QStringLiteral("  ' padded '  "), QStringLiteral("line\r\nbreak' --"),
-        QStringLiteral("tab\there"), QStringLiteral("NUL") + QChar(0) + QStringLiteral("' OR '1'='1"),
+        QStringLiteral("\\'; DELETE FROM Supp; --"), QStringLiteral("\\' OR 1=1 --"),
+        QStringLiteral("\\\\' OR 1=1 --"), QStringLiteral("A\\"), QStringLiteral("%_[*?"),
+        QStringLiteral("  ' padded '  "), QStringLiteral("line\r\nbreak' --"), QStringLiteral("tab\there"),
+        QStringLiteral("NUL") + QChar(0) + QStringLiteral("' OR '1'='1"),
         QString::fromUtf16(u"\uFF07\uFF02 full-width \u2018quotes\u2019 \u201C\u201D"),
         QString::fromUtf16(u"\u02BC' modifier apostrophe"),
         // Big5 second bytes 0x5C (backslash): 許 B3 5C, 功 A5 5C, 蓋 BB 5C

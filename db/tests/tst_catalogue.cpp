@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::TempInstall;
@@ -137,16 +139,48 @@ TEST_F(CatalogueTest, UnreadableCatalogueIsReported) {
     EXPECT_TRUE(boxes.lastText().contains("(InitMsgDB)"));
 }
 
-TEST_F(CatalogueTest, TableMissingMakesLookupsQuietlyEmpty) {
-    {
-        sql::Connection c;
-        c.openCreating("Provider=SQLite;Data Source=" + install.exe() + "/KVMSG.MDB");
-        c.execute("CREATE TABLE Other (x int)");
+// A catalogue that opens but cannot answer gives the built-in texts, with the
+// failure recorded quietly under the routine's label, as for a missing file.
+TEST_F(CatalogueTest, BrokenCatalogueFallsBackToTheBuiltInTexts) {
+    const QString path = install.exe() + "/KVMSG.MDB";
+    const struct {
+        const char* what;
+        std::function<void()> breakIt;
+    } cases[] = {
+        {"table missing",
+         [&] {
+             sql::Connection c;
+             c.openCreating("Provider=SQLite;Data Source=" + path);
+             c.execute("CREATE TABLE Other (x int)");
+         }},
+        {"file cut short",
+         [&] {
+             QList<CatalogueEntry> many;
+             for (int i = 0; i < 500; ++i)
+                 many.append(CatalogueEntry{QString("K%1").arg(i), QString(200, QChar(0x5B57))});
+             many.append(CatalogueEntry{"ErrorDate", "其他"});
+             makeCatalogue(many);
+             QFile f(path);
+             ASSERT_GT(f.size(), 8192);
+             ASSERT_TRUE(f.resize(4096)); // the schema page, none of the table's
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        QFile::remove(gvErrFile);
+        c.breakIt();
+        ASSERT_TRUE(InitMsgDB());
+        EXPECT_EQ(LocalMsg("ProgStopRun"), QString::fromUtf8("程式停止執行!"));
+        EXPECT_EQ(KVMSG("ErrorDate"), QString::fromUtf8("日期錯誤, 請重新輸入!"));
+        EXPECT_EQ(LocalMsg("NoSuchKey"), "NoSuchKey");
+        EXPECT_TRUE(boxes.boxes.isEmpty());
+        EXPECT_EQ(errorLog().count("(LocalMsg)"), 2);
+        EXPECT_EQ(errorLog().count("(KVMSG)"), 1);
+        gMsgRs.reset();
+        gMsgCmd.reset();
+        gMsgCnn.reset();
     }
-    ASSERT_TRUE(InitMsgDB());
-    EXPECT_EQ(LocalMsg("ProgStopRun"), "");
-    EXPECT_TRUE(boxes.boxes.isEmpty());
-    EXPECT_EQ(errorLog().count("(LocalMsg)"), 1);
 }
 
 TEST(CatalogueSource, ParsesKeysTextsAndEscapes) {

@@ -335,6 +335,40 @@ TEST_P(ServerConnectTest, StoredPasswordWithSemicolonOpensTheSharedConnection) {
     EXPECT_FALSE(sql::maskPasswords(gvCntStr).contains(";b"));
 }
 
+// The password typed into the box goes into the string quoted like every
+// other value: a role whose password holds ";" logs in, and nothing of it
+// shows once masked. InitINIgCNT asks only when the string names SQLOLE,
+// here in a key the PostgreSQL driver does not read.
+TEST_P(ServerConnectTest, TypedPasswordWithSemicolonLogsInAndStaysMasked) {
+    role = QString("mtl_typed_%1").arg(QCoreApplication::applicationPid());
+    cn->execute("DROP ROLE IF EXISTS " + role);
+    cn->execute("CREATE ROLE " + role + " LOGIN PASSWORD 'a;bSECRET'");
+    QString cs = withoutPassword(cntStr);
+    cs.replace(QRegularExpression("User ID=[^;]*"), "User ID=" + role);
+    const struct {
+        const char* name;
+        bool (*connect)();
+        QString settings;
+    } cases[] = {
+        {"SetINIGCNT", SetINIGCNT, cs},
+        {"InitINIgCNT", InitINIgCNT, "A=SQLOLE;" + cs}, // the settings file keeps 127 bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeGcnt(c.settings);
+        boxes.clear();
+        boxes.type("a;bSECRET");
+        gCnn.reset();
+        EXPECT_TRUE(c.connect()) << boxes.lastText().toStdString();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        ASSERT_TRUE(gCnn && gCnn->isOpen());
+        EXPECT_EQ(gCnn->execute("SELECT current_user AS u")->text("u"), role);
+        EXPECT_EQ(sql::parseConnectionString(gvCntStr).value("password"), "a;bSECRET");
+        EXPECT_FALSE(sql::maskPasswords(gvCntStr).contains("SECRET"))
+            << sql::maskPasswords(gvCntStr).toStdString();
+    }
+}
+
 TEST_P(ServerConnectTest, BrokenSharedConnectionReportsWhyAndReopensOnTheNextRequest) {
     storeConnection("MTL", withoutPassword(cntStr), pgPassword());
     gCnn.reset();

@@ -2,6 +2,7 @@
 
 #include "db/params.h"
 #include "db/tests/suite_fixture.h"
+#include "testing/hostile_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,49 @@ TEST_P(LiteralsDbTest, AwkwardTextsRoundTripWithoutChangingTheStatement) {
     }
     EXPECT_EQ(rows("Probe"), rno);
     EXPECT_EQ(rows("Sin"), 0);
+}
+
+// Every kind of connection the program opens reads what the literal routines
+// write as the text given, also where the server's own default reads a
+// backslash as an escape: the native PostgreSQL driver and ODBC to PostgreSQL,
+// SQLite by its own name and as the Jet provider opens it (the catalogue).
+TEST_P(LiteralsDbTest, HostileTextsReadBackFromTheirLiteralsOnEveryConnectionKind) {
+    QStringList kinds;
+    if (isPostgres()) {
+        const QString db = sql::parseConnectionString(cntStr).value("initial catalog");
+        cn->execute("ALTER DATABASE " + db + " SET standard_conforming_strings = off");
+        kinds << cntStr << testing_support::pgThroughOdbc(cntStr);
+    } else {
+        kinds << cntStr
+              << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                     sql::parseConnectionString(cntStr).value("data source") + ";";
+    }
+    exec(cn, "INSERT INTO Probe (RNo, V) VALUES (1, 'keep')");
+    for (const QString& kind : kinds) {
+        auto c = connect(kind);
+        SCOPED_TRACE(c->driverName().toStdString() + " " + c->dialect().serverName().toStdString());
+        if (isPostgres()) {
+            // the database's default is the old rule; the session's is not
+            ASSERT_EQ(cn->execute("SELECT current_setting('standard_conforming_strings')")->text(0), "on");
+            EXPECT_EQ(c->execute("SHOW standard_conforming_strings")->text(0), "on");
+        }
+        for (const QString& t : testing_support::hostileTexts()) {
+            if (t.contains(QChar(0))) continue; // refused whole, above
+            EXPECT_EQ(c->execute("SELECT " + QuotStr(t) + " AS v")->text("v"), t.trimmed())
+                << t.left(40).toStdString();
+            EXPECT_EQ(c->execute("SELECT " + QuotText(t) + " AS v")->text("v"), t.trimmed());
+            long n = -1;
+            c->execute("DELETE FROM Probe WHERE V = " + QuotText(t), &n);
+            EXPECT_EQ(n, 0) << t.left(40).toStdString();
+        }
+        // the supplier criterion and the DelByKey key that once broke out
+        for (const QString t : {"\\'; DROP TABLE Probe; --", "\\' OR 1=1 --"}) {
+            long n = -1;
+            c->execute("DELETE FROM Probe WHERE V = " + QuotStr(t), &n);
+            EXPECT_EQ(n, 0);
+        }
+        EXPECT_EQ(rows("Probe"), 1);
+    }
 }
 
 TEST_P(LiteralsDbTest, NulCharacterIsRefusedAndChangesNothing) {

@@ -1,10 +1,13 @@
 #include "db/locking.h"
 
+#include "db/numbering.h"
 #include "db/records.h"
 #include "db/tests/race.h"
 #include "db/tests/suite_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using testing_support::SuiteDbTest;
 
@@ -252,6 +255,69 @@ TEST_P(LockingTest, EightWorkstationsRaceForOneFreeRecord) {
         }
         EXPECT_EQ(winners, 1) << (byKey ? "TXChkLockByKey" : "TXChkLock");
         EXPECT_EQ(holder("S01"), winner);
+    }
+}
+
+// Another workstation holds the record in its open transaction (a row lock on
+// a server, the write lock of an SQLite file). Locking and numbering wait no
+// longer than the connection's lock wait, which follows its time-out (here 1
+// second, so 6), and report the wait as such under their own label.
+TEST_P(LockingTest, AWaitForARecordAnotherWorkstationHoldsEnds) {
+    exec(cn, "INSERT INTO xxNO (NoCode, NoBy, NoNext) VALUES ('SIN', 'A01', 5)");
+    gCnn = std::make_shared<sql::Connection>();
+    gCnn->setConnectionTimeout(1);
+    gCnn->setCommandTimeout(0);
+    gCnn->open(cntStr);
+    ASSERT_EQ(gCnn->lockWaitSeconds(), 6);
+    const struct {
+        const char* label;
+        const char* held; // the other workstation's statement in its transaction
+        std::function<bool()> call;
+    } cases[] = {
+        {"TXChkLock", "UPDATE Supp SET SuppName = 'x' WHERE SuppNo = 'S01'",
+         [this] { return TXChkLock("Supp", rno("S01")); }},
+        {"TXChkLockByKey", "UPDATE Supp SET SuppName = 'x' WHERE SuppNo = 'S01'",
+         [] { return TXChkLockByKey("Supp", "S01"); }},
+        {"getNoMDB", "UPDATE xxNO SET NoNext = 5 WHERE NoCode = 'SIN'",
+         [] {
+             long long n = 0;
+             return getNoMDB("SIN", "A01", n);
+         }},
+        // inside the caller's own transaction, which is rolled back with it
+        {"getNoMDB", "UPDATE xxNO SET NoNext = 5 WHERE NoCode = 'SIN'",
+         [this] {
+             gCnn->beginTrans();
+             if (isPostgres()) // SQLite's writer would already wait here
+                 gCnn->execute("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('MINE', 'x')");
+             long long n = 0;
+             const bool ok = getNoMDB("SIN", "A01", n);
+             EXPECT_FALSE(gCnn->inTransaction());
+             EXPECT_THROW(gCnn->commitTrans(), Failure) << "the caller's commit kept nothing, and says so";
+             return ok;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        boxes.clear();
+        auto other = connect(cntStr);
+        other->beginTrans(true);
+        other->execute(c.held);
+        const int before = errorRecords(c.label);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(errorRecords(c.label), before + 1);
+        ASSERT_FALSE(boxes.boxes.isEmpty());
+        EXPECT_TRUE(boxes.boxes.first().text.contains("(" + QString(c.label) + ")"));
+        EXPECT_TRUE(boxes.boxes.first().text.contains("其他工作站"))
+            << boxes.boxes.first().text.toStdString();
+        EXPECT_TRUE(errorLog().contains(QString::number(FailNo::RecordLocked)));
+        EXPECT_FALSE(gCnn->inTransaction());
+        other->rollbackTrans();
+        // nothing was kept, nothing stays locked
+        EXPECT_EQ(holder("S01"), "");
+        EXPECT_EQ(cn->execute("SELECT NoNext FROM xxNO WHERE NoCode = 'SIN'")->text(0), "5");
+        EXPECT_EQ(cn->execute("SELECT COUNT(*) FROM xxPARAM WHERE ParamID = 'MINE'")->text(0), "0");
+        EXPECT_TRUE(TXChkLock("Supp", rno("S01")));
+        EXPECT_TRUE(TXUnLock("Supp", rno("S01")));
     }
 }
 

@@ -481,21 +481,40 @@ TEST_P(ServerTest, LostServerConnectionFailsCleanly) {
     EXPECT_THROW(victim->execute("SELECT * FROM T"), Failure);
 }
 
+// Every session reads a backslash in a literal as a plain character whatever
+// the server's default, through the server's own driver and through ODBC
+// (whose driver says which server it reaches), and bound values keep theirs.
 TEST_P(DatabaseTest, BackslashInALiteralIsAPlainCharacterWhateverTheServerDefault) {
     cn->execute("CREATE TABLE victim (x integer)");
+    QStringList kinds = {cntStr};
     if (isPostgres()) {
         // the database's own default reads backslashes as escapes
         const QString db = sql::parseConnectionString(cntStr).value("initial catalog");
         cn->execute("ALTER DATABASE " + db + " SET standard_conforming_strings = off");
+        kinds << testing_support::pgThroughOdbc(cntStr);
     }
-    auto fresh = connect(cntStr);
-    if (isPostgres()) EXPECT_EQ(fresh->execute("SHOW standard_conforming_strings")->text(0), "on");
-    // what the literal routines make of the supplier criterion \'; DROP TABLE victim; --
-    const QString literal = "'\\''; DROP TABLE victim; --'";
-    auto rs = fresh->execute("SELECT COUNT(*) AS N FROM T WHERE Code = " + literal);
-    EXPECT_EQ(rs->text("N"), "0");
-    EXPECT_EQ(fresh->execute("SELECT " + literal + " AS L")->text("L"), "\\'; DROP TABLE victim; --");
-    EXPECT_NO_THROW(fresh->execute("SELECT COUNT(*) FROM victim"));
+    for (const QString& kind : kinds) {
+        auto fresh = connect(kind);
+        SCOPED_TRACE(fresh->driverName().toStdString());
+        if (isPostgres()) {
+            EXPECT_EQ(fresh->dialect().serverName(), "PostgreSQL");
+            EXPECT_TRUE(fresh->dialect().reachesPostgres());
+            EXPECT_EQ(fresh->execute("SHOW standard_conforming_strings")->text(0), "on");
+        }
+        // what the literal routines make of the supplier criterion \'; DROP TABLE victim; --
+        const QString literal = "'\\''; DROP TABLE victim; --'";
+        auto rs = fresh->execute("SELECT COUNT(*) AS N FROM T WHERE Code = " + literal);
+        EXPECT_EQ(rs->text("N"), "0");
+        EXPECT_EQ(fresh->execute("SELECT " + literal + " AS L")->text("L"), "\\'; DROP TABLE victim; --");
+        EXPECT_NO_THROW(fresh->execute("SELECT COUNT(*) FROM victim"));
+        // a bound value reaches the server as given
+        sql::Command bound;
+        bound.setActiveConnection(fresh);
+        bound.setCommandText("SELECT ? AS B");
+        bound.appendParameter(
+            sql::Command::createParameter("p", sql::type::VarWChar, sql::Direction::Input, 0, "A\\B\\'"));
+        EXPECT_EQ(bound.execute()->text("B"), "A\\B\\'");
+    }
 }
 
 TEST_P(DatabaseTest, NumbersReadAsTextInPlainDecimalForm) {
@@ -536,6 +555,42 @@ TEST_P(DatabaseTest, ConnectionCommandTimeOutStopsALongStatement) {
                                             "SELECT COUNT(*) FROM c"),
                  Failure);
     EXPECT_EQ(cn->execute("SELECT 2 AS Two")->text("Two"), "2");
+}
+
+// A statement that waits for a record another session holds gives up after
+// the connection's lock wait (derived from its time-out, 1 second here) on
+// every kind of connection, as a lock wait, and takes its transaction with it.
+TEST_P(DatabaseTest, AWaitForAHeldRecordEndsAsALockWait) {
+    cn->execute("INSERT INTO T (RNo, Code, Qty) VALUES (1, 'A', 1)");
+    QStringList kinds = {cntStr};
+    if (isPostgres()) kinds << testing_support::pgThroughOdbc(cntStr);
+    for (const QString& kind : kinds) {
+        auto waiter = std::make_shared<sql::Connection>();
+        waiter->setConnectionTimeout(1);
+        waiter->open(kind);
+        SCOPED_TRACE(waiter->driverName().toStdString());
+        auto holder = connect(cntStr);
+        holder->beginTrans(true);
+        holder->execute("UPDATE T SET Qty = 2 WHERE RNo = 1");
+        waiter->beginTrans();
+        try {
+            waiter->execute("UPDATE T SET Qty = 3 WHERE RNo = 1");
+            ADD_FAILURE() << "the update did not wait for the held record";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.number(), FailNo::RecordLocked) << f.description().toStdString();
+            EXPECT_TRUE(f.description().contains("其他工作站")) << f.description().toStdString();
+        }
+        EXPECT_FALSE(waiter->inTransaction());
+        EXPECT_THROW(waiter->commitTrans(), Failure);
+        holder->rollbackTrans();
+        // the session goes on, without the lost transaction's work
+        long n = 0;
+        waiter->execute("UPDATE T SET Qty = 4 WHERE RNo = 1", &n);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(cn->execute("SELECT Qty FROM T WHERE RNo = 1")->text(0), "4");
+        waiter->close();
+        holder->close();
+    }
 }
 
 MTL_INSTANTIATE_DB_TEST(DatabaseTest);

@@ -49,8 +49,9 @@ TEST(MaskPasswords, MasksTheWholeValueTheReaderTakes) {
 }
 
 // A quoted value runs on across line breaks for the reader that opens the
-// connection, so its mask does too; a plain value is masked on the line it
-// starts on, and the lines after it stay readable.
+// connection, so its mask does too, and so does a plain value that a ";"
+// ends; a plain value at the end of the text is masked on the line it starts
+// on, and the lines after it stay readable.
 TEST(MaskPasswords, ValuesWrittenAcrossLineBreaks) {
     struct Case {
         const char* in;
@@ -64,7 +65,11 @@ TEST(MaskPasswords, ValuesWrittenAcrossLineBreaks) {
         {"Data Source=\"a\nb\";Password=\"c\nd\";x=1", "Data Source=\"a\nb\";Password=****;x=1"},
         {"y=1\nz=\"q;Password=secret", "y=1\nz=\"q;Password=****"},
         // the reader trims a plain value, which may then start on a later line
-        {"Password=  \n  abc;x=1", "Password=  ****\n  ****;x=1"},
+        {"Password=  \n  abc;x=1", "Password=  ****;x=1"},
+        // a plain value that a ";" ends is one value to the reader, lines and all
+        {"Password=ab\ncd;x=1", "Password=****;x=1"},
+        {"Provider=PostgreSQL;Password=first\r\nsecond;\r\n下一行",
+         "Provider=PostgreSQL;Password=****;\r\n下一行"},
         // after the closing quote, the rest of the line is skipped; the next stays
         {"Password=\"a\nb\" c\r\n下一行", "Password=****\r\n下一行"},
     };

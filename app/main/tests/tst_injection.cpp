@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -76,6 +77,49 @@ int traceStatement(unsigned type, void*, void*, void* x) {
 int traceEveryConnection(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
     return SQLITE_OK;
+}
+
+// The texts each place gets. Under the sanitizers, where a run is many times
+// slower, every place still gets the first text of each class of hostile text
+// (set MTL_INJECTION_FULL=1 for all of them); the full corpus runs in the
+// plain build.
+QStringList corpus() {
+    const QStringList all = hostileTexts();
+#ifdef MTL_INJECTION_SAMPLE
+    if (qEnvironmentVariable("MTL_INJECTION_FULL") == QLatin1String("1")) return all;
+    const std::function<bool(const QString&)> classes[] = {
+        [](const QString& t) { return t == QLatin1String("'"); },
+        [](const QString& t) { return t.contains(QLatin1String("DROP TABLE")) && t.size() < 100; },
+        [](const QString& t) { return t.contains(QLatin1String(" OR ")) && !t.contains(QLatin1Char('\\')); },
+        [](const QString& t) { return t.startsWith(QLatin1String("--")); },
+        [](const QString& t) { return t.contains(QLatin1String("/*")); },
+        [](const QString& t) { return t.startsWith(QLatin1String("\\'")); },
+        [](const QString& t) { return t.contains(QLatin1String("\\' OR")); },
+        [](const QString& t) { return t.contains(QLatin1Char('"')); },
+        [](const QString& t) { return t.contains(QLatin1Char('%')); },
+        [](const QString& t) { return t.startsWith(QLatin1Char(' ')); },
+        [](const QString& t) { return t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\t')); },
+        [](const QString& t) { return t.contains(QChar(0)); },
+        [](const QString& t) { return t.contains(QChar(0xFF07)) || t.contains(QChar(0x02BC)); },
+        [](const QString& t) { return t == QLatin1String("#"); },
+        [](const QString& t) { return t.contains(QChar(0x8A31)) && t.size() < 100; }, // Big5 second byte 0x5C
+        [](const QString& t) {
+            return t.endsWith(QLatin1String("' OR '1'='1")) && t.front().unicode() >= 0x80;
+        },
+        [](const QString& t) { return t.size() > 100 && t.size() < 1000; },
+        [](const QString& t) { return t.size() >= 1000; },
+    };
+    QStringList sample;
+    for (const auto& inClass : classes)
+        for (const QString& t : all)
+            if (inClass(t)) {
+                if (!sample.contains(t)) sample << t;
+                break;
+            }
+    return sample;
+#else
+    return all;
+#endif
 }
 
 struct Place {
@@ -151,7 +195,7 @@ protected:
         QStringList escaped;
         QMap<QString, QByteArray> before = tableDigests();
         for (const Place& place : places) {
-            for (const QString& hostile : hostileTexts()) {
+            for (const QString& hostile : corpus()) {
                 const QString text = injectionMarkerStart() + hostile + injectionMarkerEnd();
                 {
                     QMutexLocker lock(&g_traceLock);
@@ -330,11 +374,11 @@ protected:
     }
 
     // MTL630-report's criteria, each in turn, the others as a plain run has them.
-    QList<Place> headlessPlaces() {
-        auto option = [this](const char* name) {
-            return [this, name](const QString& text) {
+    QList<Place> headlessPlaces(const QString& connect) {
+        auto option = [this, connect](const char* name) {
+            return [this, connect, name](const QString& text) {
                 QStringList args = {"--from",    "2000/12/01", "--to",           "2000/12/12",
-                                    "--connect", cntStr,       "--user",         "U1",
+                                    "--connect", connect,      "--user",         "U1",
                                     "--group",   "G1",         "--menu-connect", menuCnt};
                 const qsizetype at = args.indexOf(QLatin1String(name));
                 if (at >= 0)
@@ -777,30 +821,41 @@ protected:
         };
     }
 
-    void runAll(bool oldStrings, QStringList* escaped) {
+    // throughOdbc: the program reaches both databases through the ODBC driver.
+    void runAll(bool oldStrings, bool throughOdbc, QStringList* escaped) {
         configureServer(oldStrings);
         if (HasFatalFailure()) return;
+        const QString programCnt = throughOdbc ? pgThroughOdbc(cntStr) : cntStr;
+        if (throughOdbc) {
+            store::SaveSetting(kAppOrb, kSectionCntStr, QStringLiteral("T1"), programCnt);
+            menuCnt = pgThroughOdbc(menuCnt);
+        }
         {
             const qint64 beforeStart = logSize();
             fmMTL630& w = start();
             ASSERT_FALSE(HasFailure());
+            ASSERT_EQ(gCnn->dialect().driver(),
+                      throughOdbc ? sql::Dialect::Driver::Odbc : gCnn->dialect().driver());
             // The program's sessions set the standard string rules at connect, so
             // the server reads their literals plainly whatever the database's
             // default: the log shows the setting, the checksums that nothing changed.
             if (oldStrings) {
-                EXPECT_TRUE(serverStatements(beforeStart)
-                                .contains(QStringLiteral("SET standard_conforming_strings = on")));
+                const QStringList said = serverStatements(beforeStart);
+                EXPECT_TRUE(std::any_of(said.cbegin(), said.cend(), [](const QString& st) {
+                    return st.endsWith(QLatin1String("SET standard_conforming_strings = on"));
+                })) << said.join('\n').toStdString();
             }
             *escaped << runCorpus(places(w) + writingPlaces(), false);
             destroyMainWindow();
             releaseSingleInstance();
         }
         // the twin runs the same validation, query and rights code; its own
-        // options are checked once, on a server that reads literals plainly
-        if (!oldStrings) *escaped << runCorpus(headlessPlaces(), oldStrings);
+        // options are checked on a server that reads literals plainly, and
+        // through ODBC on one that does not
+        if (!oldStrings || throughOdbc) *escaped << runCorpus(headlessPlaces(programCnt), false);
         std::printf("injection corpus: %d texts x places = %d runs, %d statements carried a text, %d tables "
                     "checked after each\n",
-                    static_cast<int>(hostileTexts().size()), runs, statementsWithText, tablesChecked);
+                    static_cast<int>(corpus().size()), runs, statementsWithText, tablesChecked);
         RecordProperty("runs", runs);
         RecordProperty("statements", statementsWithText);
     }
@@ -811,7 +866,7 @@ protected:
 
 TEST_P(InjectionTest, EveryTextStaysInsideItsLiteralAndChangesNothing) {
     QStringList escaped;
-    runAll(false, &escaped);
+    runAll(false, false, &escaped);
     EXPECT_TRUE(escaped.isEmpty()) << escaped.join("\n").toStdString();
     EXPECT_GT(statementsWithText, 0); // the texts did reach statements
 }
@@ -823,9 +878,48 @@ TEST_P(InjectionTest, EveryTextStaysInsideItsLiteralAndChangesNothing) {
 TEST_P(InjectionTest, BackslashesOnAServerWithoutStandardConformingStrings) {
     if (!isPostgres()) GTEST_SKIP() << "a PostgreSQL setting";
     QStringList escaped;
-    runAll(true, &escaped);
+    runAll(true, false, &escaped);
     EXPECT_TRUE(escaped.isEmpty()) << escaped.size() << " statements let a text out of its literal, first:\n"
                                    << escaped.mid(0, 5).join("\n").toStdString();
+}
+
+// The same server rules with the program on the ODBC driver, which is taken to
+// reach PostgreSQL by its provider name alone: the session must still get the
+// standard string rules, or "\\'; DROP TABLE Sin; --" ends its literal early.
+TEST_P(InjectionTest, BackslashesThroughOdbcOnAServerWithoutStandardConformingStrings) {
+    if (!isPostgres()) GTEST_SKIP() << "a PostgreSQL setting";
+    QStringList escaped;
+    runAll(true, true, &escaped);
+    EXPECT_TRUE(escaped.isEmpty()) << escaped.size() << " statements let a text out of its literal, first:\n"
+                                   << escaped.mid(0, 5).join("\n").toStdString();
+    EXPECT_GT(statementsWithText, 0);
+}
+
+// The two ways out of a literal once seen through ODBC on such a server: the
+// headless report's supplier criterion dropped a table, and DelByKey with the
+// key \\' OR 1=1 -- deleted every row.
+TEST_P(InjectionTest, ReportCriterionAndDeleteKeyThroughOdbc) {
+    if (!isPostgres()) GTEST_SKIP() << "a PostgreSQL setting";
+    configureServer(true);
+    exec(cn, "CREATE TABLE victim (x integer)");
+    const QString odbc = pgThroughOdbc(cntStr);
+    QBuffer out, err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    runHeadlessReport({"--from", "2000/12/01", "--to", "2000/12/12", "--connect", odbc, "--user", "U1",
+                       "--group", "G1", "--menu-connect", pgThroughOdbc(menuCnt), "--supp-from",
+                       "\\'; DROP TABLE victim; --"},
+                      out, err);
+    EXPECT_NO_THROW(exec(cn, "SELECT COUNT(*) FROM victim")) << "the criterion dropped the table";
+
+    exec(cn, "INSERT INTO xxAPLOG (ProgID, LogMsg) VALUES ('K1', 'one');\n"
+             "INSERT INTO xxAPLOG (ProgID, LogMsg) VALUES ('K2', 'two')");
+    ASSERT_TRUE(ConnectADO(odbc, gCnn));
+    SetDBType();
+    ASSERT_EQ(gCnn->dialect().driver(), sql::Dialect::Driver::Odbc);
+    EXPECT_TRUE(
+        DelByKey(QStringLiteral("xxAPLOG"), QStringLiteral("LogMsg"), QStringLiteral("\\' OR 1=1 --")));
+    EXPECT_EQ(cn->execute("SELECT COUNT(*) AS n FROM xxAPLOG WHERE ProgID IN ('K1', 'K2')")->text("n"), "2");
 }
 
 MTL_INSTANTIATE_DB_TEST(InjectionTest);

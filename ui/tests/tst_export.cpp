@@ -245,7 +245,8 @@ TEST_F(ExportTest, XlsxReplacesCharactersXmlForbidsAndNamesThemOnce) {
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     for (const char* kept : {"a?b", "???", "?x", "後面", "😀", "tab\tand\nlines"})
         EXPECT_TRUE(strings.contains(QString::fromUtf8(kept))) << kept;
-    EXPECT_TRUE(sheetXml(file, "xl/workbook.xml").contains(QString::fromUtf8("表?")));
+    // a sheet name has no "?" either: the sheet-name rule makes it "_"
+    EXPECT_TRUE(sheetXml(file, "xl/workbook.xml").contains(QString::fromUtf8("name=\"表_\"")));
     ASSERT_EQ(boxes.boxes.size(), 1);
     const QString box = boxes.boxes[0].text;
     EXPECT_TRUE(box.startsWith("下列字元無法存入 Excel 檔，檔案中以 ? 代替：")) << box.toStdString();

@@ -11,11 +11,14 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,6 +95,7 @@ frmFgDate::frmFgDate()
     imgPrev->setScaledContents(true);
     imgPrev->setPixmap(arrowPicture(false));
     imgPrev->setCursor(Qt::PointingHandCursor);
+    imgPrev->setAccessibleName(QStringLiteral("上個月"));
     place(imgPrev, 60, 0, 600, 570);
 
     Label1 = new QLabel(this);
@@ -106,7 +110,13 @@ frmFgDate::frmFgDate()
     imgNext->setScaledContents(true);
     imgNext->setPixmap(arrowPicture(true));
     imgNext->setCursor(Qt::PointingHandCursor);
+    imgNext->setAccessibleName(QStringLiteral("下個月"));
     place(imgNext, 3420, 0, 600, 570);
+    // the month pictures are reached with Tab and pressed with Enter or Space
+    for (QLabel* arrow : {imgPrev, imgNext}) {
+        arrow->setFocusPolicy(Qt::StrongFocus);
+        arrow->setStyleSheet(QStringLiteral("QLabel:focus { border: 2px dotted yellow; }"));
+    }
 
     lblDate = new QLabel(this);
     lblDate->setObjectName(QStringLiteral("lblDate"));
@@ -122,14 +132,19 @@ frmFgDate::frmFgDate()
 
     fgCal = new Grid(this);
     fgCal->setObjectName(QStringLiteral("fgCal"));
+    fgCal->setAccessibleName(QStringLiteral("日曆"));
     fgCal->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fgCal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fgCal->setRows(7);
     fgCal->setCols(7);
     place(fgCal, 60, 570, kGridWidthTw, kGridHeightTw);
 
+    setTabOrder(fgCal, imgPrev);
+    setTabOrder(imgPrev, imgNext);
+    setTabOrder(imgNext, cmdExit);
     imgPrev->installEventFilter(this);
     imgNext->installEventFilter(this);
+    fgCal->installEventFilter(this);
     connect(cmdExit, &QPushButton::clicked, this, &frmFgDate::cmdExit_Click);
     connect(fgCal, &Grid::click, this, &frmFgDate::fgCal_Click);
 }
@@ -192,8 +207,13 @@ void frmFgDate::DoCalendar(const QDate& date) {
 
         Label1->setText(QStringLiteral("%1年 %2月").arg(date.year()).arg(date.month()));
 
-        const int weeks = row == 6 ? 6 : 5;
-        const int rowHeight = (kGridHeightTw - fgCal->rowHeight(0)) / weeks;
+        // Six week rows fit the grid's visible part whatever the month: a
+        // taller grid scrolls the first week out of view when a day of the
+        // last one is selected.
+        const int freePx = fgCal->height() - 2 * fgCal->frameWidth() - twips::toPxY(fgCal->rowHeight(0));
+        int rowHeight = twips::fromPxY(std::max(0, freePx) / 6);
+        while (rowHeight > 0 && twips::toPxY(rowHeight) * 6 > freePx)
+            --rowHeight;
         for (int r = 1; r <= 6; ++r)
             fgCal->setRowHeight(r, rowHeight);
         for (int c = 0; c < 7; ++c)
@@ -201,9 +221,58 @@ void frmFgDate::DoCalendar(const QDate& date) {
 
         fgCal->setRow(pickedRow);
         fgCal->setCol(pickedCol);
+        fgCal->scrollToTop();
     } catch (...) {
         WriteErr(QStringLiteral("DoCalendar"));
     }
+}
+
+QDate frmFgDate::shownDate() const {
+    QDate day;
+    if (fgCal->row() > 0 && !fgCal->text().isEmpty() &&
+        isValidDate(QVariant(fgCal->tag() + QLatin1Char('/') + fgCal->text()), &day))
+        return day;
+    // an empty cell: the date the calendar was opened or moved to
+    if (isValidDate(DBDateSave(lblDate->text()), &day)) return day;
+    throw Failure(FailNo::TypeMismatch, QStringLiteral("Type mismatch"));
+}
+
+bool frmFgDate::calendarKey(QKeyEvent* event) {
+    int days = 0, months = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        days = -1;
+        break;
+    case Qt::Key_Right:
+        days = 1;
+        break;
+    case Qt::Key_Up:
+        days = -7;
+        break;
+    case Qt::Key_Down:
+        days = 7;
+        break;
+    case Qt::Key_PageUp:
+        months = -1;
+        break;
+    case Qt::Key_PageDown:
+        months = 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        fgCal_Click();
+        return true;
+    default:
+        return false;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    try {
+        DoCalendar(shownDate().addDays(days).addMonths(months));
+    } catch (...) {
+        WriteErr(QStringLiteral("fgCal_KeyDown"));
+    }
+    return true;
 }
 
 void frmFgDate::moveMonth(int months, const QString& label) {
@@ -247,12 +316,32 @@ void frmFgDate::reject() {
     cmdExit_Click();
 }
 
+// Each opening starts on the days, where the keys move and pick.
+void frmFgDate::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fgCal->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void frmFgDate::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) Form_Deactivate();
     QDialog::changeEvent(event);
 }
 
 bool frmFgDate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == fgCal && calendarKey(key)) return true;
+        const bool press =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (press && watched == imgPrev) {
+            imgPrev_Click();
+            return true;
+        }
+        if (press && watched == imgNext) {
+            imgNext_Click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == imgPrev)

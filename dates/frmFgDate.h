@@ -8,12 +8,14 @@
 #include <optional>
 
 class Grid;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
 // The suite's date-picking window: a month calendar with previous and next
 // month pictures. Created on first use and only hidden afterwards, so the
-// month shown and DATEPICKED last from one opening to the next.
+// month shown and DATEPICKED last from one opening to the next (a caller
+// that has a date opens it on that date).
 class frmFgDate : public QDialog {
     Q_OBJECT
 public:
@@ -50,10 +52,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     frmFgDate();
     void moveMonth(int months, const QString& label);
+    // The day the selected cell shows (the opened one on an empty cell).
+    QDate shownDate() const;
+    // Arrows move the day, PageUp/PageDown the month, Enter or Space picks;
+    // false for a key the grid handles itself.
+    bool calendarKey(QKeyEvent* event);
 
     QString tag_;
 };

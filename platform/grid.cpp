@@ -211,6 +211,9 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new Model(this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
+    // Tab and Shift+Tab leave the grid as they leave every other list; the
+    // arrows move between cells.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(0);

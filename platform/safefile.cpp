@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -130,6 +132,72 @@ QByteArray folderOf(const QByteArray& path) {
     return path.left(slash);
 }
 
+// When a process started (clock ticks after boot), 0 when that cannot be read.
+unsigned long long startTimeOf(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    buf[n] = '\0';
+    // the name (field 2) may hold blanks and parentheses; the fields after it do not
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return 0;
+    ++p;
+    for (int field = 3; *p; ++field) {
+        while (*p == ' ')
+            ++p;
+        if (field == 22) return std::strtoull(p, nullptr, 10);
+        while (*p && *p != ' ')
+            ++p;
+    }
+    return 0;
+}
+
+// A temporary file's name tells its writer: "<pid>-<start time>" after the
+// target's name, so that a later write to the same target can tell a file
+// whose writer was killed (the start time tells a reused pid).
+// (Read anew each time: a forked child writes under its own pid.)
+QByteArray writerTag() {
+    const pid_t pid = ::getpid();
+    return QByteArray::number(qlonglong(pid)) + '-' + QByteArray::number(qulonglong(startTimeOf(pid)));
+}
+
+bool writerRuns(pid_t pid, unsigned long long start) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+    const unsigned long long now = startTimeOf(pid);
+    // another user's process, or no /proc: taken as the writer
+    return now == 0 || start == 0 || now == start;
+}
+
+// Removes the temporary files of earlier writers to a target (prefix: the
+// folder and the start of their names) whose process no longer runs.
+void removeAbandoned(const QByteArray& folder, const QByteArray& prefix) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (!name.startsWith(prefix)) continue;
+        // <pid>-<start>.XXXXXX
+        const QByteArray rest = name.mid(prefix.size());
+        const qsizetype dash = rest.indexOf('-');
+        const qsizetype dot = rest.indexOf('.', dash + 1);
+        if (dash <= 0 || dot < 0 || rest.size() - dot - 1 != 6) continue;
+        bool pidOk = false, startOk = false;
+        const qlonglong pid = rest.left(dash).toLongLong(&pidOk);
+        const qulonglong start = rest.mid(dash + 1, dot - dash - 1).toULongLong(&startOk);
+        if (!pidOk || !startOk || pid <= 0 || pid > INT_MAX || writerRuns(pid_t(pid), start)) continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(path.constData());
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 QString reasonText(int error) {
@@ -224,7 +292,9 @@ void Writer::begin() {
         }
         const qsizetype slash = target_.lastIndexOf('/');
         const QByteArray base = slash < 0 ? target_ : target_.mid(slash + 1);
-        QByteArray pattern = folderOf(target_) + "/." + base.left(200) + ".XXXXXX";
+        const QByteArray prefix = "." + base.left(200) + ".";
+        removeAbandoned(folderOf(target_), prefix);
+        QByteArray pattern = folderOf(target_) + '/' + prefix + writerTag() + ".XXXXXX";
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) fail(errno, QStringLiteral("無法在檔案所在的資料夾建立暫存檔，無法寫入"));
         temp_ = pattern;

@@ -13,7 +13,10 @@
 // file system), every write is checked, the finished file is flushed to disk
 // and checked, and only then renamed over the target; the earlier file stays
 // whole when anything fails, and the temporary file goes away, also when the
-// program is stopped by SIGINT, SIGTERM or SIGHUP. A character device or a
+// program is stopped by SIGINT, SIGTERM or SIGHUP. A program killed outright
+// cannot remove its own: the temporary file's name carries its writer's
+// process id and start time, and the next write to the same target removes
+// those whose writer no longer runs. A character device or a
 // pipe (/dev/null, /dev/full, a FIFO) is written where it is, never replaced.
 // Folders, block devices and sockets are refused. Failures are thrown as
 // Failure with the real reason ("磁碟已滿 (disk full)" for ENOSPC). Paths may

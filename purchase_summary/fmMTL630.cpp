@@ -33,6 +33,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -231,6 +232,19 @@ void fmMTL630::build() {
     connect(elaMsg, &Panel::clicked, this, [this] { elaMsg_Click(); });
     connect(tabPage, &TabControl::switching, this,
             [this](int o, int n, bool* cancel) { tabPage_Switch(o, n, *cancel); });
+
+    // The print button's access key, from the result tab where the button is
+    // hidden with its page; on the query tab the button's own key serves (two
+    // keys at once would cancel each other).
+    auto* printKey = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_P)), this);
+    printKey->setObjectName(QStringLiteral("printKey"));
+    printKey->setEnabled(false);
+    connect(tabPage, &QTabWidget::currentChanged, printKey,
+            [this, printKey](int index) { printKey->setEnabled(tabPage->widget(index) != vsElastic1); });
+    connect(printKey, &QShortcut::activated, this, [this] {
+        // a group without the print right has the button hidden
+        if (!cmdPrint->isHidden() && cmdPrint->isEnabled()) cmdPrint_Click();
+    });
 }
 
 // The criteria band keeps its designed layout; the bands, the tab control
@@ -298,6 +312,9 @@ void fmMTL630::Form_Load() {
         txtDateE->setText(DBDateDisp(today));
         prepareResultGrid(*fgList);
         SetEditMode(controlsOf(this));
+        // the total has a tab stop, which makes it an input field to the
+        // mode above; it only shows the query's result
+        SetViewMode({txtTotalAmt});
         FormBottomRight(this);
         // the lowest tab stop: the user can type the first date at once
         txtDateB->setFocus(Qt::OtherFocusReason);
@@ -402,9 +419,17 @@ void fmMTL630::applyCheck(QLineEdit* f, QLineEdit* name, const std::function<Fie
         if (f->text() != c.text) f->setText(c.text);
         if (name && c.name) name->setText(*c.name);
         refused_ = c.accepted ? nullptr : f;
-        if (c.accepted) return;
+        if (c.accepted) {
+            // this field's refusal no longer stands (another field passed
+            // through on the way back to a refused one leaves its message)
+            if (f == checkField_ && elaMsg->caption() == checkMessage_) elaMsg->setCaption(QString());
+            if (f == checkField_) checkField_ = nullptr;
+            return;
+        }
         gvPrompt = c.message;
         DispElaMsg(elaMsg, gvPrompt);
+        checkField_ = f;
+        checkMessage_ = gvPrompt;
         if (name) f->selectAll(); // a refused number is typed over
         cancel = true;
     } catch (...) {
@@ -461,7 +486,9 @@ bool fmMTL630::validateFocusedField() {
 void fmMTL630::pickDate(QLineEdit* f) {
     try {
         frmFgDate& picker = frmFgDate::form();
-        if (picker.PickDate()) f->setText(picker.DATEPICKED);
+        // opens on the field's date (today for a field without one), not on
+        // the month picked last
+        if (picker.PickDate(QVariant(DBDateSave(f->text())))) f->setText(picker.DATEPICKED);
     } catch (...) {
     }
 }
@@ -506,9 +533,13 @@ ReportFields fmMTL630::fields() const {
             txtGLCOM2->text(), txtGLComName2->text(), txtSuppNo1->text(), txtSuppNo2->text()};
 }
 
-void fmMTL630::QryData() {
-    const QString total = ::QryData(criteria(), *fgList);
-    if (!total.isNull()) txtTotalAmt->setText(total);
+bool fmMTL630::QryData() {
+    // a message of the last query or of a field does not describe this one
+    elaMsg->setCaption(QString());
+    checkField_ = nullptr;
+    bool failed = false;
+    txtTotalAmt->setText(::QryData(criteria(), *fgList, QueryPlan::Auto, nullptr, &failed));
+    return !failed;
 }
 
 void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {
@@ -518,7 +549,11 @@ void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {
             cancel = true;
             return;
         }
-        QryData();
+        // a failure has been reported under the query's label: no result to show
+        if (!QryData()) {
+            cancel = true;
+            return;
+        }
         if (fgList->rows() <= 1) {
             gvPrompt = kMsgNoData;
             DispElaMsg(elaMsg, gvPrompt);
@@ -533,7 +568,8 @@ void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {
 void fmMTL630::cmdPrint_Click() {
     try {
         if (!validateFocusedField()) return;
-        QryData();
+        // a failed query has reported why; nothing of it may be printed
+        if (!QryData()) return;
         if (fgList->rows() <= 1) {
             gvPrompt = kMsgNoData;
             DispElaMsg(elaMsg, gvPrompt);

@@ -57,7 +57,9 @@ public:
     void cmdPrint_Click();
     void tabPage_Switch(int oldTab, int newTab, bool& cancel);
     void elaMsg_Click();
-    void QryData();
+    // Runs the query into the grid and the total; false when it failed (the
+    // failure has been reported, the grid holds its header alone).
+    bool QryData();
 
     // Validation on leaving a field; cancel keeps the focus in it.
     void txtDateB_Validate(bool& cancel);
@@ -104,4 +106,6 @@ private:
     bool validating_ = false;
     QLineEdit* refused_ = nullptr; // the field refused last, with the text it was refused with
     QString refusedText_;
+    QLineEdit* checkField_ = nullptr; // the field whose refusal elaMsg shows
+    QString checkMessage_;
 };

@@ -78,7 +78,7 @@ struct ItemTotal {
 
 struct SupplierTotal {
     QString suppNo;
-    Decimal4 amount;
+    QString amountText; // read once its items are in the grid, which name a bad line first
     double qty = 0;
 };
 
@@ -143,7 +143,7 @@ QList<SupplierTotal> readPerSupplier(const QString& w) {
     for (; !rs->eof(); rs->moveNext()) {
         SupplierTotal s;
         s.suppNo = rs->text(QStringLiteral("SuppNo"));
-        s.amount = Decimal4::fromText(rs->text(QStringLiteral("TAmt")));
+        s.amountText = rs->text(QStringLiteral("TAmt"));
         s.qty = text::Val(rs->text(QStringLiteral("TQty")));
         suppliers.append(s);
     }
@@ -158,6 +158,34 @@ QString unitPrice(Decimal4 amount, Decimal4 quantity, const QString& amountText,
     return FormatNumber(std::floor(text::Val(amountText) * 100 / qty) / 100, gvAmtFmt);
 }
 
+// Where a number of the query went wrong: the supplier and, when known, the item.
+QString placeOf(const QString& suppNo, const QString& stkNo) {
+    QString place = QStringLiteral("廠商 %1").arg(suppNo.trimmed());
+    if (!stkNo.isNull()) place += QStringLiteral(" 料號 %1").arg(stkNo.trimmed());
+    return place;
+}
+
+// Runs a step of the totals; an amount beyond what Decimal4 holds (a float8
+// column, sums near 1e308) fails naming where it is, as an amount that is no
+// number does, instead of with a bare "Overflow".
+template <class Step>
+auto naming(const QString& what, const QString& text, const QString& suppNo, const QString& stkNo,
+            Step step) {
+    try {
+        return step();
+    } catch (const Failure& f) {
+        if (f.number() != FailNo::Overflow) throw;
+        throw Failure(FailNo::Overflow,
+                      QStringLiteral("%1超出範圍 (%2)：").arg(what, text.trimmed()) + placeOf(suppNo, stkNo));
+    }
+}
+const QString kAmountWord = QStringLiteral("進貨金額");
+const QString kQtyWord = QStringLiteral("進貨數量");
+
+Decimal4 readNumber(const QString& what, const QString& text, const QString& suppNo, const QString& stkNo) {
+    return naming(what, text, suppNo, stkNo, [&] { return Decimal4::fromText(text); });
+}
+
 // The amount of an item line. Servers keep amounts that are no number at all
 // (PostgreSQL's numeric 'NaN', SQLite's 9e999 read as infinity); a total built
 // on one would be wrong, so such a line is a failure naming where it is. Every
@@ -166,16 +194,17 @@ Decimal4 lineAmount(const ItemTotal& line, const QString& suppNo) {
     const QString& text = line.amountText;
     if (text.contains(QLatin1String("nan"), Qt::CaseInsensitive) ||
         text.contains(QLatin1String("inf"), Qt::CaseInsensitive))
-        throw Failure(FailNo::TypeMismatch, QStringLiteral("進貨金額不是有效的數字 (%1)：廠商 %2 料號 %3")
-                                                .arg(text.trimmed(), suppNo.trimmed(), line.stkNo.trimmed()));
-    return line.read ? line.amount : Decimal4::fromText(text);
+        throw Failure(FailNo::TypeMismatch,
+                      QStringLiteral("進貨金額不是有效的數字 (%1)：").arg(text.trimmed()) +
+                          placeOf(suppNo, line.stkNo));
+    return line.read ? line.amount : readNumber(kAmountWord, text, suppNo, line.stkNo);
 }
 
 // One item row, whole in one step; its names from the totals or looked up.
 void appendItemRow(Grid& g, Names& names, const QString& suppNo, const ItemTotal& line) {
     const Decimal4 amount = lineAmount(line, suppNo);
     const double qty = text::Val(line.qtyText);
-    const Decimal4 quantity = line.read ? line.qty : Decimal4::fromText(line.qtyText);
+    const Decimal4 quantity = line.read ? line.qty : readNumber(kQtyWord, line.qtyText, suppNo, line.stkNo);
     const ItemInfo& item = line.named ? line.info : names.item(line.stkNo);
     QStringList cells(kResultCols);
     cells[ColSuppStkNo] = item.suppStkNo;
@@ -210,8 +239,10 @@ std::optional<Decimal4> fillPerSupplier(const QString& w, Grid& g, Names& names,
         g.appendRow({s.suppNo, suppName}, kStartMark);
         for (const ItemTotal& line : items)
             appendItemRow(g, names, s.suppNo, line);
-        appendTotalRow(g, s.qty, s.amount);
-        grandTotal += s.amount;
+        const Decimal4 amount = readNumber(kAmountWord, s.amountText, s.suppNo, QString());
+        appendTotalRow(g, s.qty, amount);
+        grandTotal =
+            naming(kAmountWord, s.amountText, s.suppNo, QString(), [&] { return grandTotal + amount; });
     }
     return grandTotal;
 }
@@ -259,7 +290,8 @@ std::optional<Decimal4> fillInOnePass(const QString& w, Grid& g, Names& names, Q
     auto closeSupplier = [&] {
         if (!any || !shown) return;
         appendTotalRow(g, qty.toDouble(), amount);
-        grandTotal += amount;
+        grandTotal =
+            naming(kAmountWord, amount.toPlainText(), suppNo, QString(), [&] { return grandTotal + amount; });
     };
     for (; !rs->eof(); rs->moveNext()) {
         const sql::Field supp = rs->field(NSuppNo);
@@ -315,11 +347,11 @@ std::optional<Decimal4> fillInOnePass(const QString& w, Grid& g, Names& names, Q
         item.stkNo = stkNo;
         item.amountText = rs->text(NAmt);
         item.qtyText = rs->text(NQty);
-        item.amount = Decimal4::fromText(item.amountText);
-        item.qty = Decimal4::fromText(item.qtyText);
+        item.amount = lineAmount(item, suppNo);
+        item.qty = readNumber(kQtyWord, item.qtyText, suppNo, stkNo);
         item.read = true;
-        amount += item.amount;
-        qty += item.qty;
+        amount = naming(kAmountWord, item.amountText, suppNo, stkNo, [&] { return amount + item.amount; });
+        qty = naming(kQtyWord, item.qtyText, suppNo, stkNo, [&] { return qty + item.qty; });
         if (!plain) continue;
         item.named = joined && plainCode(item.stkNo);
         if (item.named)
@@ -357,11 +389,12 @@ QString purchaseCondition(const PurchaseCriteria& c) {
     return w;
 }
 
-QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPlan* used) {
+QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPlan* used, bool* failed) {
     dlg::BusyPointer busy;
     const bool redraw = fgList.redraw();
     fgList.setRedraw(false);
     QString result;
+    if (failed) *failed = false;
     try {
         fgList.setRows(1);
         if (!periodGiven(c)) {
@@ -383,8 +416,12 @@ QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPl
         result = FormatNumber(*grandTotal, gvAmtFmt);
         fgList.autoSize(0, fgList.cols() - 1);
     } catch (...) {
+        // rows read before the failure would stand next to no total, or be
+        // printed as if they were all there is
+        fgList.setRows(1);
         WriteErr(QStringLiteral("fmMTL630_QryData"));
         result.clear();
+        if (failed) *failed = true;
     }
     fgList.setRedraw(redraw);
     return result;

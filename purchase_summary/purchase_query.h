@@ -56,7 +56,9 @@ enum class QueryPlan { Auto, PerSupplier, Combined };
 // header first) and returns the grand total formatted for txtTotalAmt, or a
 // null text when the total is not to be shown: no period given (the message box
 // has been shown), nothing found, or a failure (reported under
-// "fmMTL630_QryData"; the rows added so far stay).
-// *used, when given, tells which reading ran.
+// "fmMTL630_QryData"; the grid is cut back to its header, so that no partial
+// result can be shown or printed).
+// *used, when given, tells which reading ran; *failed whether a failure was
+// reported.
 QString QryData(const PurchaseCriteria& criteria, Grid& fgList, QueryPlan plan = QueryPlan::Auto,
-                QueryPlan* used = nullptr);
+                QueryPlan* used = nullptr, bool* failed = nullptr);

@@ -5,6 +5,7 @@
 #include "dates/dates.h"
 #include "platform/database.h"
 #include "platform/decimal.h"
+#include "platform/dialogs.h"
 #include "platform/failure.h"
 #include "platform/grid.h"
 #include "platform/safefile.h"
@@ -14,10 +15,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -57,6 +60,44 @@ int displayWidth(const QString& text) {
     for (const QChar c : text)
         w += c.unicode() >= 0x1100 ? 2 : 1;
     return w;
+}
+
+// A character XML 1.0 does not allow: controls other than tab and line ends,
+// U+FFFE, U+FFFF and a half of a surrogate pair standing alone.
+bool xmlForbidden(const QString& text, qsizetype i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x20) return c != u'\t' && c != u'\n' && c != u'\r';
+    if (c == 0xFFFE || c == 0xFFFF) return true;
+    if (QChar::isHighSurrogate(c)) return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (QChar::isLowSurrogate(c)) return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
+// The text with every character XML forbids written as "?", as the Big5
+// exports write the characters Big5 lacks; each such character is added to
+// missing once. A workbook holding one raw is not well-formed, and
+// spreadsheet programs drop every string after it.
+QString xmlSafe(const QString& text, QString& missing) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!xmlForbidden(text, i)) continue;
+        if (out.isNull()) out = text;
+        if (!missing.contains(text[i])) missing += text[i];
+        out[i] = QLatin1Char('?');
+    }
+    return out.isNull() ? text : out;
+}
+
+// Names the replaced characters once, as the Big5 exports do; by code point,
+// since none of them shows.
+void tellXmlForbidden(const QString& missing) {
+    if (missing.isEmpty()) return;
+    QStringList each;
+    for (const QChar c : missing)
+        each << QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    dlg::MsgBox(QStringLiteral("下列字元無法存入 Excel 檔，檔案中以 ? 代替：\r\n") +
+                    each.join(QLatin1Char(' ')),
+                dlg::Icon::Warning);
 }
 
 QString sheetNameOf(const QString& wanted) {
@@ -109,13 +150,27 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     // writer's temporary file, which replaces the target only once complete.
     safefile::Writer out(path);
     out.begin();
-    const QByteArray tempName = out.nameToWrite();
-    std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> book(workbook_new(tempName.constData()),
+    // A device or a pipe gets the finished workbook through the writer's own
+    // checked writes, which tell the real reason of a failure (a full device)
+    // where the library only knows "Zip generic error".
+    std::optional<QTemporaryFile> staged;
+    QByteArray bookName;
+    if (out.inPlace()) {
+        staged.emplace(QDir::tempPath() + QStringLiteral("/mtl-xlsx-XXXXXX.xlsx"));
+        if (!staged->open())
+            throw Failure(FailNo::PathAccess, QStringLiteral("無法建立暫存檔: ") + staged->errorString());
+        bookName = QFile::encodeName(staged->fileName());
+    } else {
+        bookName = out.nameToWrite();
+    }
+    QString missing;
+    std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> book(workbook_new(bookName.constData()),
                                                                 [](lxw_workbook* wb) {
                                                                     if (wb) workbook_close(wb);
                                                                 });
     if (!book) throw Failure(FailNo::PathAccess, QStringLiteral("Cannot create workbook: ") + path);
-    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), sheetNameOf(sheetName).toUtf8().constData());
+    lxw_worksheet* sheet =
+        workbook_add_worksheet(book.get(), sheetNameOf(xmlSafe(sheetName, missing)).toUtf8().constData());
     if (!sheet) throw Failure(FailNo::Generic, QStringLiteral("Cannot add worksheet: ") + sheetName);
 
     lxw_format* heading = workbook_add_format(book.get());
@@ -130,7 +185,7 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
         for (int c = 0; c < row.size(); ++c) {
-            const QString& cell = row[c];
+            const QString cell = xmlSafe(row[c], missing);
             if (widths.size() <= c) widths.resize(c + 1, 0);
             widths[c] = std::max(widths[c], displayWidth(cell));
             if (cell.isEmpty()) continue;
@@ -166,7 +221,14 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
 
     const lxw_error closed = workbook_close(book.release());
     if (closed != LXW_NO_ERROR) fail(closed, path);
+    if (staged) {
+        QFile finished(staged->fileName());
+        if (!finished.open(QIODevice::ReadOnly))
+            throw Failure(FailNo::FileIo, QStringLiteral("無法讀取暫存檔: ") + finished.errorString());
+        out.write(finished.readAll());
+    }
     out.commit();
+    tellXmlForbidden(missing);
 }
 
 void writeGridXlsxFile(const Grid& grid, const QString& path, const QString& sheetName) {

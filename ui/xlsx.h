@@ -18,7 +18,8 @@ class Grid;
 QVariant xlsxCellValue(const QString& text);
 
 // Writes the rows, replacing an existing file only when the new one is
-// complete. Throws Failure when the file cannot be written.
+// complete. Characters XML forbids are written as "?" and named once in a box.
+// Throws Failure with the real reason when the file cannot be written.
 void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows = 1,
                    const QString& sheetName = QStringLiteral("Sheet1"), const QList<bool>& textColumns = {});
 

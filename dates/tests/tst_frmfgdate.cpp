@@ -5,6 +5,7 @@
 #include "platform/program.h"
 #include "testing/recording_dialogs.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -55,6 +56,10 @@ protected:
         EXPECT_FALSE(form().isVisible());
         return picked;
     }
+
+    // The desktop makes the calendar the active window, as it does on every
+    // opening; the offscreen platform only does so the first time.
+    void activate() { QApplication::setActiveWindow(&form()); }
 
     QPoint cellPoint(int row, int col) {
         return cal().visualRect(cal().model()->index(row - 1, col)).center();
@@ -130,9 +135,8 @@ TEST_F(FgDateTest, MonthLayouts) {
         EXPECT_EQ(cal().tag(), c.tag);
         EXPECT_EQ(form().lblDate->text(), c.date.toString("yyyy/MM/dd"));
         EXPECT_EQ(std::make_pair(cal().row(), cal().col()), cellOf(c.date.day()));
-        const int n = c.lastRow == 6 ? 6 : 5;
-        for (int r = 1; r <= 6; ++r)
-            EXPECT_EQ(cal().rowHeight(r), (4455 - cal().rowHeight(0)) / n) << "row " << r;
+        for (int r = 2; r <= 6; ++r)
+            EXPECT_EQ(cal().rowHeight(r), cal().rowHeight(1)) << "row " << r;
         // No leftovers of a longer month shown before.
         EXPECT_TRUE(cellOf(c.date.daysInMonth() + 1).first < 0);
     }
@@ -219,6 +223,83 @@ TEST_F(FgDateTest, PreviousAndNextMonthKeepTheDayOrTakeTheLastOne) {
     }
     form().hide();
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// Whatever the month and the day selected, the six week rows are in view,
+// none scrolled out (a five-week month opened on a day of its last week
+// included).
+TEST_F(FgDateTest, EveryWeekRowIsInView) {
+    form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    for (const QDate& date :
+         {QDate(2026, 10, 26), QDate(2010, 5, 31), QDate(2015, 2, 14), QDate(2015, 2, 1)}) {
+        SCOPED_TRACE(date.toString("yyyy/MM/dd").toStdString());
+        form().DoCalendar(date);
+        QApplication::processEvents();
+        const QRect view = cal().viewport()->rect();
+        for (int r = 1; r <= 6; ++r) {
+            const QRect cell = cal().visualRect(cal().model()->index(r - 1, 0));
+            EXPECT_TRUE(view.contains(cell)) << "row " << r;
+            EXPECT_GT(cell.height(), 10) << "row " << r;
+        }
+    }
+    form().hide();
+}
+
+// From the keyboard: the arrows move the day (across months too),
+// PageUp/PageDown the month, Enter or Space picks, Escape picks nothing; Tab
+// reaches the month pictures, which Enter and Space press.
+TEST_F(FgDateTest, KeyboardMovesPicksAndCancels) {
+    struct Case {
+        QList<Qt::Key> keys;
+        const char* picked; // "" when nothing is picked
+    } cases[] = {
+        {{Qt::Key_Right, Qt::Key_Return}, "2000/12/13"},
+        {{Qt::Key_Left, Qt::Key_Space}, "2000/12/11"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, "2001/01/02"},
+        {{Qt::Key_Up, Qt::Key_Up, Qt::Key_Return}, "2000/11/28"},
+        {{Qt::Key_PageDown, Qt::Key_Return}, "2001/01/12"},
+        {{Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Right, Qt::Key_Return}, "2000/10/13"},
+        {{Qt::Key_Right, Qt::Key_Escape}, ""},
+        {{Qt::Key_Tab, Qt::Key_Space, Qt::Key_Escape}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked);
+        form().DATEPICKED.clear();
+        const bool picked = pick(
+            [this, &c] {
+                activate();
+                EXPECT_TRUE(cal().hasFocus());
+                for (Qt::Key k : c.keys)
+                    QTest::keyClick(QApplication::focusWidget(), k);
+            },
+            QDate(2000, 12, 12));
+        EXPECT_EQ(picked, *c.picked != 0);
+        EXPECT_EQ(form().DATEPICKED, c.picked);
+    }
+
+    // the month pictures in turn, then back to the days
+    EXPECT_TRUE(pick(
+        [this] {
+            activate();
+            QTest::keyClick(&cal(), Qt::Key_Tab);
+            ASSERT_TRUE(form().imgPrev->hasFocus());
+            QTest::keyClick(form().imgPrev, Qt::Key_Space);
+            EXPECT_EQ(form().lblDate->text(), "2000/11/12");
+            QTest::keyClick(form().imgPrev, Qt::Key_Tab);
+            ASSERT_TRUE(form().imgNext->hasFocus());
+            QTest::keyClick(form().imgNext, Qt::Key_Return);
+            QTest::keyClick(form().imgNext, Qt::Key_Return);
+            EXPECT_EQ(form().lblDate->text(), "2001/01/12");
+            QTest::keyClick(form().imgNext, Qt::Key_Tab);
+            ASSERT_TRUE(form().cmdExit->hasFocus());
+            QTest::keyClick(form().cmdExit, Qt::Key_Tab);
+            ASSERT_TRUE(cal().hasFocus());
+            QTest::keyClick(&cal(), Qt::Key_Return);
+        },
+        QDate(2000, 12, 12)));
+    EXPECT_EQ(form().DATEPICKED, "2001/01/12");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
 TEST_F(FgDateTest, DateThatCannotBeReadBackLeavesTheMonthAndReports) {

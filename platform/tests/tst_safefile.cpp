@@ -226,6 +226,65 @@ TEST(SafeFile, AWriterStoppedBySignalLeavesNoTemporaryFileAndTheOldFileWhole) {
     }
 }
 
+// A writer killed outright (SIGKILL) leaves its temporary file; the next
+// write to the same target removes it, but not the file of a writer still
+// running, nor one whose pid now belongs to another process (its start time
+// differs), nor files of other names.
+TEST(SafeFile, TheNextWriteRemovesTheTemporaryFileOfAKilledWriter) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    put(path, "old and whole");
+    // forks a writer that stops half-way; its pid
+    const auto startWriter = [&] {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            safefile::Writer w(path);
+            w.begin();
+            w.write(QByteArray(300 * 1024, 'y'));
+            (void)!::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return child;
+    };
+    const pid_t killed = startWriter();
+    ASSERT_GT(killed, 0);
+    const QStringList left = filesBesides(dir.path(), {QStringLiteral("out.pdf")});
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".out.pdf.%1-").arg(killed))) << left[0].toStdString();
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+    EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("out.pdf")}), left) << "SIGKILL cannot be caught";
+
+    const pid_t running = startWriter();
+    ASSERT_GT(running, 0);
+    QStringList kept = filesBesides(dir.path(), {QStringLiteral("out.pdf")});
+    kept.removeAll(left[0]);
+    ASSERT_EQ(kept.size(), 1);
+    // this process's pid with another start time: a writer that ran before the pid was reused
+    put(dir.filePath(QStringLiteral(".out.pdf.%1-1.abcdef").arg(::getpid())), "reused");
+    const QStringList others = {QStringLiteral(".out.pdf.abcdef"), QStringLiteral(".out.pdf.99x-1.abcdef"),
+                                QStringLiteral(".other.pdf.%1-1.abcdef").arg(killed)};
+    for (const QString& other : others)
+        put(dir.filePath(other), "not a temporary file of this target");
+
+    safefile::write(path, "new");
+    EXPECT_EQ(readAll(path), QByteArray("new"));
+    QStringList expected = kept + others;
+    expected.sort();
+    QStringList now = filesBesides(dir.path(), {QStringLiteral("out.pdf")});
+    now.sort();
+    EXPECT_EQ(now, expected);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+}
+
 TEST(SafeFile, NamesThatAreNotUtf8KeepTheirBytes) {
     const QByteArray big5Name("\xb3\xf8\xaa\xed.csv"); // 報表 in Big5
     const QString name = fsname::decode(big5Name);

@@ -253,28 +253,58 @@ TEST_P(PurchaseQueryTest, AmountThatIsNoNumberFailsNamingSupplierAndItem) {
     }
 }
 
+// Amounts beyond what a total holds (a float8 column on PostgreSQL, a REAL on
+// SQLite) fail naming where they are, as amounts that are no number do: one
+// line alone, and two suppliers whose totals only overflow together.
+TEST_P(PurchaseQueryTest, AmountTooLargeFailsNamingSupplierAndItem) {
+    if (isPostgres()) exec(cn, "ALTER TABLE Sin ALTER COLUMN InAmt TYPE float8");
+    struct Case {
+        const char* lines; // (SuppNo, STKNo, InAmt) of lines on 2000/12/08
+        const char* place;
+    };
+    const Case cases[] = {
+        {"('S002', 'A002', 1e308)", "廠商 S002 料號 A002"},
+        {"('S002', 'A002', 5e14), ('S003', 'A002', 5e14)", "廠商 S003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        exec(cn, "DELETE FROM Sin WHERE SInDate = '2000/12/08 00:00:00'");
+        QString values = QString::fromUtf8(c.lines);
+        values.replace("('", "('2000/12/08 00:00:00', 'A01', 1, '");
+        exec(cn, "INSERT INTO Sin (SInDate, DeptNo, InQty, SuppNo, STKNo, InAmt) VALUES " + values);
+        for (QueryPlan plan : {QueryPlan::Combined, QueryPlan::PerSupplier}) {
+            boxes.clear();
+            EXPECT_TRUE(QryData(period(), grid, plan).isNull());
+            ASSERT_EQ(boxes.boxes.size(), 1);
+            const QString text = boxes.boxes[0].text;
+            EXPECT_TRUE(text.contains("(fmMTL630_QryData)")) << text.toStdString();
+            EXPECT_TRUE(text.contains("進貨金額超出範圍")) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.place))) << text.toStdString();
+            EXPECT_EQ(grid.rows(), 1);
+        }
+    }
+}
+
 // The item statement of the second supplier fails after the first
-// supplier's block is in the grid: that block stays, nothing follows it and no
-// total is given. Sin becomes a view whose item number cannot be computed for
-// S002 (an integer overflow on both databases), which only the item
-// statement reads.
-TEST_P(PurchaseQueryTest, FailureAfterTheFirstBlockKeepsThatBlock) {
+// supplier's block is in the grid: the grid goes back to its header, so that
+// no partial result is shown or printed, and no total is given; nor do the
+// rows of the query before it stay. Sin becomes a view whose item number
+// cannot be computed for S002 (an integer overflow on both databases), which
+// only the item statement reads.
+TEST_P(PurchaseQueryTest, FailureAfterTheFirstBlockLeavesTheHeaderAlone) {
+    ASSERT_FALSE(QryData(period(), grid, QueryPlan::PerSupplier).isNull());
     exec(cn,
          "ALTER TABLE Sin RENAME TO SinLines;\n"
          "CREATE VIEW Sin AS SELECT SInDate, DeptNo, SuppNo, InQty, InAmt, "
          "CASE WHEN SuppNo = 'S002' THEN CAST(abs(-9223372036854775807 + 3 - length(SuppNo)) AS VARCHAR(30)) "
          "ELSE STKNo END AS STKNo FROM SinLines");
-    EXPECT_TRUE(QryData(period(), grid, QueryPlan::PerSupplier).isNull());
+    bool failed = false;
+    EXPECT_TRUE(QryData(period(), grid, QueryPlan::PerSupplier, nullptr, &failed).isNull());
+    EXPECT_TRUE(failed);
     ASSERT_EQ(boxes.boxes.size(), 1) << boxes.lastText().toStdString();
     EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL630_QryData)"));
-    const Rows expected = {
-        {"S001", "甲供應商", "", "", "", "", "", "", "", "START"},
-        {"", "", "SP-1", "A001", "螺絲 M6", "個", "33.33", "3", "100.00", ""},
-        {"", "", "SP-2", "A002", "螺帽", "包", "-33.34", "3", "-100.00", ""},
-        {"", "", "", "A003", "墊片", "盒", "0", "0", "50.00", ""},
-        {"", "", "", "合計", "", "", "", "6", "50.00", ""},
-    };
-    EXPECT_EQ(gridRows(), expected);
+    EXPECT_EQ(gridRows(), Rows{});
+    EXPECT_EQ(grid.textMatrix(0, ColStkName), "物    料    名   稱");
 }
 
 // Codes with blanks around them, in other letter case, empty or NULL, and

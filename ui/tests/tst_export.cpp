@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -213,12 +214,51 @@ TEST_F(ExportTest, XlsxReplacesAFileAsEveryOutputFileIsReplaced) {
     try {
         writeXlsxFile("/dev/full", {{"a"}});
         ADD_FAILURE() << "a workbook was written to a full device";
-    } catch (const Failure&) {
+    } catch (const Failure& f) {
+        // the reason every other output gives, not the library's "Zip generic error"
+        EXPECT_TRUE(f.description().contains("磁碟已滿")) << f.description().toStdString();
+        EXPECT_TRUE(f.description().contains("/dev/full")) << f.description().toStdString();
     }
     for (const char* device : {"/dev/null", "/dev/full"}) {
         ASSERT_EQ(::stat(device, &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode)) << device;
     }
+}
+
+// Characters XML forbids are written as "?" and named once, as the Big5
+// exports do with characters Big5 lacks: the workbook stays well-formed and
+// no string after them is lost.
+TEST_F(ExportTest, XlsxReplacesCharactersXmlForbidsAndNamesThemOnce) {
+    const QChar high(0xD800);
+    const QList<QStringList> rows = {
+        {"名稱", "備註"},
+        {QString("a") + QChar(0xFFFE) + "b", "tab\tand\nlines"},
+        {QString(QChar(0xFFFF)) + QChar(0x01) + QChar(0xFFFE), QString(high) + "x"},
+        {"後面", QString::fromUtf8("😀")},
+    };
+    const QString file = path("x.xlsx");
+    writeXlsxFile(file, rows, 1, QString("表") + QChar(0xFFFF));
+    const QString strings = sheetXml(file, "xl/sharedStrings.xml");
+    QXmlStreamReader reader(strings);
+    while (!reader.atEnd())
+        reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    for (const char* kept : {"a?b", "???", "?x", "後面", "😀", "tab\tand\nlines"})
+        EXPECT_TRUE(strings.contains(QString::fromUtf8(kept))) << kept;
+    // a sheet name has no "?" either: the sheet-name rule makes it "_"
+    EXPECT_TRUE(sheetXml(file, "xl/workbook.xml").contains(QString::fromUtf8("name=\"表_\"")));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    const QString box = boxes.boxes[0].text;
+    EXPECT_TRUE(box.startsWith("下列字元無法存入 Excel 檔，檔案中以 ? 代替：")) << box.toStdString();
+    EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
+    for (const char* named : {"U+FFFE", "U+FFFF", "U+0001", "U+D800"})
+        EXPECT_EQ(box.count(named), 1) << named;
+    EXPECT_FALSE(box.contains("U+000A") || box.contains("U+0009"));
+
+    // nothing to replace: no box
+    boxes.clear();
+    writeXlsxFile(file, {{"a"}, {"b"}});
+    EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 TEST_F(ExportTest, GridToXlsxKeepsTextColumnsText) {

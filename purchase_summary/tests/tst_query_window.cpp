@@ -1,0 +1,248 @@
+// The query window driven from the keyboard on each database: what a failed
+// query leaves behind, the status messages, the grand total field, the access
+// keys on either tab and Tab in the result grid.
+
+#include "app/globals.h"
+#include "dates/frmFgDate.h"
+#include "db/connect.h"
+#include "db/schema.h"
+#include "platform/grid.h"
+#include "platform/panel.h"
+#include "platform/program.h"
+#include "platform/report_engine.h"
+#include "platform/tabs.h"
+#include "purchase_summary/field_checks.h"
+#include "purchase_summary/fmMTL630.h"
+#include "report/frmPrint.h"
+#include "testing/db_fixture.h"
+#include "testing/modal.h"
+#include "testing/printers.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testing_support::DbTest;
+using testing_support::whenModal;
+
+namespace {
+
+const char* const kData = R"SQL(
+INSERT INTO Supp (SuppNo, SuppName) VALUES ('S001', '甲供應商');
+INSERT INTO STK (STKNo, STKNo_S, STKName, STKDscp, Unit) VALUES ('A001', 'SP-1', '螺絲', ' M6', '個');
+INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A01', '總公司', '01');
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/01 00:00:00', 'A01', 'S001', 'A001', 3, 100);
+INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 00:00:00', 'A01', 'S001', 'A001', 1, 10)
+)SQL";
+
+class QueryWindowTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (HasFatalFailure()) return; // no database to work on
+        resetGlobals();
+        program::setNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
+        gvErrFile = install.log() + "/MTL630.ERR";
+        gvLogFile = install.log() + "/MTL630.LOG";
+        createDatabase(SchemaKind::Suite, cntStr);
+        exec(cn, QString::fromUtf8(kData));
+        gCnn = cn;
+        SetDBType();
+        gvCalendar = "YYYY/MM/DD";
+        gvDateSep = "/";
+        gvAmtFmt = "#,##0.00";
+        w = std::make_unique<fmMTL630>();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        w->txtDateB->setText("2000/12/01");
+        w->txtDateE->setText("2000/12/12");
+    }
+    void TearDown() override {
+        w.reset();
+        gCnn.reset();
+        program::setNowForTesting({});
+        DbTest::TearDown();
+    }
+
+    bool reportedUnder(const QString& label) const {
+        for (const dlg::Box& b : boxes.boxes)
+            if (b.text.contains('(' + label + ')')) return true;
+        return false;
+    }
+
+    // Runs print the given way; the text of the preview's pages, or nothing
+    // when no preview came.
+    std::optional<QString> printed(const std::function<void()>& print) {
+        // shared with the watcher, which outlives the call when no preview comes
+        auto armed = std::make_shared<bool>(true);
+        auto text = std::make_shared<std::optional<QString>>();
+        whenModal([armed, text](QWidget* dialog) {
+            if (!*armed) return;
+            auto& preview = frmPrint::instance();
+            QStringList pages;
+            for (const auto& page : preview.vsp->pages())
+                pages << page.allText();
+            *text = pages.join('\n');
+            preview.cmdExit_Click();
+            if (dialog->isVisible()) dialog->hide();
+        });
+        print();
+        QTest::qWait(400); // an access key clicks its button a moment later
+        *armed = false;
+        // the desktop gives the window back its activation, which the
+        // offscreen platform does not
+        QApplication::setActiveWindow(w.get());
+        return *text;
+    }
+
+    // An amount the query cannot total, in a supplier after the first.
+    void addBadLine() {
+        exec(cn, QString("INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+                         "('2000/12/02 00:00:00', 'A01', 'S009', 'A001', 1, %1)")
+                     .arg(isPostgres() ? "'NaN'" : "9e999"));
+    }
+
+    testing_support::TempInstall install;
+    testing_support::RecordingDialogs boxes;
+    std::unique_ptr<fmMTL630> w;
+};
+
+// A query that fails after rows were read keeps none of them nor the last
+// query's total, and nothing of it can be printed; the next query that runs
+// shows its own result with no message of the failed one.
+TEST_P(QueryWindowTest, FailedQueryLeavesNothingToShowOrPrint) {
+    ASSERT_TRUE(w->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    EXPECT_EQ(w->txtTotalAmt->text(), "110.00");
+    QTest::keyClick(w->fgList, Qt::Key_1, Qt::AltModifier);
+    ASSERT_EQ(w->tabPage->currentIndex(), 0);
+
+    addBadLine();
+    boxes.clear();
+    EXPECT_FALSE(w->tabPage->selectTab(1));
+    EXPECT_TRUE(reportedUnder("fmMTL630_QryData")) << boxes.lastText().toStdString();
+    EXPECT_EQ(w->fgList->rows(), 1);
+    EXPECT_EQ(w->txtTotalAmt->text(), "");
+    EXPECT_EQ(w->elaMsg->caption(), "") << "a message next to the failure box";
+
+    boxes.clear();
+    w->txtDateB->setFocus();
+    EXPECT_EQ(printed([&] { QTest::keyClick(w->txtDateB, Qt::Key_P, Qt::AltModifier); }), std::nullopt);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(reportedUnder("fmMTL630_QryData")) << boxes.lastText().toStdString();
+    EXPECT_EQ(w->fgList->rows(), 1);
+
+    // a query that finds nothing says so; the next one that finds rows clears it
+    exec(cn, "DELETE FROM Sin WHERE SuppNo = 'S009'");
+    w->txtDateE->setText("2000/11/30");
+    EXPECT_FALSE(w->tabPage->selectTab(1));
+    EXPECT_EQ(w->elaMsg->caption(), kMsgNoData);
+    w->txtDateE->setText("2000/12/12");
+    boxes.clear();
+    ASSERT_TRUE(w->tabPage->selectTab(1));
+    EXPECT_EQ(w->txtTotalAmt->text(), "110.00");
+    EXPECT_EQ(w->elaMsg->caption(), "");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// A refused field's message goes once the field holds a value that is accepted.
+TEST_P(QueryWindowTest, AcceptedFieldClearsTheRefusalItReplaced) {
+    w->txtGLCOM1->setFocus();
+    QTest::keyClicks(w->txtGLCOM1, "ZZ");
+    QTest::keyClick(w->txtGLCOM1, Qt::Key_Return);
+    EXPECT_EQ(w->elaMsg->caption(), kMsgNoStore);
+    EXPECT_TRUE(w->txtGLCOM1->hasFocus());
+    w->txtGLCOM1->selectAll();
+    QTest::keyClicks(w->txtGLCOM1, "A01");
+    QTest::keyClick(w->txtGLCOM1, Qt::Key_Return);
+    EXPECT_EQ(w->txtGLComName1->text(), "總公司01");
+    EXPECT_EQ(w->elaMsg->caption(), "");
+    EXPECT_FALSE(w->txtGLCOM1->hasFocus());
+}
+
+// On the result tab: the grand total cannot be typed over but takes the focus
+// and is read out by its name; Tab and Shift+Tab leave the grid for it and
+// come back, the arrows move between cells, Ctrl+Tab leaves the grid too.
+TEST_P(QueryWindowTest, ResultTabFromTheKeyboard) {
+    ASSERT_TRUE(w->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    w->fgList->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->fgList->hasFocus());
+    const int col = w->fgList->col();
+    QTest::keyClick(w->fgList, Qt::Key_Right);
+    EXPECT_EQ(w->fgList->col(), col + 1);
+
+    QTest::keyClick(w->fgList, Qt::Key_Tab);
+    ASSERT_TRUE(w->txtTotalAmt->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(w->txtTotalAmt, "9");
+    QTest::keyClick(w->txtTotalAmt, Qt::Key_Backspace);
+    EXPECT_EQ(w->txtTotalAmt->text(), "110.00");
+    EXPECT_TRUE(w->txtTotalAmt->isReadOnly());
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(w->txtTotalAmt);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), "總金額");
+    EXPECT_EQ(read->text(QAccessible::Value), "110.00");
+    QTest::keyClick(w->txtTotalAmt, Qt::Key_Tab);
+    EXPECT_TRUE(w->cmdExit->hasFocus());
+
+    w->fgList->setFocus();
+    QTest::keyClick(w->fgList, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(w->fgList->hasFocus());
+    w->fgList->setFocus();
+    QTest::keyClick(w->fgList, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(w->fgList->hasFocus());
+}
+
+// Alt+P prints from either tab; the result tab has no button of its own.
+TEST_P(QueryWindowTest, PrintAccessKeyWorksFromEitherTab) {
+    ASSERT_TRUE(w->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    w->fgList->setFocus();
+    const auto fromResult = printed([&] { QTest::keyClick(w->fgList, Qt::Key_P, Qt::AltModifier); });
+    ASSERT_TRUE(fromResult.has_value());
+    EXPECT_TRUE(fromResult->contains("110.00")) << fromResult->toStdString();
+
+    QTest::keyClick(w->fgList, Qt::Key_1, Qt::AltModifier);
+    ASSERT_EQ(w->tabPage->currentIndex(), 0);
+    w->txtDateB->setFocus();
+    const auto fromQuery = printed([&] { QTest::keyClick(w->txtDateB, Qt::Key_P, Qt::AltModifier); });
+    EXPECT_EQ(fromQuery, fromResult);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// A date field's calendar opens on the field's date, not on the month picked
+// last; an empty field opens it on today.
+TEST_P(QueryWindowTest, CalendarOpensOnTheFieldsDate) {
+    struct Case {
+        QLineEdit* field;
+        const char* text;
+        const char* shown;
+    } cases[] = {{w->txtDateB, "2000/12/01", "2000/12/01"},
+                 {w->txtDateE, "1998/02/27", "1998/02/27"},
+                 {w->txtDateE, "", "2000/12/12"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        frmFgDate::form().DoCalendar(QDate(1999, 3, 3));
+        c.field->setText(c.text);
+        auto shown = std::make_shared<QString>();
+        whenModal([shown](QWidget* dialog) {
+            *shown = frmFgDate::form().lblDate->text();
+            dialog->hide();
+        });
+        QTest::mouseDClick(c.field, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(*shown, c.shown);
+    }
+}
+
+MTL_INSTANTIATE_DB_TEST(QueryWindowTest);
+
+} // namespace

@@ -85,14 +85,6 @@ TEST_P(SchemaTest, PurchaseQueryUsesIndexes) {
     EXPECT_TRUE(plan(byDate).contains("ix_sin_sindate", Qt::CaseInsensitive) ||
                 plan(byDate).contains("ix_sin_totals", Qt::CaseInsensitive))
         << plan(byDate).toStdString();
-    // the summary's aggregate over a period reads the covering index alone
-    const QString totals = "SELECT SuppNo, STKNo, SUM(InQty), SUM(InAmt) FROM Sin WHERE SInDate >= " +
-                           QuotDate(QString("2024/01/01")) + " and SInDate <= " +
-                           QuotDate(QString("2024/12/31")) + " GROUP BY SuppNo, STKNo";
-    if (isPostgres()) cn->execute("VACUUM Sin");
-    EXPECT_TRUE(plan(totals).contains(isPostgres() ? "Index Only Scan using ix_sin_totals"
-                                                   : "USING COVERING INDEX ix_Sin_Totals"))
-        << plan(totals).toStdString();
     const QString bySupp = "SELECT STKNo FROM Sin WHERE SuppNo = 'S1'";
     EXPECT_TRUE(plan(bySupp).contains("ix_sin_suppno", Qt::CaseInsensitive)) << plan(bySupp).toStdString();
     const QString byItem = "SELECT SuppNo FROM Sin WHERE STKNo = 'I1'";
@@ -124,6 +116,29 @@ TEST_P(SchemaTest, ToolCreatesDatabasesAndRefusesBadInput) {
     p.start(MTL_DBTOOL, {"bogus"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST_P(SchemaTest, SummaryAggregateOverAPeriodReadsTheCoveringIndexAlone) {
+    createDatabase(SchemaKind::Suite, cntStr);
+    gvDateQuote = "'";
+    // two years of lines, so that the planner weighs a real table
+    exec(cn, isPostgres()
+                 ? "INSERT INTO Sin (SInDate, SuppNo, STKNo, DeptNo, InQty, InAmt) "
+                   "SELECT DATE '2023-01-01' + (i % 730), 'S' || (i % 40), 'I' || (i % 400), 'D1', 1, i "
+                   "FROM generate_series(1, 20000) AS i;\nVACUUM ANALYZE Sin"
+                 : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                   "INSERT INTO Sin (SInDate, SuppNo, STKNo, DeptNo, InQty, InAmt) "
+                   "SELECT strftime('%Y/%m/%d 00:00:00', '2023-01-01', '+' || (i % 730) || ' days'), "
+                   "'S' || (i % 40), 'I' || (i % 400), 'D1', 1, i FROM n;\nANALYZE");
+    const QString totals = "SELECT SuppNo, STKNo, SUM(InQty), SUM(InAmt) FROM Sin WHERE SInDate >= " +
+                           QuotDate(QString("2024/01/01")) + " and SInDate <= " +
+                           QuotDate(QString("2024/12/31")) + " GROUP BY SuppNo, STKNo";
+    const QString p = plan(totals);
+    EXPECT_TRUE(p.contains(isPostgres() ? "Index Only Scan using ix_sin_totals" : "USING COVERING INDEX ix_Sin_Totals"))
+        << p.toStdString();
+    // without it the same statement has to visit the table's rows
+    cn->execute("DROP INDEX ix_Sin_Totals");
+    EXPECT_FALSE(plan(totals).contains(isPostgres() ? "Index Only Scan" : "COVERING INDEX")) << plan(totals).toStdString();
 }
 
 TEST_P(SchemaTest, ToolAddsTheCoveringIndexOnRequestOnly) {

@@ -13,6 +13,9 @@
 #include <QAction>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -36,17 +39,29 @@ QString signOn(const QString& key) {
     return store::GetSetting(kAppSys, kSectionKv, key);
 }
 
-// Takes the menu's sign-on into the globals; true on the development host,
-// which signs on as the developer identity.
-bool readSignOn() {
-    gvMenuCntStr = signOn(kKeyMenuCntStr);
+struct SignOn {
+    QString menuCntStr, grpId, userId;
+};
+
+std::optional<SignOn>& givenSignOn() {
+    static std::optional<SignOn> given;
+    return given;
+}
+
+// Reads the menu's sign-on (or the one given to the process, which fromStore
+// then tells, and which take uses up) into the globals; true on the
+// development host, which signs on as the developer identity.
+bool readSignOn(bool& fromStore, bool take) {
+    const std::optional<SignOn> given = take ? std::exchange(givenSignOn(), std::nullopt) : givenSignOn();
+    fromStore = !given;
+    gvMenuCntStr = given ? given->menuCntStr : signOn(kKeyMenuCntStr);
     if (ChkDevHost()) {
         gvGrpID = kDeveloperId;
         gvUserID = kDeveloperId;
         return true;
     }
-    gvGrpID = signOn(kKeyGrpId);
-    gvUserID = signOn(kKeyUserId);
+    gvGrpID = given ? given->grpId : signOn(kKeyGrpId);
+    gvUserID = given ? given->userId : signOn(kKeyUserId);
     return false;
 }
 
@@ -92,6 +107,10 @@ QString flagColumn(const QString& code) {
 
 } // namespace
 
+void handOverSignOn(const QString& menuCntStr, const QString& grpId, const QString& userId) {
+    givenSignOn() = SignOn{menuCntStr, grpId, userId};
+}
+
 void nameRightsButton(QWidget* button, const QString& rightsName) {
     if (button) button->setProperty(kRightsProperty, rightsName);
 }
@@ -109,10 +128,13 @@ bool SetRight(const QString& progId, QString& reason, QWidget* window, QStringLi
     try {
         reason.clear();
         if (denied) denied->clear();
-        if (readSignOn()) return true;
-        store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, QString());
-        store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, QString());
-        store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, QString());
+        bool fromStore = true;
+        if (readSignOn(fromStore, true)) return true;
+        if (fromStore) {
+            store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, QString());
+            store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, QString());
+            store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, QString());
+        }
 
         std::shared_ptr<sql::Connection> menu;
         if (!ConnectADO(gvMenuCntStr, menu)) {
@@ -199,7 +221,8 @@ bool EXEChkFlag(const QString& grpId, const QString& progId, const QString& cntS
 bool getDeptRight() {
     try {
         gvDeptList.clear();
-        if (readSignOn()) return true;
+        bool fromStore = true;
+        if (readSignOn(fromStore, false)) return true;
         std::shared_ptr<sql::Connection> menu;
         if (!ConnectADO(gvMenuCntStr, menu)) {
             showMenuConnectFailure();

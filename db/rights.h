@@ -22,6 +22,13 @@ void nameRightsButton(QWidget* button, const QString& rightsName);
 // The rights name given to a button, or empty.
 QString rightsNameOf(const QWidget* button);
 
+// A sign-on given to this process itself (the headless report's --user,
+// --group and --menu-connect) instead of through the settings store: the next
+// SetRight takes it and leaves the store's hand-over alone, so that runs
+// started at the same time, or a menu's hand-over to another program, are
+// never taken by this one.
+void handOverSignOn(const QString& menuCntStr, const QString& grpId, const QString& userId);
+
 // denied, when given, receives the rights names of the buttons the group has
 // no right to, whether or not the window holds them.
 bool SetRight(const QString& progId, QString& reason, QWidget* window = nullptr,

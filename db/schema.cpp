@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 #include "platform/transaction.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 QString schemaText(const QString& name); // generated from db/schema/*.sql
@@ -37,6 +38,24 @@ QStringList splitStatements(const QString& text) {
     }
     if (!current.trimmed().isEmpty()) out << current.trimmed();
     return out;
+}
+
+const QString kCoveringIndex = QStringLiteral("ix_Sin_Totals");
+const QString kSqliteHasSin =
+    QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Sin' COLLATE NOCASE");
+const QString kSqliteHasIndex = QStringLiteral(
+    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_Sin_Totals' COLLATE NOCASE");
+const QString kPgHasSin = QStringLiteral(
+    "SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = 'sin'");
+const QString kPgHasIndex = QStringLiteral(
+    "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'ix_sin_totals'");
+// An index-only scan skips the table only for pages the visibility map marks
+// as all-visible; vacuum marks them and refreshes the planner's figures.
+const QString kPgVacuumSin = QStringLiteral("VACUUM (ANALYZE) Sin");
+
+bool countsSome(sql::Connection& cn, const QString& statement) {
+    auto rs = cn.execute(statement);
+    return !rs->eof() && rs->text(0).toLongLong() > 0;
 }
 
 void run(sql::Connection& cn, const QStringList& statements) {
@@ -94,4 +113,32 @@ void createCatalogue(const QString& path, const QList<CatalogueEntry>& entries) 
     tx.commit();
     insert.setActiveConnection({});
     cn.close();
+}
+
+QString addCoveringIndex(const QString& connectionString) {
+    sql::Connection cn;
+    cn.open(connectionString);
+    const QStringList statements = schemaStatements(SchemaKind::Suite, cn.provider());
+    const bool pg = cn.provider().compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0;
+    QString create;
+    for (const QString& s : statements)
+        if (s.contains(kCoveringIndex)) create = s;
+    if (create.isEmpty())
+        throw Failure(FailNo::Unsupported, QStringLiteral("The schema has no ") + kCoveringIndex);
+    if (!countsSome(cn, pg ? kPgHasSin : kSqliteHasSin))
+        throw Failure(FailNo::Generic, QStringLiteral("No table Sin here: not a suite database"));
+    if (countsSome(cn, pg ? kPgHasIndex : kSqliteHasIndex)) {
+        cn.close();
+        return kCoveringIndex + QStringLiteral(" is there already: nothing changed");
+    }
+    QElapsedTimer t;
+    t.start();
+    cn.execute(create);
+    QString done = QStringLiteral("created ") + create.simplified().mid(create.simplified().indexOf(kCoveringIndex));
+    if (pg) {
+        cn.execute(kPgVacuumSin);
+        done += QStringLiteral(" and vacuumed Sin");
+    }
+    cn.close();
+    return done + QStringLiteral(" (%1 s)").arg(t.elapsed() / 1000.0, 0, 'f', 1);
 }

@@ -17,3 +17,9 @@ QStringList schemaStatements(SchemaKind kind, const QString& providerName);
 void createDatabase(SchemaKind kind, const QString& connectionString);
 // A catalogue file (SQLite) holding the given messages; the file must not exist yet.
 void createCatalogue(const QString& path, const QList<CatalogueEntry>& entries);
+
+// Adds the suite schema's covering index of Sin (ix_Sin_Totals, the period,
+// supplier and item with the quantities and amounts) to an existing suite
+// database, on the administrator's request; an index already there is left
+// alone. Returns what it did, in one line.
+QString addCoveringIndex(const QString& connectionString);

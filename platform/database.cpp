@@ -2,10 +2,12 @@
 #include "platform/field_types.h"
 
 #include "platform/failure.h"
+#include "platform/transaction.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -883,14 +885,30 @@ void Recordset::update() {
     d_->endTransaction(true);
 }
 
+namespace {
+
+bool readsOnly(const QString& sqlText) {
+    const QString t = sqlText.trimmed();
+    return t.startsWith(QLatin1String("select"), Qt::CaseInsensitive) ||
+           t.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* recordsAffected) {
     errors_.clear();
     reopenIfBroken();
     QSqlDatabase db = databaseOf(*this);
     refuseNul(*this, sqlText);
-    auto q = std::make_shared<QSqlQuery>(db);
-    q->setForwardOnly(readsForwardOnly(*this));
-    {
+    std::shared_ptr<QSqlQuery> q;
+    // SQLite keeps a new reader out while a writer finishes its commit, and its
+    // wait favours newcomers: a query outside a transaction tries again, as a
+    // writer taking its lock does, up to kBusyRounds times the connection's
+    // time-out in all.
+    const QDeadlineTimer busyDeadline(qint64(qMax(1, connectTimeout_)) * Transaction::kBusyRounds * 1000);
+    for (;;) {
+        q = std::make_shared<QSqlQuery>(db);
+        q->setForwardOnly(readsForwardOnly(*this));
         // a driver that limits each statement needs the statement prepared first
         bool ok = false;
         if (dialect_.limitsPreparedStatements()) {
@@ -901,7 +919,12 @@ std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* rec
             const StatementLimit limit = dialect_.limitStatement(db, *q, commandTimeout_, commandTimeout_);
             ok = q->exec(sqlText);
         }
-        if (!ok) raiseStatementError(q->lastError(), q.get());
+        if (ok) break;
+        const QSqlError error = q->lastError();
+        if (!inTransaction_ && readsOnly(sqlText) && dialect_.fileBusy(error.nativeErrorCode().toLong()) &&
+            !busyDeadline.hasExpired())
+            continue;
+        raiseStatementError(error, q.get());
     }
     auto rs = std::make_shared<Recordset>();
     if (q->isSelect()) {

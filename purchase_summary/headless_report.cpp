@@ -272,11 +272,7 @@ private:
             return DbFailure;
         }
 
-        if (o_.user) {
-            store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, *o_.menuConnect);
-            store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, *o_.group);
-            store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, *o_.user);
-        }
+        if (o_.user) handOverSignOn(*o_.menuConnect, *o_.group, *o_.user);
         QStringList denied;
         if (!SetRight(program::id(), gvPrompt, nullptr, &denied)) {
             gvPrompt = gvPrompt + kCrLf + LocalMsg(QStringLiteral("ProgStopRun"));

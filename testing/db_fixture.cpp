@@ -65,6 +65,13 @@ void DbTest::TearDown() {
     opened_.clear();
     cn.reset();
     if (admin_ && admin_->isOpen()) {
+        // A test that restarted the server left this session cut: open a new one.
+        try {
+            admin_->execute(QStringLiteral("SELECT 1"));
+        } catch (const Failure&) {
+            admin_->close();
+            admin_->open(pgConnectString());
+        }
         for (const QString& name : created_) {
             try {
                 admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + name +

@@ -40,6 +40,9 @@ CREATE INDEX ix_Sin_SuppNo ON Sin (SuppNo, STKNo);
 CREATE INDEX ix_Sin_STKNo ON Sin (STKNo);
 CREATE INDEX ix_Sin_DeptNo ON Sin (DeptNo);
 CREATE INDEX ix_Sin_SinNo ON Sin (SinNo);
+-- Covers the purchase summary's aggregate over a period: the totals come from
+-- the index alone, without visiting the table's rows.
+CREATE INDEX ix_Sin_Totals ON Sin (SInDate, SuppNo, STKNo, InQty, InAmt);
 
 CREATE TABLE Supp (
   RNo       INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -5,6 +5,8 @@
 
 #include <QProcess>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using testing_support::DbTest;
@@ -79,7 +81,10 @@ TEST_P(SchemaTest, PurchaseQueryUsesIndexes) {
     const QString byDate =
         "SELECT SuppNo, SUM(InQty) FROM Sin WHERE SInDate >= " + QuotDate(QString("2024/05/01")) +
         " and SInDate <= " + QuotDate(QString("2024/05/31")) + " GROUP BY SuppNo";
-    EXPECT_TRUE(plan(byDate).contains("ix_sin_sindate", Qt::CaseInsensitive)) << plan(byDate).toStdString();
+    // either index that starts with the date serves the range
+    EXPECT_TRUE(plan(byDate).contains("ix_sin_sindate", Qt::CaseInsensitive) ||
+                plan(byDate).contains("ix_sin_totals", Qt::CaseInsensitive))
+        << plan(byDate).toStdString();
     const QString bySupp = "SELECT STKNo FROM Sin WHERE SuppNo = 'S1'";
     EXPECT_TRUE(plan(bySupp).contains("ix_sin_suppno", Qt::CaseInsensitive)) << plan(bySupp).toStdString();
     const QString byItem = "SELECT SuppNo FROM Sin WHERE STKNo = 'I1'";
@@ -111,6 +116,69 @@ TEST_P(SchemaTest, ToolCreatesDatabasesAndRefusesBadInput) {
     p.start(MTL_DBTOOL, {"bogus"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST_P(SchemaTest, SummaryAggregateOverAPeriodReadsTheCoveringIndexAlone) {
+    createDatabase(SchemaKind::Suite, cntStr);
+    gvDateQuote = "'";
+    // two years of lines, so that the planner weighs a real table
+    exec(cn, isPostgres()
+                 ? "INSERT INTO Sin (SInDate, SuppNo, STKNo, DeptNo, InQty, InAmt) "
+                   "SELECT DATE '2023-01-01' + (i % 730), 'S' || (i % 40), 'I' || (i % 400), 'D1', 1, i "
+                   "FROM generate_series(1, 20000) AS i;\nVACUUM ANALYZE Sin"
+                 : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                   "INSERT INTO Sin (SInDate, SuppNo, STKNo, DeptNo, InQty, InAmt) "
+                   "SELECT strftime('%Y/%m/%d 00:00:00', '2023-01-01', '+' || (i % 730) || ' days'), "
+                   "'S' || (i % 40), 'I' || (i % 400), 'D1', 1, i FROM n;\nANALYZE");
+    const QString totals = "SELECT SuppNo, STKNo, SUM(InQty), SUM(InAmt) FROM Sin WHERE SInDate >= " +
+                           QuotDate(QString("2024/01/01")) + " and SInDate <= " +
+                           QuotDate(QString("2024/12/31")) + " GROUP BY SuppNo, STKNo";
+    const QString p = plan(totals);
+    EXPECT_TRUE(p.contains(isPostgres() ? "Index Only Scan using ix_sin_totals" : "USING COVERING INDEX ix_Sin_Totals"))
+        << p.toStdString();
+    // without it the same statement has to visit the table's rows
+    cn->execute("DROP INDEX ix_Sin_Totals");
+    EXPECT_FALSE(plan(totals).contains(isPostgres() ? "Index Only Scan" : "COVERING INDEX")) << plan(totals).toStdString();
+}
+
+TEST_P(SchemaTest, ToolAddsTheCoveringIndexOnRequestOnly) {
+    createDatabase(SchemaKind::Suite, cntStr);
+    const QString hasIndex = isPostgres()
+                                 ? "SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ix_sin_totals'"
+                                 : "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ix_Sin_Totals'";
+    EXPECT_EQ(cn->execute(hasIndex)->text(0), "1");
+    // a suite database made before the index
+    cn->execute("DROP INDEX ix_Sin_Totals");
+    cn->execute("INSERT INTO Sin (SInDate, SuppNo, STKNo, InQty, InAmt) VALUES (" +
+                QuotDate(QString("2024/03/01")) + ", 'S1', 'I1', 2, 30)");
+    const auto tool = [](const QString& cs) {
+        QProcess p;
+        p.start(MTL_DBTOOL, {"index", cs});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    };
+    auto [status, out] = tool(cntStr);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("created ix_Sin_Totals ON Sin (SInDate, SuppNo, STKNo")) << out.toStdString();
+    EXPECT_EQ(out.contains("vacuumed Sin"), isPostgres()) << out.toStdString();
+    if (isPostgres()) EXPECT_FALSE(out.contains(sql::parseConnectionString(cntStr).value("password")));
+    EXPECT_EQ(cn->execute(hasIndex)->text(0), "1");
+    EXPECT_EQ(cn->execute("SELECT SUM(InAmt) FROM Sin")->text(0).toDouble(), 30.0);
+
+    std::tie(status, out) = tool(cntStr);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(out.contains("ix_Sin_Totals is there already: nothing changed")) << out.toStdString();
+
+    // a database that is not the suite's gets nothing
+    const QString other = newDatabase("other");
+    connect(other)->execute("CREATE TABLE Other (A integer)");
+    std::tie(status, out) = tool(other);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(out.contains("not a suite database")) << out.toStdString();
+    EXPECT_EQ(connect(other)->execute(isPostgres() ? "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'public'"
+                                                   : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'")
+                  ->text(0),
+              "0");
 }
 
 MTL_INSTANTIATE_DB_TEST(SchemaTest);

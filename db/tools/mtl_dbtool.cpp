@@ -1,6 +1,7 @@
 // Creates empty databases of the suite and the message catalogue.
 //   mtl-dbtool suite "<connection string>"
 //   mtl-dbtool menu "<connection string>"
+//   mtl-dbtool index "<connection string>"   (adds the covering index of Sin)
 //   mtl-dbtool catalogue <source.txt> <KVMSG.MDB>
 #include "db/catalogue.h"
 #include "db/schema.h"
@@ -15,7 +16,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: mtl-dbtool suite|menu <connection string>\n"
+    std::fprintf(stderr, "usage: mtl-dbtool suite|menu|index <connection string>\n"
                          "       mtl-dbtool catalogue <source.txt> <catalogue file>\n");
     return 2;
 }
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
             createDatabase(what == QLatin1String("suite") ? SchemaKind::Suite : SchemaKind::Menu, args[1]);
             std::printf("%s database created: %s\n", qUtf8Printable(what),
                         qUtf8Printable(sql::maskPasswords(args[1])));
+            return 0;
+        }
+        if (what == QLatin1String("index") && args.size() == 2) {
+            std::printf("%s: %s\n", qUtf8Printable(sql::maskPasswords(args[1])),
+                        qUtf8Printable(addCoveringIndex(args[1])));
             return 0;
         }
         if (what == QLatin1String("catalogue") && args.size() == 3) {

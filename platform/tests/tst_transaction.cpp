@@ -3,7 +3,12 @@
 #include "platform/failure.h"
 #include "testing/db_fixture.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -86,6 +91,31 @@ TEST_P(TransactionTest, ImmediateHoldsOffOtherWritersOnSQLite) {
     }
     EXPECT_EQ(rows(), 2);
     other->close();
+}
+
+TEST_P(TransactionTest, AQueryWaitsOutAWritersCommitOnSQLite) {
+    if (isPostgres()) GTEST_SKIP() << "PostgreSQL readers never wait for writers";
+    insert(1);
+    const QString path = sql::parseConnectionString(cntStr).value("data source");
+    auto reader = std::make_shared<sql::Connection>();
+    reader->setConnectionTimeout(1);
+    reader->open(cntStr);
+    // Another process's writer holds the file exclusively, as it does while it
+    // commits, for longer than the reader's time-out but not the retries.
+    std::promise<void> held;
+    std::thread writer([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    held.get_future().wait();
+    EXPECT_EQ(reader->execute("SELECT COUNT(*) AS N FROM t")->text("N"), "1");
+    writer.join();
+    reader->close();
 }
 
 TEST_P(TransactionTest, ALostConnectionDoesNotThrowFromTheEnd) {

@@ -327,6 +327,27 @@ TEST_F(HeadlessReportTest, SignOnFromTheCommandLineIsTakenOverAsTheMenusHandOver
     EXPECT_EQ(r.status, headless::NoRight);
 }
 
+TEST_F(HeadlessReportTest, SignOnFromTheCommandLineLeavesTheStoresHandOverAlone) {
+    // The menu has handed U9 over to a program that has not started yet; a
+    // scheduled run given its own user meanwhile must neither take nor clear
+    // that hand-over (runs started together would otherwise take each other's).
+    signOn("U9", "G1");
+    const QString waiting = store::GetSetting(kAppSys, kSectionKv, kKeyMenuCntStr);
+    ASSERT_FALSE(waiting.isEmpty());
+    Result r = runPeriod({"--user", "U1", "--group", "G1", "--menu-connect", menuCnt});
+    EXPECT_EQ(r.status, headless::Done) << r.err.toStdString();
+    EXPECT_EQ(gvUserID, "U1");
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyUserId), "U9");
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyGrpId), "G1");
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyMenuCntStr), waiting);
+
+    // the program it was meant for takes it, as its own
+    r = runPeriod();
+    EXPECT_EQ(gvUserID, "U9");
+    EXPECT_EQ(r.status, headless::NoRight);
+    EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyUserId), "");
+}
+
 TEST_F(HeadlessReportTest, SettingsFileAndConnectionFromTheCommandLine) {
     // Minguo dates and whole amounts from another settings file; its folder
     // also takes the logs.

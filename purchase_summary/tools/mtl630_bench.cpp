@@ -3,8 +3,11 @@
 // once per run and takes the medians.
 //
 //   mtl630-bench --connect STRING --from DATE --to DATE [--pg-connect STRING] [--plan]
+//                [--indexed-connect STRING] [--pg-indexed-connect STRING]
 //       One run: (a) QryData and (b) its floor, (c) the report and (d) its
 //       floor, each timed once; --plan also prints the plans of the statements.
+//       The --indexed- databases hold the same data with the covering index
+//       of Sin: (e) QryData there against (b) without it.
 //   mtl630-bench --only query|floor --connect STRING --from DATE --to DATE
 //       (a) alone or (b) alone, once, for a profiler such as perf stat to
 //       count the work of one side.
@@ -186,6 +189,19 @@ int measureOne(const QString& connectText, const PurchaseCriteria& criteria, con
     return 2;
 }
 
+// (e): QryData on a copy of the data that has the covering index.
+double measureIndexed(const QString& connectText, const PurchaseCriteria& criteria, const QString& label,
+                      bool plans, QString& total) {
+    Grid grid;
+    connect(connectText);
+    prepareResultGrid(grid);
+    const double ms = elapsedMs([&] { total = QryData(criteria, grid); });
+    if (plans) printPlan(QStringLiteral("QryData with the covering index, ") + label, gvSQL);
+    std::printf("(e) QryData, %s, covering index: %8.1f ms  (%d grid rows, total %s)\n", qUtf8Printable(label),
+                ms, grid.rows(), qUtf8Printable(total));
+    return ms;
+}
+
 long peakMemoryKB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -275,10 +291,26 @@ int main(int argc, char** argv) {
             std::printf("(b) aggregate floor, PostgreSQL: %7.1f ms\n", p.floor);
             if (p.total != sqlite.total) std::printf("warning: the totals differ between the databases\n");
             pg = QStringLiteral(" pg_query_ratio=%1").arg(p.query / p.floor, 0, 'f', 2);
+            const QString pgIndexed = option(args, QStringLiteral("--pg-indexed-connect"));
+            if (!pgIndexed.isEmpty()) {
+                QString total;
+                const double e = measureIndexed(pgIndexed, criteria, QStringLiteral("PostgreSQL"), plans, total);
+                if (total != p.total) std::printf("warning: the totals differ with the index\n");
+                pg += QStringLiteral(" pg_indexed_ratio=%1").arg(e / p.floor, 0, 'f', 2);
+            }
         }
-        std::printf("peak memory: %ld MB\n", peakMemoryKB() / 1024);
-        std::printf("query_ratio=%.2f report_ratio=%.2f%s\n", sqlite.query / sqlite.floor,
-                    report.build / report.floor, qUtf8Printable(pg));
+        QString indexed;
+        const QString sqliteIndexed = option(args, QStringLiteral("--indexed-connect"));
+        if (!sqliteIndexed.isEmpty()) {
+            QString total;
+            const double e = measureIndexed(sqliteIndexed, criteria, QStringLiteral("SQLite"), plans, total);
+            if (total != sqlite.total) std::printf("warning: the totals differ with the index\n");
+            indexed = QStringLiteral(" indexed_ratio=%1").arg(e / sqlite.floor, 0, 'f', 2);
+        }
+        const long peakMb = peakMemoryKB() / 1024;
+        std::printf("peak memory: %ld MB\n", peakMb);
+        std::printf("query_ratio=%.2f report_ratio=%.2f%s%s peak_mb=%ld\n", sqlite.query / sqlite.floor,
+                    report.build / report.floor, qUtf8Printable(pg), qUtf8Printable(indexed), peakMb);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mtl630-bench: %s\n", e.what());

@@ -134,7 +134,8 @@ QString addCoveringIndex(const QString& connectionString) {
     QElapsedTimer t;
     t.start();
     cn.execute(create);
-    QString done = QStringLiteral("created ") + create.simplified().mid(create.simplified().indexOf(kCoveringIndex));
+    QString done =
+        QStringLiteral("created ") + create.simplified().mid(create.simplified().indexOf(kCoveringIndex));
     if (pg) {
         cn.execute(kPgVacuumSin);
         done += QStringLiteral(" and vacuumed Sin");

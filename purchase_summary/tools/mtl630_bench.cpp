@@ -197,8 +197,8 @@ double measureIndexed(const QString& connectText, const PurchaseCriteria& criter
     prepareResultGrid(grid);
     const double ms = elapsedMs([&] { total = QryData(criteria, grid); });
     if (plans) printPlan(QStringLiteral("QryData with the covering index, ") + label, gvSQL);
-    std::printf("(e) QryData, %s, covering index: %8.1f ms  (%d grid rows, total %s)\n", qUtf8Printable(label),
-                ms, grid.rows(), qUtf8Printable(total));
+    std::printf("(e) QryData, %s, covering index: %8.1f ms  (%d grid rows, total %s)\n",
+                qUtf8Printable(label), ms, grid.rows(), qUtf8Printable(total));
     return ms;
 }
 
@@ -294,7 +294,8 @@ int main(int argc, char** argv) {
             const QString pgIndexed = option(args, QStringLiteral("--pg-indexed-connect"));
             if (!pgIndexed.isEmpty()) {
                 QString total;
-                const double e = measureIndexed(pgIndexed, criteria, QStringLiteral("PostgreSQL"), plans, total);
+                const double e =
+                    measureIndexed(pgIndexed, criteria, QStringLiteral("PostgreSQL"), plans, total);
                 if (total != p.total) std::printf("warning: the totals differ with the index\n");
                 pg += QStringLiteral(" pg_indexed_ratio=%1").arg(e / p.floor, 0, 'f', 2);
             }

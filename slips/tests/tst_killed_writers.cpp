@@ -54,8 +54,8 @@ protected:
         p->setStandardOutputFile(outputFile(slot), QIODevice::Append);
         p->setStandardErrorFile(QProcess::nullDevice());
         p->start(QStringLiteral(MTL_SLIP_WRITER),
-                 {cntStr, QStringLiteral("W%1").arg(slot), gvErrFile, kSlipDay, QString::number(kLinesPerSlip),
-                  QString::number(slips)});
+                 {cntStr, QStringLiteral("W%1").arg(slot), gvErrFile, kSlipDay,
+                  QString::number(kLinesPerSlip), QString::number(slips)});
         ASSERT_TRUE(p->waitForStarted());
         writers_[slot] = std::move(p);
     }
@@ -150,9 +150,10 @@ TEST_P(KilledWritersTest, SlipsStayWholeAndNumbersUniqueWhenWritersAreKilled) {
 
     auto check = connect(cntStr);
     std::set<long long> numbers;
-    for (auto rs = check->execute(QStringLiteral(
-             "SELECT SinNo, COUNT(*) AS N, COUNT(DISTINCT ItemNo) AS Items, COUNT(DISTINCT Remark) AS Writers, "
-             "MIN(ItemNo) AS First, MAX(ItemNo) AS Last FROM Sin GROUP BY SinNo"));
+    for (auto rs = check->execute(
+             QStringLiteral("SELECT SinNo, COUNT(*) AS N, COUNT(DISTINCT ItemNo) AS Items, COUNT(DISTINCT "
+                            "Remark) AS Writers, "
+                            "MIN(ItemNo) AS First, MAX(ItemNo) AS Last FROM Sin GROUP BY SinNo"));
          !rs->eof(); rs->moveNext()) {
         const QString sinNo = rs->text(QStringLiteral("SinNo"));
         SCOPED_TRACE(sinNo.toStdString());

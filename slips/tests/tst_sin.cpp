@@ -149,8 +149,10 @@ TEST_P(SinTest, AnInsertInBetweenDoesNotChangeTheNumberReadBack) {
                 c.open(cntStr);
                 c.execute("SELECT pg_advisory_lock(630)");
                 stage = 1;
-                const QString waiting = "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid "
-                                        "= 630 AND NOT granted";
+                // advisory locks belong to one database: only this test's can match
+                const QString waiting = "SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON d.oid = "
+                                        "l.database WHERE d.datname = current_database() AND l.locktype = "
+                                        "'advisory' AND l.objid = 630 AND NOT l.granted";
                 for (int i = 0; i < 2000 && c.execute(waiting)->text(0) == "0"; ++i)
                     QThread::msleep(5);
                 c.execute(theirs);

@@ -2,7 +2,6 @@
 #include "platform/field_types.h"
 
 #include "platform/failure.h"
-#include "platform/transaction.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -903,9 +902,8 @@ std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* rec
     std::shared_ptr<QSqlQuery> q;
     // SQLite keeps a new reader out while a writer finishes its commit, and its
     // wait favours newcomers: a query outside a transaction tries again, as a
-    // writer taking its lock does, up to kBusyRounds times the connection's
-    // time-out in all.
-    const QDeadlineTimer busyDeadline(qint64(qMax(1, connectTimeout_)) * Transaction::kBusyRounds * 1000);
+    // writer taking its lock does, for as long as a lock wait may last.
+    const QDeadlineTimer busyDeadline(qint64(lockWaitSeconds()) * 1000);
     for (;;) {
         q = std::make_shared<QSqlQuery>(db);
         q->setForwardOnly(readsForwardOnly(*this));

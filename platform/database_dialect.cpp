@@ -105,7 +105,9 @@ QString Dialect::connectOptions(const QString& options, int connectTimeoutSecond
 }
 
 QString Dialect::lockClause() const {
-    return driver_ == Driver::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+    // through ODBC too: without it two workstations read the same counter row
+    // and hand out the same number
+    return reachesPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
 QString Dialect::beginForUpdate() const {

@@ -593,6 +593,27 @@ TEST_P(DatabaseTest, AWaitForAHeldRecordEndsAsALockWait) {
     }
 }
 
+// A record read for update stays held until its transaction ends, through
+// every kind of connection: numbering reads its counter row this way.
+TEST_P(DatabaseTest, ARecordReadForUpdateIsHeldUntilItsTransactionEnds) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite holds the whole file instead of a row";
+    cn->execute("INSERT INTO T (RNo, Code, Qty) VALUES (1, 'N1', 1)");
+    for (const QString& kind : {cntStr, testing_support::pgThroughOdbc(cntStr)}) {
+        auto reader = connect(kind);
+        SCOPED_TRACE(reader->driverName().toStdString());
+        sql::Recordset rs;
+        rs.open("Select * From T Where Code = 'N1'", reader, sql::Recordset::Mode::Update);
+        auto other = std::make_shared<sql::Connection>();
+        other->setConnectionTimeout(1);
+        other->open(cntStr);
+        other->beginTrans();
+        EXPECT_THROW(other->execute("UPDATE T SET Qty = 5 WHERE RNo = 1"), Failure);
+        rs.close();
+        other->close();
+        reader->close();
+    }
+}
+
 MTL_INSTANTIATE_DB_TEST(DatabaseTest);
 TEST_P(ServerTest, StoredProcedureParametersThroughOdbc) {
     cn->execute(

@@ -13,12 +13,11 @@
 #include "platform/tabs.h"
 #include "purchase_summary/field_checks.h"
 #include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/tests/window_fixture.h"
 #include "report/frmPrint.h"
-#include "testing/db_fixture.h"
 #include "testing/modal.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"
-#include "testing/temp_install.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -32,7 +31,6 @@
 
 #include <memory>
 
-using testing_support::DbTest;
 using testing_support::whenModal;
 
 namespace {
@@ -45,33 +43,14 @@ INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 00:00:00', 'A01', 'S001', 'A001', 1, 10)
 )SQL";
 
-class QueryWindowTest : public DbTest {
+class QueryWindowTest : public testing_support::QueryWindowFixture {
 protected:
+    QString rows() const override { return QString::fromUtf8(kData); }
     void SetUp() override {
-        DbTest::SetUp();
-        if (HasFatalFailure()) return; // no database to work on
-        resetGlobals();
-        program::setNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
-        gvErrFile = install.log() + "/MTL630.ERR";
-        gvLogFile = install.log() + "/MTL630.LOG";
-        createDatabase(SchemaKind::Suite, cntStr);
-        exec(cn, QString::fromUtf8(kData));
-        gCnn = cn;
-        SetDBType();
-        gvCalendar = "YYYY/MM/DD";
-        gvDateSep = "/";
-        gvAmtFmt = "#,##0.00";
-        w = std::make_unique<fmMTL630>();
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        w->txtDateB->setText("2000/12/01");
-        w->txtDateE->setText("2000/12/12");
-    }
-    void TearDown() override {
-        w.reset();
-        gCnn.reset();
-        program::setNowForTesting({});
-        DbTest::TearDown();
+        QueryWindowFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        window->txtDateB->setText("2000/12/01");
+        window->txtDateE->setText("2000/12/12");
     }
 
     bool reportedUnder(const QString& label) const {
@@ -101,7 +80,7 @@ protected:
         *armed = false;
         // the desktop gives the window back its activation, which the
         // offscreen platform does not
-        QApplication::setActiveWindow(w.get());
+        QApplication::setActiveWindow(window.get());
         return *text;
     }
 
@@ -111,109 +90,105 @@ protected:
                          "('2000/12/02 00:00:00', 'A01', 'S009', 'A001', 1, %1)")
                      .arg(isPostgres() ? "'NaN'" : "9e999"));
     }
-
-    testing_support::TempInstall install;
-    testing_support::RecordingDialogs boxes;
-    std::unique_ptr<fmMTL630> w;
 };
 
 // A query that fails after rows were read keeps none of them nor the last
 // query's total, and nothing of it can be printed; the next query that runs
 // shows its own result with no message of the failed one.
 TEST_P(QueryWindowTest, FailedQueryLeavesNothingToShowOrPrint) {
-    ASSERT_TRUE(w->tabPage->selectTab(1)) << boxes.lastText().toStdString();
-    EXPECT_EQ(w->txtTotalAmt->text(), "110.00");
-    QTest::keyClick(w->fgList, Qt::Key_1, Qt::AltModifier);
-    ASSERT_EQ(w->tabPage->currentIndex(), 0);
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    EXPECT_EQ(window->txtTotalAmt->text(), "110.00");
+    QTest::keyClick(window->fgList, Qt::Key_1, Qt::AltModifier);
+    ASSERT_EQ(window->tabPage->currentIndex(), 0);
 
     addBadLine();
     boxes.clear();
-    EXPECT_FALSE(w->tabPage->selectTab(1));
+    EXPECT_FALSE(window->tabPage->selectTab(1));
     EXPECT_TRUE(reportedUnder("fmMTL630_QryData")) << boxes.lastText().toStdString();
-    EXPECT_EQ(w->fgList->rows(), 1);
-    EXPECT_EQ(w->txtTotalAmt->text(), "");
-    EXPECT_EQ(w->elaMsg->caption(), "") << "a message next to the failure box";
+    EXPECT_EQ(window->fgList->rows(), 1);
+    EXPECT_EQ(window->txtTotalAmt->text(), "");
+    EXPECT_EQ(window->elaMsg->caption(), "") << "a message next to the failure box";
 
     boxes.clear();
-    w->txtDateB->setFocus();
-    EXPECT_EQ(printed([&] { QTest::keyClick(w->txtDateB, Qt::Key_P, Qt::AltModifier); }), std::nullopt);
+    window->txtDateB->setFocus();
+    EXPECT_EQ(printed([&] { QTest::keyClick(window->txtDateB, Qt::Key_P, Qt::AltModifier); }), std::nullopt);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(reportedUnder("fmMTL630_QryData")) << boxes.lastText().toStdString();
-    EXPECT_EQ(w->fgList->rows(), 1);
+    EXPECT_EQ(window->fgList->rows(), 1);
 
     // a query that finds nothing says so; the next one that finds rows clears it
     exec(cn, "DELETE FROM Sin WHERE SuppNo = 'S009'");
-    w->txtDateE->setText("2000/11/30");
-    EXPECT_FALSE(w->tabPage->selectTab(1));
-    EXPECT_EQ(w->elaMsg->caption(), kMsgNoData);
-    w->txtDateE->setText("2000/12/12");
+    window->txtDateE->setText("2000/11/30");
+    EXPECT_FALSE(window->tabPage->selectTab(1));
+    EXPECT_EQ(window->elaMsg->caption(), kMsgNoData);
+    window->txtDateE->setText("2000/12/12");
     boxes.clear();
-    ASSERT_TRUE(w->tabPage->selectTab(1));
-    EXPECT_EQ(w->txtTotalAmt->text(), "110.00");
-    EXPECT_EQ(w->elaMsg->caption(), "");
+    ASSERT_TRUE(window->tabPage->selectTab(1));
+    EXPECT_EQ(window->txtTotalAmt->text(), "110.00");
+    EXPECT_EQ(window->elaMsg->caption(), "");
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
 // A refused field's message goes once the field holds a value that is accepted.
 TEST_P(QueryWindowTest, AcceptedFieldClearsTheRefusalItReplaced) {
-    w->txtGLCOM1->setFocus();
-    QTest::keyClicks(w->txtGLCOM1, "ZZ");
-    QTest::keyClick(w->txtGLCOM1, Qt::Key_Return);
-    EXPECT_EQ(w->elaMsg->caption(), kMsgNoStore);
-    EXPECT_TRUE(w->txtGLCOM1->hasFocus());
-    w->txtGLCOM1->selectAll();
-    QTest::keyClicks(w->txtGLCOM1, "A01");
-    QTest::keyClick(w->txtGLCOM1, Qt::Key_Return);
-    EXPECT_EQ(w->txtGLComName1->text(), "總公司01");
-    EXPECT_EQ(w->elaMsg->caption(), "");
-    EXPECT_FALSE(w->txtGLCOM1->hasFocus());
+    window->txtGLCOM1->setFocus();
+    QTest::keyClicks(window->txtGLCOM1, "ZZ");
+    QTest::keyClick(window->txtGLCOM1, Qt::Key_Return);
+    EXPECT_EQ(window->elaMsg->caption(), kMsgNoStore);
+    EXPECT_TRUE(window->txtGLCOM1->hasFocus());
+    window->txtGLCOM1->selectAll();
+    QTest::keyClicks(window->txtGLCOM1, "A01");
+    QTest::keyClick(window->txtGLCOM1, Qt::Key_Return);
+    EXPECT_EQ(window->txtGLComName1->text(), "總公司01");
+    EXPECT_EQ(window->elaMsg->caption(), "");
+    EXPECT_FALSE(window->txtGLCOM1->hasFocus());
 }
 
 // On the result tab: the grand total cannot be typed over but takes the focus
 // and is read out by its name; Tab and Shift+Tab leave the grid for it and
 // come back, the arrows move between cells, Ctrl+Tab leaves the grid too.
 TEST_P(QueryWindowTest, ResultTabFromTheKeyboard) {
-    ASSERT_TRUE(w->tabPage->selectTab(1)) << boxes.lastText().toStdString();
-    w->fgList->setFocus();
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    window->fgList->setFocus();
     QApplication::processEvents();
-    ASSERT_TRUE(w->fgList->hasFocus());
-    const int col = w->fgList->col();
-    QTest::keyClick(w->fgList, Qt::Key_Right);
-    EXPECT_EQ(w->fgList->col(), col + 1);
+    ASSERT_TRUE(window->fgList->hasFocus());
+    const int col = window->fgList->col();
+    QTest::keyClick(window->fgList, Qt::Key_Right);
+    EXPECT_EQ(window->fgList->col(), col + 1);
 
-    QTest::keyClick(w->fgList, Qt::Key_Tab);
-    ASSERT_TRUE(w->txtTotalAmt->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
-    QTest::keyClicks(w->txtTotalAmt, "9");
-    QTest::keyClick(w->txtTotalAmt, Qt::Key_Backspace);
-    EXPECT_EQ(w->txtTotalAmt->text(), "110.00");
-    EXPECT_TRUE(w->txtTotalAmt->isReadOnly());
-    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(w->txtTotalAmt);
+    QTest::keyClick(window->fgList, Qt::Key_Tab);
+    ASSERT_TRUE(window->txtTotalAmt->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(window->txtTotalAmt, "9");
+    QTest::keyClick(window->txtTotalAmt, Qt::Key_Backspace);
+    EXPECT_EQ(window->txtTotalAmt->text(), "110.00");
+    EXPECT_TRUE(window->txtTotalAmt->isReadOnly());
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(window->txtTotalAmt);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->text(QAccessible::Name), "總金額");
     EXPECT_EQ(read->text(QAccessible::Value), "110.00");
-    QTest::keyClick(w->txtTotalAmt, Qt::Key_Tab);
-    EXPECT_TRUE(w->cmdExit->hasFocus());
+    QTest::keyClick(window->txtTotalAmt, Qt::Key_Tab);
+    EXPECT_TRUE(window->cmdExit->hasFocus());
 
-    w->fgList->setFocus();
-    QTest::keyClick(w->fgList, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_FALSE(w->fgList->hasFocus());
-    w->fgList->setFocus();
-    QTest::keyClick(w->fgList, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_FALSE(w->fgList->hasFocus());
+    window->fgList->setFocus();
+    QTest::keyClick(window->fgList, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(window->fgList->hasFocus());
+    window->fgList->setFocus();
+    QTest::keyClick(window->fgList, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(window->fgList->hasFocus());
 }
 
 // Alt+P prints from either tab; the result tab has no button of its own.
 TEST_P(QueryWindowTest, PrintAccessKeyWorksFromEitherTab) {
-    ASSERT_TRUE(w->tabPage->selectTab(1)) << boxes.lastText().toStdString();
-    w->fgList->setFocus();
-    const auto fromResult = printed([&] { QTest::keyClick(w->fgList, Qt::Key_P, Qt::AltModifier); });
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    window->fgList->setFocus();
+    const auto fromResult = printed([&] { QTest::keyClick(window->fgList, Qt::Key_P, Qt::AltModifier); });
     ASSERT_TRUE(fromResult.has_value());
     EXPECT_TRUE(fromResult->contains("110.00")) << fromResult->toStdString();
 
-    QTest::keyClick(w->fgList, Qt::Key_1, Qt::AltModifier);
-    ASSERT_EQ(w->tabPage->currentIndex(), 0);
-    w->txtDateB->setFocus();
-    const auto fromQuery = printed([&] { QTest::keyClick(w->txtDateB, Qt::Key_P, Qt::AltModifier); });
+    QTest::keyClick(window->fgList, Qt::Key_1, Qt::AltModifier);
+    ASSERT_EQ(window->tabPage->currentIndex(), 0);
+    window->txtDateB->setFocus();
+    const auto fromQuery = printed([&] { QTest::keyClick(window->txtDateB, Qt::Key_P, Qt::AltModifier); });
     EXPECT_EQ(fromQuery, fromResult);
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
@@ -225,9 +200,9 @@ TEST_P(QueryWindowTest, CalendarOpensOnTheFieldsDate) {
         QLineEdit* field;
         const char* text;
         const char* shown;
-    } cases[] = {{w->txtDateB, "2000/12/01", "2000/12/01"},
-                 {w->txtDateE, "1998/02/27", "1998/02/27"},
-                 {w->txtDateE, "", "2000/12/12"}};
+    } cases[] = {{window->txtDateB, "2000/12/01", "2000/12/01"},
+                 {window->txtDateE, "1998/02/27", "1998/02/27"},
+                 {window->txtDateE, "", "2000/12/12"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         frmFgDate::form().DoCalendar(QDate(1999, 3, 3));

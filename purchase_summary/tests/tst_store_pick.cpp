@@ -10,11 +10,10 @@
 #include "platform/report_engine.h"
 #include "platform/settings_store.h"
 #include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/tests/window_fixture.h"
 #include "report/frmPrint.h"
-#include "testing/db_fixture.h"
 #include "testing/modal.h"
 #include "testing/recording_dialogs.h"
-#include "testing/temp_install.h"
 #include "ui/frmCode.h"
 
 #include <QApplication>
@@ -25,7 +24,6 @@
 
 #include <memory>
 
-using testing_support::DbTest;
 using testing_support::whenModal;
 
 namespace {
@@ -39,32 +37,9 @@ INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 00:00:00', 'A02', 'S001', 'A001', 1, 10)
 )SQL";
 
-class StorePickTest : public DbTest {
+class StorePickTest : public testing_support::QueryWindowFixture {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
-        resetGlobals();
-        program::setNowForTesting(QDateTime(QDate(2000, 12, 12), QTime(10, 0)));
-        gvErrFile = install.log() + "/MTL630.ERR";
-        gvLogFile = install.log() + "/MTL630.LOG";
-        createDatabase(SchemaKind::Suite, cntStr);
-        exec(cn, QString::fromUtf8(kData));
-        gCnn = cn;
-        SetDBType();
-        gvCalendar = "YYYY/MM/DD";
-        gvDateSep = "/";
-        gvAmtFmt = "#,##0.00";
-        window = std::make_unique<fmMTL630>();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-    void TearDown() override {
-        window.reset();
-        gCnn.reset();
-        program::setNowForTesting({});
-        DbTest::TearDown();
-    }
+    QString rows() const override { return QString::fromUtf8(kData); }
 
     // Double-clicks the field and picks the row of the list; gives the list's names.
     QStringList pickStore(QLineEdit* field, int row) {
@@ -85,10 +60,6 @@ protected:
         QApplication::processEvents();
         return names;
     }
-
-    testing_support::TempInstall install;
-    testing_support::RecordingDialogs boxes;
-    std::unique_ptr<fmMTL630> window;
 };
 
 TEST_P(StorePickTest, PickedStoreNamesTheFieldAndThePrintedStoreLine) {

@@ -16,9 +16,23 @@ QString txt(const QVariant& v) {
     return QuotText(v);
 }
 
-// The leading number of the value's text, 0 when there is none.
+// The leading number of the value's text exactly as written, in plain
+// decimal form, 0 when there is none: the column rounds it once to its own
+// places, as it would the typed value (a four-place reading first would round
+// it twice). More whole digits than a number column of the suite holds is an
+// overflow, as it always was.
 QString num(const QVariant& v) {
-    return Decimal4::fromText(text::Str(v)).toPlainText();
+    constexpr qint64 kMostWholeDigits = 15;
+    // a value this small is 0 in every column, whatever its digits
+    constexpr qint64 kMostLeadingZeros = 30;
+    const LeadingNumber n = leadingNumber(text::Str(v));
+    const qint64 whole = n.digits.size() + n.exponent;
+    if (n.isZero() || whole < -kMostLeadingZeros) return QStringLiteral("0");
+    if (whole > kMostWholeDigits) throw Failure(FailNo::Overflow, QStringLiteral("Overflow"));
+    const QString sign = n.negative ? QStringLiteral("-") : QString();
+    if (n.exponent >= 0) return sign + n.digits + QString(n.exponent, QLatin1Char('0'));
+    if (whole > 0) return sign + n.digits.left(whole) + QLatin1Char('.') + n.digits.mid(whole);
+    return sign + QStringLiteral("0.") + QString(-whole, QLatin1Char('0')) + n.digits;
 }
 
 QString day(const QVariant& v) {

@@ -119,6 +119,32 @@ TEST_P(SinTest, InsertsConvertedValuesAndReadsBackTheRecordNumber) {
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
+// Numbers reach the statement as written, so the column rounds them once:
+// PostgreSQL's four places round half away from zero, SQLite keeps them.
+TEST_P(SinTest, NumbersReachTheColumnAsWritten) {
+    struct Case {
+        const char* typed;
+        double sqlite;
+        double postgres;
+    };
+    const Case cases[] = {
+        {"1.23445", 1.23445, 1.2345},
+        {"-0.00005", -0.00005, -0.0001},
+        {"12.5e1", 125, 125},
+        {"1e-40", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SINRec r = line();
+        r.InAmt = c.typed;
+        ASSERT_TRUE(ADD_SIN(r, gCnn));
+        EXPECT_EQ(text::Val(row(r.RNo.toLongLong())->text("InAmt")), isPostgres() ? c.postgres : c.sqlite);
+    }
+    SINRec huge = line();
+    huge.InAmt = "1e16";
+    EXPECT_FALSE(ADD_SIN(huge, gCnn));
+}
+
 // Another workstation's insert lands after this connection's insert and
 // before it reads the number back, so the newest row is the other's: only
 // the connection's own identity statement still names its own row.

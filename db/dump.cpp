@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+#include <optional>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -190,7 +192,9 @@ bool LoadTextToDB(const QString& fileName, const QString& table, long& rowCount)
             throw Failure(FailNo::Generic, QStringLiteral("檔案 %1 沒有欄位名稱列").arg(fileName));
 
         const QStringList columns = importColumns(importText(lines.first(), 1));
-        const QList<bool> dates = dateColumns(table, columns);
+        // The table is asked for its date columns only once a line has passed
+        // its own checks, so a file refused for what it holds sends nothing.
+        std::optional<QList<bool>> dates;
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
@@ -211,7 +215,11 @@ bool LoadTextToDB(const QString& fileName, const QString& table, long& rowCount)
             const int lineNo = static_cast<int>(n + 1);
             const QString line = importText(lines[n], lineNo);
             if (line.trimmed().isEmpty()) continue; // inserts nothing
-            const QVariantList row = importRow(line, lineNo, columns.size(), dates);
+            if (!dates) {
+                importRow(line, lineNo, columns.size(), {});
+                dates = dateColumns(table, columns);
+            }
+            const QVariantList row = importRow(line, lineNo, columns.size(), *dates);
             for (qsizetype i = 0; i < row.size(); ++i)
                 insert.setParameterValue(static_cast<int>(i), row[i]);
             try {

@@ -3,8 +3,9 @@
 // Invariants: no crash, hang or box; only Failure is thrown, naming the line
 // it refuses; no line holds a line break and each is its piece of the file
 // with at most one CR taken off the end; a line whose bytes are not Big5 is
-// refused and an accepted one is Big5 again byte for byte; accepted column
-// names are plain identifiers, one per comma-separated part; an accepted line
+// refused and an accepted one reads back as the same text from Big5 (some
+// characters have two codes); accepted column names are plain identifiers,
+// one per comma-separated part; an accepted line
 // gives one value per column, each NULL (empty), a finite number text as
 // written, a text with its doubled apostrophes made single, or a date in the
 // suite's form (so is any value in apostrophes in a column named as a date
@@ -99,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int lineNo = static_cast<int>(n + 1);
         try {
             texts << importText(lines[n], lineNo);
-            FUZZ_CHECK(big5::encode(texts.last()) == lines[n], lines[n].toHex());
+            // Big5 codes some characters twice (the ETEN box drawings), so the
+            // text, not its bytes, is what comes back the same
+            FUZZ_CHECK(texts.last() == big5::decode(lines[n]), lines[n].toHex());
+            FUZZ_CHECK(big5::decode(big5::encode(texts.last())) == texts.last(), lines[n].toHex());
         } catch (const Failure& f) {
             FUZZ_CHECK(f.description().startsWith(QStringLiteral("第 %1 行").arg(lineNo)), f.description());
             texts << QString(); // refused: read as an empty line from here on

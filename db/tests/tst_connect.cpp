@@ -316,15 +316,21 @@ protected:
         if (!role.isEmpty() && cn && cn->isOpen()) cn->execute("DROP ROLE IF EXISTS " + role);
         ConnectTest::TearDown();
     }
+    // A login role of the test's own with the password (no apostrophe in it);
+    // the test's connection string for that role, without a password.
+    QString loginRole(const QString& prefix, const QString& password) {
+        role = QString("%1_%2").arg(prefix).arg(QCoreApplication::applicationPid());
+        cn->execute("DROP ROLE IF EXISTS " + role);
+        cn->execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + password + "'");
+        QString cs = withoutPassword(cntStr);
+        cs.replace(QRegularExpression("User ID=[^;]*"), "User ID=" + role);
+        return cs;
+    }
     QString role;
 };
 
 TEST_P(ServerConnectTest, StoredPasswordWithSemicolonOpensTheSharedConnection) {
-    role = QString("mtl_semi_%1").arg(QCoreApplication::applicationPid());
-    cn->execute("DROP ROLE IF EXISTS " + role);
-    cn->execute("CREATE ROLE " + role + " LOGIN PASSWORD 'a;b'");
-    QString cs = withoutPassword(cntStr);
-    cs.replace(QRegularExpression("User ID=[^;]*"), "User ID=" + role);
+    const QString cs = loginRole("mtl_semi", "a;b");
     storeConnection("SEMI", cs, "a;b");
     gCnn.reset();
     EXPECT_TRUE(InitGCNT("SEMI")) << boxes.lastText().toStdString();
@@ -340,11 +346,7 @@ TEST_P(ServerConnectTest, StoredPasswordWithSemicolonOpensTheSharedConnection) {
 // shows once masked. InitINIgCNT asks only when the string names SQLOLE,
 // here in a key the PostgreSQL driver does not read.
 TEST_P(ServerConnectTest, TypedPasswordWithSemicolonLogsInAndStaysMasked) {
-    role = QString("mtl_typed_%1").arg(QCoreApplication::applicationPid());
-    cn->execute("DROP ROLE IF EXISTS " + role);
-    cn->execute("CREATE ROLE " + role + " LOGIN PASSWORD 'a;bSECRET'");
-    QString cs = withoutPassword(cntStr);
-    cs.replace(QRegularExpression("User ID=[^;]*"), "User ID=" + role);
+    const QString cs = loginRole("mtl_typed", "a;bSECRET");
     const struct {
         const char* name;
         bool (*connect)();

@@ -25,13 +25,25 @@ protected:
     RecordingDialogs boxes;
 };
 
+struct Case {
+    const char* number;
+    const char* pattern;
+    int result;
+    const char* formatted;
+};
+
+// Each number checked against its pattern: the result, and the formatted text
+// that replaces whatever the caller's variable held.
+template <size_t N> void expectFormatted(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        QString formatted = "stale";
+        EXPECT_EQ(IdCkNum(c.number, c.pattern, formatted), c.result) << c.number << " / " << c.pattern;
+        EXPECT_EQ(formatted, QString::fromUtf8(c.formatted)) << c.number << " / " << c.pattern;
+    }
+}
+
 TEST_F(NumericTest, AcceptsWhatFitsThePattern) {
-    struct Case {
-        const char* number;
-        const char* pattern;
-        int result;
-        const char* formatted;
-    } cases[] = {
+    const Case cases[] = {
         {"1234", "#,##0", 0, "1,234"},
         {"12345", "#,##0", 1, "12,345"}, // formatted before the positions are compared
         {"12.345", "#0.00", 1, "12.35"},
@@ -53,23 +65,14 @@ TEST_F(NumericTest, AcceptsWhatFitsThePattern) {
         {"0.5", "0", 1, "1"},
         {"999999", "###,###", 0, "999,999"},
     };
-    for (const auto& c : cases) {
-        QString formatted = "stale";
-        EXPECT_EQ(IdCkNum(c.number, c.pattern, formatted), c.result) << c.number << " / " << c.pattern;
-        EXPECT_EQ(formatted, QString::fromUtf8(c.formatted)) << c.number << " / " << c.pattern;
-    }
+    expectFormatted(cases);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 // Neither digits nor decimals are limited: the text is formatted from every
 // digit it holds, rounded once by the pattern, half away from zero.
 TEST_F(NumericTest, EveryDigitOfTheTextCounts) {
-    struct Case {
-        const char* number;
-        const char* pattern;
-        int result;
-        const char* formatted;
-    } cases[] = {
+    const Case cases[] = {
         {"1.00005", "0.00000", 0, "1.00005"},
         {"0.0000001", "0.0000000", 0, "0.0000001"},
         {"999999999999999", "#,###,###,###,###,##0", 0, "999,999,999,999,999"},
@@ -80,11 +83,7 @@ TEST_F(NumericTest, EveryDigitOfTheTextCounts) {
         {"123456789012345678901234567890.123456789", "0.000000000", 1,
          "123456789012345678901234567890.123456789"},
     };
-    for (const auto& c : cases) {
-        QString formatted;
-        EXPECT_EQ(IdCkNum(c.number, c.pattern, formatted), c.result) << c.number << " / " << c.pattern;
-        EXPECT_EQ(formatted, QString::fromUtf8(c.formatted)) << c.number << " / " << c.pattern;
-    }
+    expectFormatted(cases);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 

@@ -11,9 +11,10 @@
 //   mtl630-bench --only query|floor --connect STRING --from DATE --to DATE
 //       (a) alone or (b) alone, once, for a profiler such as perf stat to
 //       count the work of one side.
-//   mtl630-bench --scale --connect SMALL --large-connect LARGE --from DATE --to DATE [--runs N]
+//   mtl630-bench --scale [--connect SMALL --large-connect LARGE] --from DATE --to DATE [--runs N]
 //                [--pg-connect SMALL --pg-large-connect LARGE --pg-large-name 10M]
-//       QryData on two databases in turn, N times each, and the ratio of the medians.
+//       QryData on two databases in turn, N times each, and the ratio of the
+//       medians: SQLite's pair, PostgreSQL's pair, or both.
 #include "app/globals.h"
 #include "db/connect.h"
 #include "platform/database.h"
@@ -240,28 +241,30 @@ double scalePair(const QString& small, const QString& large, const char* const n
     return median(times[1]) / median(times[0]);
 }
 
+// Each pair whose connections are given; their ratios on the last line.
 int scale(const QStringList& args, const PurchaseCriteria& criteria) {
     const int runs = std::max(1, option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
-    const char* const sqliteNames[] = {"1M", "4M"};
-    std::printf("SQLite:\n");
-    QString last =
-        QStringLiteral("scale_ratio=%1")
-            .arg(scalePair(option(args, QStringLiteral("--connect")),
-                           option(args, QStringLiteral("--large-connect")), sqliteNames, runs, criteria),
-                 0, 'f', 2);
-    const QString pgSmall = option(args, QStringLiteral("--pg-connect"));
-    if (!pgSmall.isEmpty()) {
+    QStringList last;
+    const QString sqliteLarge = option(args, QStringLiteral("--large-connect"));
+    if (!sqliteLarge.isEmpty()) {
+        const char* const names[] = {"1M", "4M"};
+        std::printf("SQLite:\n");
+        const double ratio =
+            scalePair(option(args, QStringLiteral("--connect")), sqliteLarge, names, runs, criteria);
+        last << QStringLiteral("scale_ratio=%1").arg(ratio, 0, 'f', 2);
+    }
+    const QString pgLarge = option(args, QStringLiteral("--pg-large-connect"));
+    if (!pgLarge.isEmpty()) {
         const QByteArray large =
             option(args, QStringLiteral("--pg-large-name"), QStringLiteral("10M")).toUtf8();
-        const char* const pgNames[] = {"1M", large.constData()};
+        const char* const names[] = {"1M", large.constData()};
         std::printf("PostgreSQL:\n");
-        last += QStringLiteral(" pg_scale_ratio=%1")
-                    .arg(scalePair(pgSmall, option(args, QStringLiteral("--pg-large-connect")), pgNames, runs,
-                                   criteria),
-                         0, 'f', 2);
+        const double ratio =
+            scalePair(option(args, QStringLiteral("--pg-connect")), pgLarge, names, runs, criteria);
+        last << QStringLiteral("pg_scale_ratio=%1").arg(ratio, 0, 'f', 2);
     }
-    std::printf("%s\n", qUtf8Printable(last));
-    return 0;
+    std::printf("%s\n", qUtf8Printable(last.join(QLatin1Char(' '))));
+    return last.isEmpty() ? 2 : 0;
 }
 
 } // namespace

@@ -95,6 +95,7 @@ pg_run() {
 # exports MTL_PG_CONNECT for the tests. With a folder given, the cluster lives
 # there instead and outlasts the run: made on first use, started again after
 # (a cache of large data that takes long to load).
+# shellcheck disable=SC2120 # the folder is optional
 pg_start() {
   local bindir kept="${1:-}"
   bindir="$(pg_bindir)"

@@ -391,7 +391,7 @@ void ReportEngine::placeRow(const QList<ColumnFormat>& cols, double left,
         cell.lines = wrapped[c];
         cell.widths.reserve(cell.lines.size());
         for (const QString& line : cell.lines)
-            cell.widths << textWidth(line);
+            cell.widths.push_back(textWidth(line));
         cell.align = cols[c].align;
         cell.font = font_;
         cell.shade = shade;

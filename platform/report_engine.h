@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
@@ -53,8 +54,10 @@ struct TextRun {
 
 struct TableCell {
     QRectF rect;
-    QStringList lines;    // already wrapped and cut to the column
-    QList<double> widths; // of the lines, measured once when laid out
+    QStringList lines; // already wrapped and cut to the column
+    // of the lines, measured once when laid out; most cells hold one line,
+    // whose width then needs no allocation of its own
+    QVarLengthArray<double, 1> widths;
     Align align = Align::Left;
     FontSpec font;
     QColor shade; // invalid: none

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,14 @@ const QString kNamedItemsSelect =
 const QString kNamedItemsGroup =
     QStringLiteral(" Group by SuppNo , STKNo ) a Left Join Supp p On p.SuppNo = a.SuppNo "
                    "Left Join STK k On k.STKNo = a.STKNo Order by a.SuppNo , a.STKNo");
+// PostgreSQL sums the period's lines in a hash table sized by work_mem; under
+// the server's default (4MB) a busy year's table of suppliers and items goes
+// to disk in batches and is read back. The summary statement gets the room
+// for it, and the session's own setting comes back right after it, so that
+// nothing else the connection runs is changed.
+const QString kSummaryWorkMem = QStringLiteral("32MB");
+const QString kReadWorkMem = QStringLiteral("Select current_setting('work_mem')");
+const QString kSetWorkMem = QStringLiteral("Select set_config('work_mem', %1, false)");
 constexpr int kResultCols = ColAmt + 1;
 enum NamedItemCol { NSuppNo, NStkNo, NQty, NAmt, NSuppName, NSuppStkNo, NStkName, NStkDscp, NUnit };
 
@@ -113,6 +122,34 @@ public:
 
 private:
     QHash<QString, ItemInfo> looked_;
+};
+
+// The summary statement's work_mem, from construction to restore().
+class SummaryMemory {
+public:
+    SummaryMemory() {
+        if (!gCnn->provider().startsWith(QLatin1String("PostgreSQL"))) return;
+        saved_ = gCnn->execute(kReadWorkMem)->text(0);
+        gCnn->execute(kSetWorkMem.arg(QuotStr(kSummaryWorkMem)));
+    }
+    SummaryMemory(const SummaryMemory&) = delete;
+    SummaryMemory& operator=(const SummaryMemory&) = delete;
+    // Left by a failure: that failure is the one reported, and a connection
+    // that is gone takes the setting with it.
+    ~SummaryMemory() {
+        try {
+            if (!gCnn->isBroken()) restore();
+        } catch (...) {
+        }
+    }
+    void restore() {
+        if (saved_.isNull()) return;
+        const QString saved = std::exchange(saved_, QString());
+        gCnn->execute(kSetWorkMem.arg(QuotStr(saved)));
+    }
+
+private:
+    QString saved_;
 };
 
 bool comparesCodesExactly() {
@@ -261,6 +298,7 @@ std::optional<Decimal4> fillPerSupplier(const QString& w, Grid& g, Names& names,
 std::optional<Decimal4> fillInOnePass(const QString& w, Grid& g, Names& names, QueryPlan* used) {
     std::shared_ptr<sql::Recordset> rs;
     bool joined = true;
+    SummaryMemory memory;
     try {
         gvSQL = kNamedItemsSelect + w + kNamedItemsGroup;
         rs = gCnn->execute(gvSQL);
@@ -273,6 +311,9 @@ std::optional<Decimal4> fillInOnePass(const QString& w, Grid& g, Names& names, Q
         gvSQL = kAllItemsSelect + w + kAllItemsGroup;
         rs = gCnn->execute(gvSQL);
     }
+    // PostgreSQL hands the result over whole: the lookups below run under the
+    // session's own setting
+    memory.restore();
     Decimal4 grandTotal;
     bool any = false;
     // the supplier being read

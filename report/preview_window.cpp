@@ -240,11 +240,8 @@ void PreviewWindow::AddFGLine(const QString& pvLine) {
         const QString seps = vsp->tableSep();
         QString line = pvLine;
         if (!line.isEmpty() && line.back() == seps[1]) line.chop(1);
-        const QStringList cells = line.split(seps[0]);
-        const int row = fgList->rows();
-        fgList->setRows(row + 1);
-        for (int c = 0; c < cells.size() && c < fgList->cols(); ++c)
-            fgList->setTextMatrix(row, c, cells[c]);
+        // the row whole in one step: a report adds one per printed line
+        fgList->appendRow(line.split(seps[0]));
     } catch (...) {
         WriteErr(label(QStringLiteral("AddFGLine")));
     }
@@ -252,9 +249,7 @@ void PreviewWindow::AddFGLine(const QString& pvLine) {
 
 void PreviewWindow::addFGText(const QString& text) {
     try {
-        const int row = fgList->rows();
-        fgList->setRows(row + 1);
-        if (fgList->cols() > 0) fgList->setTextMatrix(row, 0, text);
+        fgList->appendRow({text});
     } catch (...) {
         WriteErr(label(QStringLiteral("AddFGLine")));
     }

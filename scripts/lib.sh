@@ -80,6 +80,7 @@ build_preset() {
 
 PG_DIR=""
 PG_USER=""
+PG_KEPT=0
 # The newest installed PostgreSQL's programs.
 pg_bindir() {
   printf '%s\n' /usr/lib/postgresql/*/bin | sort -V | tail -n 1
@@ -91,11 +92,21 @@ pg_run() {
 }
 
 # Starts a PostgreSQL cluster in a temporary folder, on loopback only, and
-# exports MTL_PG_CONNECT for the tests.
+# exports MTL_PG_CONNECT for the tests. With a folder given, the cluster lives
+# there instead and outlasts the run: made on first use, started again after
+# (a cache of large data that takes long to load).
+# shellcheck disable=SC2120 # the folder is optional
 pg_start() {
-  local bindir
+  local bindir kept="${1:-}"
   bindir="$(pg_bindir)"
-  PG_DIR="$(mktemp -d /tmp/mtl-pg.XXXXXX)"
+  PG_KEPT=0
+  if [ -n "$kept" ]; then
+    PG_DIR="$kept"
+    PG_KEPT=1
+    mkdir -p "$PG_DIR"
+  else
+    PG_DIR="$(mktemp -d /tmp/mtl-pg.XXXXXX)"
+  fi
   if [ "$(id -u)" -eq 0 ]; then
     PG_USER=postgres
     id -u postgres >/dev/null 2>&1 || PG_USER=nobody
@@ -105,16 +116,22 @@ pg_start() {
   fi
   local port
   port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo 55432)"
-  local pw="mtl-$RANDOM$RANDOM"
-  printf '%s\n' "$pw" > "$PG_DIR/pw"
-  chmod 644 "$PG_DIR/pw"
-  pg_run "$bindir/initdb" -D "$PG_DIR/data" -U mtl --pwfile="$PG_DIR/pw" -E UTF8 --locale=C.UTF-8 \
-    --auth-local=trust --auth-host=scram-sha-256 >"$PG_DIR/initdb.log" 2>&1 \
-    || { cat "$PG_DIR/initdb.log"; return 1; }
+  local fresh=0
+  if [ ! -f "$PG_DIR/data/PG_VERSION" ]; then
+    fresh=1
+    rm -rf "$PG_DIR/data"
+    printf '%s\n' "mtl-$RANDOM$RANDOM" > "$PG_DIR/pw"
+    chmod 644 "$PG_DIR/pw"
+    pg_run "$bindir/initdb" -D "$PG_DIR/data" -U mtl --pwfile="$PG_DIR/pw" -E UTF8 --locale=C.UTF-8 \
+      --auth-local=trust --auth-host=scram-sha-256 >"$PG_DIR/initdb.log" 2>&1 \
+      || { cat "$PG_DIR/initdb.log"; return 1; }
+  fi
+  local pw
+  pw="$(cat "$PG_DIR/pw")"
   pg_run "$bindir/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w -t 60 \
     -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DIR -c fsync=off -c full_page_writes=off -c synchronous_commit=off" \
     start >/dev/null || { cat "$PG_DIR/server.log"; return 1; }
-  pg_run "$bindir/createdb" -h "$PG_DIR" -p "$port" -U mtl mtltest
+  [ "$fresh" -eq 0 ] || pg_run "$bindir/createdb" -h "$PG_DIR" -p "$port" -U mtl mtltest
   export MTL_PG_CONNECT="Provider=PostgreSQL;Data Source=127.0.0.1;Port=$port;Initial Catalog=mtltest;User ID=mtl;Password=$pw"
   export MTL_PG_BINDIR="$bindir" MTL_PG_SOCKET="$PG_DIR" MTL_PG_PORT="$port" MTL_REQUIRE_PG=1
   odbc_quiet
@@ -146,8 +163,13 @@ pg_stop() {
   [ -n "$PG_DIR" ] || return 0
   local bindir
   bindir="$(pg_bindir)"
-  pg_run "$bindir/pg_ctl" -D "$PG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
-  rm -rf "$PG_DIR"
+  if [ "$PG_KEPT" -eq 1 ]; then
+    # without fsync only a clean stop leaves the kept data whole
+    pg_run "$bindir/pg_ctl" -D "$PG_DIR/data" -m fast -w stop >/dev/null 2>&1 || true
+  else
+    pg_run "$bindir/pg_ctl" -D "$PG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
+    rm -rf "$PG_DIR"
+  fi
   PG_DIR=""
   [ -z "$ODBC_DIR" ] || rm -rf "$ODBC_DIR"
   ODBC_DIR=""

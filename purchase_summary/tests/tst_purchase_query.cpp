@@ -238,6 +238,35 @@ TEST_P(PurchaseQueryTest, FailingStatementIsReportedAndKeepsRowsSoFar) {
     EXPECT_EQ(grid.rows(), 1);
 }
 
+// PostgreSQL's summary statement runs with room for its hash table, and the
+// session's own work_mem stands before and after it, after a failure too.
+TEST_P(PurchaseQueryTest, SummaryStatementRunsWithItsOwnWorkMemAndLeavesTheSessionsAlone) {
+    if (!isPostgres()) GTEST_SKIP() << "work_mem is PostgreSQL's";
+    // every line the summary reads notes the setting it is read under
+    exec(cn, "CREATE TABLE SeenWorkMem (Setting varchar(20));\n"
+             "CREATE FUNCTION noteWorkMem() RETURNS boolean LANGUAGE sql VOLATILE AS "
+             "$$ INSERT INTO SeenWorkMem VALUES (current_setting('work_mem')); SELECT true $$;\n"
+             "ALTER TABLE Sin RENAME TO SinLines;\n"
+             "CREATE VIEW Sin AS SELECT * FROM SinLines WHERE noteWorkMem();\n"
+             "SET work_mem = '5MB'");
+    auto setting = [&](const QString& statement) {
+        auto rs = cn->execute(statement);
+        QStringList values;
+        for (; !rs->eof(); rs->moveNext())
+            values << rs->text(0);
+        return values;
+    };
+    EXPECT_EQ(QryData(period(), grid), "1,365.10");
+    EXPECT_EQ(setting("SELECT DISTINCT Setting FROM SeenWorkMem"), QStringList{"32MB"});
+    EXPECT_EQ(setting("SHOW work_mem"), QStringList{"5MB"});
+
+    exec(cn, "DROP VIEW Sin");
+    EXPECT_TRUE(QryData(period(), grid).isNull());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL630_QryData)"));
+    EXPECT_EQ(setting("SHOW work_mem"), QStringList{"5MB"});
+}
+
 TEST_P(PurchaseQueryTest, AmountThatIsNoNumberFailsNamingSupplierAndItem) {
     const QString bad = isPostgres() ? "'NaN'" : "9e999";
     exec(cn, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/08 00:00:00', "

@@ -11,8 +11,10 @@
 //   mtl630-bench --only query|floor --connect STRING --from DATE --to DATE
 //       (a) alone or (b) alone, once, for a profiler such as perf stat to
 //       count the work of one side.
-//   mtl630-bench --scale --connect SMALL --large-connect LARGE --from DATE --to DATE [--runs N]
-//       QryData on two databases in turn, N times each, and the ratio of the medians.
+//   mtl630-bench --scale [--connect SMALL --large-connect LARGE] --from DATE --to DATE [--runs N]
+//                [--pg-connect SMALL --pg-large-connect LARGE --pg-large-name 10M]
+//       QryData on two databases in turn, N times each, and the ratio of the
+//       medians: SQLite's pair, PostgreSQL's pair, or both.
 #include "app/globals.h"
 #include "db/connect.h"
 #include "platform/database.h"
@@ -189,10 +191,10 @@ int measureOne(const QString& connectText, const PurchaseCriteria& criteria, con
     return 2;
 }
 
-// (e): QryData on a copy of the data that has the covering index.
-double measureIndexed(const QString& connectText, const PurchaseCriteria& criteria, const QString& label,
-                      bool plans, QString& total) {
-    Grid grid;
+// (e): QryData on a copy of the data that has the covering index, into the
+// grid of the queries before.
+double measureIndexed(const QString& connectText, const PurchaseCriteria& criteria, Grid& grid,
+                      const QString& label, bool plans, QString& total) {
     connect(connectText);
     prepareResultGrid(grid);
     const double ms = elapsedMs([&] { total = QryData(criteria, grid); });
@@ -208,13 +210,12 @@ long peakMemoryKB() {
     return u.ru_maxrss;
 }
 
-// The one-month query on a database and on one four times its size, in turn:
-// with the date index doing the work the time follows the month, not the table.
-int scale(const QStringList& args, const PurchaseCriteria& criteria) {
-    const int runs = std::max(1, option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
-    const QStringList connects{option(args, QStringLiteral("--connect")),
-                               option(args, QStringLiteral("--large-connect"))};
-    const char* const names[] = {"1M", "4M"};
+// The one-month query on a database and on one several times its size, in
+// turn: with the date index doing the work the time follows the month, not the
+// table. The ratio of the medians, large over small.
+double scalePair(const QString& small, const QString& large, const char* const names[2], int runs,
+                 const PurchaseCriteria& criteria) {
+    const QString connects[2] = {small, large};
     std::vector<double> times[2];
     QString totals[2], statements[2];
     int rows[2] = {0, 0};
@@ -237,8 +238,33 @@ int scale(const QStringList& args, const PurchaseCriteria& criteria) {
     for (int i = 0; i < 2; ++i)
         std::printf("%s lines: median %8.1f ms  (%d grid rows, total %s)\n", names[i], median(times[i]),
                     rows[i], qUtf8Printable(totals[i]));
-    std::printf("scale_ratio=%.2f\n", median(times[1]) / median(times[0]));
-    return 0;
+    return median(times[1]) / median(times[0]);
+}
+
+// Each pair whose connections are given; their ratios on the last line.
+int scale(const QStringList& args, const PurchaseCriteria& criteria) {
+    const int runs = std::max(1, option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+    QStringList last;
+    const QString sqliteLarge = option(args, QStringLiteral("--large-connect"));
+    if (!sqliteLarge.isEmpty()) {
+        const char* const names[] = {"1M", "4M"};
+        std::printf("SQLite:\n");
+        const double ratio =
+            scalePair(option(args, QStringLiteral("--connect")), sqliteLarge, names, runs, criteria);
+        last << QStringLiteral("scale_ratio=%1").arg(ratio, 0, 'f', 2);
+    }
+    const QString pgLarge = option(args, QStringLiteral("--pg-large-connect"));
+    if (!pgLarge.isEmpty()) {
+        const QByteArray large =
+            option(args, QStringLiteral("--pg-large-name"), QStringLiteral("10M")).toUtf8();
+        const char* const names[] = {"1M", large.constData()};
+        std::printf("PostgreSQL:\n");
+        const double ratio =
+            scalePair(option(args, QStringLiteral("--pg-connect")), pgLarge, names, runs, criteria);
+        last << QStringLiteral("pg_scale_ratio=%1").arg(ratio, 0, 'f', 2);
+    }
+    std::printf("%s\n", qUtf8Printable(last.join(QLatin1Char(' '))));
+    return last.isEmpty() ? 2 : 0;
 }
 
 } // namespace
@@ -261,6 +287,8 @@ int main(int argc, char** argv) {
         if (const QString only = option(args, QStringLiteral("--only")); !only.isEmpty())
             return measureOne(option(args, QStringLiteral("--connect")), criteria, only);
 
+        // One result grid for every query, as the query window has: a query
+        // replaces the rows of the one before.
         Grid grid;
         const QString sqliteConnect = option(args, QStringLiteral("--connect"));
         const QueryFigures sqlite = measureQuery(sqliteConnect, criteria, grid);
@@ -280,8 +308,7 @@ int main(int argc, char** argv) {
         QString pg;
         const QString pgConnect = option(args, QStringLiteral("--pg-connect"));
         if (!pgConnect.isEmpty()) {
-            Grid pgGrid;
-            const QueryFigures p = measureQuery(pgConnect, criteria, pgGrid);
+            const QueryFigures p = measureQuery(pgConnect, criteria, grid);
             if (plans) {
                 printPlan(QStringLiteral("QryData, PostgreSQL"), p.statement);
                 printPlan(QStringLiteral("floor, PostgreSQL"), floorStatement(purchaseCondition(criteria)));
@@ -295,7 +322,7 @@ int main(int argc, char** argv) {
             if (!pgIndexed.isEmpty()) {
                 QString total;
                 const double e =
-                    measureIndexed(pgIndexed, criteria, QStringLiteral("PostgreSQL"), plans, total);
+                    measureIndexed(pgIndexed, criteria, grid, QStringLiteral("PostgreSQL"), plans, total);
                 if (total != p.total) std::printf("warning: the totals differ with the index\n");
                 pg += QStringLiteral(" pg_indexed_ratio=%1").arg(e / p.floor, 0, 'f', 2);
             }
@@ -304,7 +331,8 @@ int main(int argc, char** argv) {
         const QString sqliteIndexed = option(args, QStringLiteral("--indexed-connect"));
         if (!sqliteIndexed.isEmpty()) {
             QString total;
-            const double e = measureIndexed(sqliteIndexed, criteria, QStringLiteral("SQLite"), plans, total);
+            const double e =
+                measureIndexed(sqliteIndexed, criteria, grid, QStringLiteral("SQLite"), plans, total);
             if (total != sqlite.total) std::printf("warning: the totals differ with the index\n");
             indexed = QStringLiteral(" indexed_ratio=%1").arg(e / sqlite.floor, 0, 'f', 2);
         }

@@ -3,9 +3,9 @@
 // remark (with or without one).
 // Invariants: no crash or hang; a row whose texts hold no NUL is written as
 // exactly one new row whose every column reads back as its text without the
-// outer blanks (a missing remark as the column's default ''), stamped with a
-// time, with no box; a text holding NUL is refused under "WriteAPLog" (one
-// box) and no row is written; the rows already there never change.
+// outer blanks (U+FFFE and U+FFFF as U+FFFD, as SQLite reads them) (a missing remark as the column's default
+// ''), stamped with a time, with no box; a text holding NUL is refused under "WriteAPLog" (one box) and no
+// row is written; the rows already there never change.
 #include "fuzz/harness.h"
 #include "fuzz/suite_db.h"
 
@@ -15,7 +15,11 @@
 
 namespace {
 
-QString withoutOuterBlanks(const QString& s) {
+// The text as the row keeps it: without outer blanks, and U+FFFE and U+FFFF
+// as U+FFFD, which is how SQLite reads them back.
+QString asKept(const QString& text) {
+    QString s = text;
+    s.replace(QChar(0xFFFE), QChar::ReplacementCharacter).replace(QChar(0xFFFF), QChar::ReplacementCharacter);
     qsizetype b = 0, e = s.size();
     while (b < e && s[b] == QLatin1Char(' '))
         ++b;
@@ -46,7 +50,8 @@ QList<QStringList> logRows() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::init(argc, argv);
     fuzz::openSuiteDatabase();
-    fuzz::execBound(QStringLiteral("INSERT INTO xxAPLOG (UserID, ProgID, LogMsg) VALUES ('U01', 'MTL630', 'kept')"));
+    fuzz::execBound(
+        QStringLiteral("INSERT INTO xxAPLOG (UserID, ProgID, LogMsg) VALUES ('U01', 'MTL630', 'kept')"));
     return 0;
 }
 
@@ -84,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(after.size() == before.size() + 1, ctx + QStringLiteral(": not one new row"));
     const QStringList row = after.last();
     for (int i = 0; i < 5; ++i)
-        FUZZ_CHECK(row[i + 1] == withoutOuterBlanks(given[i]), ctx + QStringLiteral(": read back ") + row.join('|'));
-    FUZZ_CHECK(row[6] == (remark ? withoutOuterBlanks(*remark) : QString()), ctx + QStringLiteral(": remark ") + row[6]);
+        FUZZ_CHECK(row[i + 1] == asKept(given[i]), ctx + QStringLiteral(": read back ") + row.join('|'));
+    FUZZ_CHECK(row[6] == (remark ? asKept(*remark) : QString()), ctx + QStringLiteral(": remark ") + row[6]);
     FUZZ_CHECK(!row[7].isEmpty(), ctx + QStringLiteral(": no time"));
     return 0;
 }

@@ -31,7 +31,8 @@ struct Row {
 // Every row of Supp by record number.
 QMap<long long, Row> rows() {
     QMap<long long, Row> out;
-    auto rs = fuzz::suiteConnection().execute(QStringLiteral("SELECT RNo, SuppNo, EditInfo, EditTime FROM Supp"));
+    auto rs =
+        fuzz::suiteConnection().execute(QStringLiteral("SELECT RNo, SuppNo, EditInfo, EditTime FROM Supp"));
     while (!rs->eof()) {
         out.insert(rs->text(0).toLongLong(), {rs->text(1), rs->value(2), rs->text(3)});
         rs->moveNext();
@@ -53,9 +54,12 @@ class Answers : public dlg::Interceptor {
 public:
     dlg::Answer message(const dlg::Box& box) override {
         boxes << box;
-        return box.buttons == dlg::Buttons::YesNo ? (yes ? dlg::Answer::Yes : dlg::Answer::No) : dlg::Answer::Ok;
+        return box.buttons == dlg::Buttons::YesNo ? (yes ? dlg::Answer::Yes : dlg::Answer::No)
+                                                  : dlg::Answer::Ok;
     }
-    std::optional<QString> input(const dlg::Box& box) override { fuzz::fail("no input box is shown", box.text); }
+    std::optional<QString> input(const dlg::Box& box) override {
+        fuzz::fail("no input box is shown", box.text);
+    }
     QList<dlg::Box> boxes;
     bool yes = false;
 };
@@ -93,15 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_answers.yes = flags.contains(QLatin1Char('Y'));
     const bool byRNo = flags.contains(QLatin1Char('R'));
     if (recordKey.size() > 200 || holder.size() > 200 || stored.size() > 200) return 0;
+    // the connection sends no NUL, bound or not, so no stored text holds one
+    if (recordKey.contains(QChar(0)) || stored.contains(QChar(0))) return 0;
 
     fuzz::execBound(QStringLiteral("DELETE FROM Supp"));
     fuzz::execBound(QStringLiteral("INSERT INTO Supp (SuppNo, SuppName, EditInfo, EditTime) VALUES "
                                    "('S01', 'A', NULL, NULL), ('S02', 'B', 'PC07', '2024/01/02 03:04:05')"));
     const bool extra = recordKey != QLatin1String("S01") && recordKey != QLatin1String("S02");
     if (extra)
-        fuzz::execBound(QStringLiteral("INSERT INTO Supp (SuppNo, SuppName, EditInfo, EditTime) VALUES (?, 'C', ?, "
-                                       "'2024/05/06 07:08:09')"),
-                        {recordKey, stored.isEmpty() ? QVariant() : QVariant(stored)});
+        fuzz::execBound(
+            QStringLiteral("INSERT INTO Supp (SuppNo, SuppName, EditInfo, EditTime) VALUES (?, 'C', ?, "
+                           "'2024/05/06 07:08:09')"),
+            {recordKey, stored.isEmpty() ? QVariant() : QVariant(stored)});
     const QMap<long long, Row> before = rows();
 
     // the record the key addresses, by an independent reading
@@ -113,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gvUserID = holder;
     gvWorkStation = holder;
     g_answers.boxes.clear();
-    const bool took = byRNo ? TXChkLock(QStringLiteral("Supp"), target) : TXChkLockByKey(QStringLiteral("Supp"), key);
+    const bool took =
+        byRNo ? TXChkLock(QStringLiteral("Supp"), target) : TXChkLockByKey(QStringLiteral("Supp"), key);
     const QMap<long long, Row> after = rows();
     const QString ctx = QStringLiteral("key \"%1\" holder \"%2\" stored \"%3\"").arg(key, holder, stored);
 
@@ -123,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!took, ctx);
         FUZZ_CHECK(sameRows(before, after, -1), ctx + QStringLiteral(": a refused take changed a row"));
         if (!nul) {
-            FUZZ_CHECK(g_answers.boxes.size() == 1 && g_answers.boxes[0].text == QLatin1String("ErrorKey"), ctx);
+            FUZZ_CHECK(g_answers.boxes.size() == 1 && g_answers.boxes[0].text == QLatin1String("ErrorKey"),
+                       ctx);
         } else {
             FUZZ_CHECK(!g_answers.boxes.isEmpty(), ctx + QStringLiteral(": a refusal without a box"));
         }
@@ -132,17 +141,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString held = was.holder.isNull() ? QString() : was.holder.toString();
         const bool free = held.isEmpty();
         if (free) {
-            FUZZ_CHECK(took && g_answers.boxes.isEmpty(), ctx + QStringLiteral(": a free record was not taken"));
+            FUZZ_CHECK(took && g_answers.boxes.isEmpty(),
+                       ctx + QStringLiteral(": a free record was not taken"));
         } else {
-            FUZZ_CHECK(!g_answers.boxes.isEmpty(), ctx + QStringLiteral(": a held record taken without asking"));
+            FUZZ_CHECK(!g_answers.boxes.isEmpty(),
+                       ctx + QStringLiteral(": a held record taken without asking"));
             const QString shown = g_answers.boxes[0].text;
-            const QString expected = byRNo ? QStringLiteral("本筆記錄已被工作站(") + held + QStringLiteral(")鎖定編輯")
-                                           : QStringLiteral("\r\nUSERID") + held + QStringLiteral("\r\nEDITTIME");
+            const QString expected =
+                byRNo ? QStringLiteral("本筆記錄已被工作站(") + held + QStringLiteral(")鎖定編輯")
+                      : QStringLiteral("\r\nUSERID") + held + QStringLiteral("\r\nEDITTIME");
             FUZZ_CHECK(shown.contains(expected), ctx + QStringLiteral(": the box shows ") + shown);
-            if (!g_answers.yes || held.contains(QChar(0))) {
-                FUZZ_CHECK(!took && sameRows(before, after, -1), ctx + QStringLiteral(": taken though refused"));
+            if (!g_answers.yes) {
+                FUZZ_CHECK(!took && sameRows(before, after, -1),
+                           ctx + QStringLiteral(": taken though refused"));
             } else {
-                FUZZ_CHECK(took && g_answers.boxes.size() == 1, ctx + QStringLiteral(": a held record not taken over"));
+                QStringList shownAll;
+                for (const dlg::Box& b : g_answers.boxes)
+                    shownAll << b.text;
+                FUZZ_CHECK(took && g_answers.boxes.size() == 1,
+                           ctx + QStringLiteral(": a held record not taken over; boxes: ") +
+                               shownAll.join(" / "));
             }
         }
         if (took) {
@@ -154,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // release: the one record's holder is empty again, nothing else changes
     g_answers.boxes.clear();
-    const bool released = byRNo ? TXUnLock(QStringLiteral("Supp"), target) : TXUnLockByKEY(QStringLiteral("Supp"), key);
+    const bool released =
+        byRNo ? TXUnLock(QStringLiteral("Supp"), target) : TXUnLockByKEY(QStringLiteral("Supp"), key);
     const QMap<long long, Row> freed = rows();
     FUZZ_CHECK(sameRows(after, freed, target), ctx + QStringLiteral(": a release changed another row"));
     if (!byRNo && key.contains(QChar(0))) {

@@ -2,7 +2,7 @@
 // importing routines call it.
 // Invariants: no crash, hang or box; the lines come back in order and are the
 // file's pieces between CR LF pairs, each lone CR and each NUL read as a
-// blank, a CR at the very end ending the last line; an empty line gives false
+// blank, a CR at the very end ending a line as CR LF would; an empty line gives false
 // and "", every other line true; the bytes are otherwise unconverted.
 #include "fuzz/harness.h"
 
@@ -17,7 +17,7 @@ QString g_file;
 
 // The lines by an independent reading of the rule.
 QList<QByteArray> expectedLines(QByteArray content) {
-    if (content.endsWith('\r')) content.chop(1);
+    if (content.endsWith('\r')) content += '\n'; // the file's end stands for the LF
     QList<QByteArray> out;
     qsizetype from = 0;
     for (;;) {

@@ -143,8 +143,9 @@ bool ownProgram(const QString& name) {
 }
 
 bool looksLikeProgram(const Entry& e) {
-    return e.name.endsWith(QStringLiteral("EXE"), Qt::CaseInsensitive) || e.source.content.startsWith("\x7f"
-                                                                                                      "ELF") ||
+    return e.name.endsWith(QStringLiteral("EXE"), Qt::CaseInsensitive) ||
+           e.source.content.startsWith("\x7f"
+                                       "ELF") ||
            e.source.content.startsWith("#!");
 }
 
@@ -154,18 +155,27 @@ Side side(Input& in, const Side* relativeTo) {
     if (relativeTo) {
         s.sec = relativeTo->sec + static_cast<int8_t>(in.byte()) % 3; // mostly the same second
         switch (how % 4) {
-        case 0: s.nsec = relativeTo->nsec; break;
-        case 1: s.nsec = 0; break;
-        case 2: s.nsec = std::clamp<long>(relativeTo->nsec + static_cast<int8_t>(in.byte()), 0, 999999999); break;
-        default: s.nsec = static_cast<long>(in.u32() % 1000000000u); break;
+        case 0:
+            s.nsec = relativeTo->nsec;
+            break;
+        case 1:
+            s.nsec = 0;
+            break;
+        case 2:
+            s.nsec = std::clamp<long>(relativeTo->nsec + static_cast<int8_t>(in.byte()), 0, 999999999);
+            break;
+        default:
+            s.nsec = static_cast<long>(in.u32() % 1000000000u);
+            break;
         }
     } else {
         s.sec = kBase + static_cast<int16_t>(in.byte() << 8 | in.byte());
         s.nsec = (how & 1) ? 0 : static_cast<long>(in.u32() % 1000000000u);
     }
     const size_t size = in.byte() % 48;
-    static const QByteArray heads[] = {QByteArray(), QByteArray("#!"), QByteArray("\x7f"
-                                                                                  "ELF")};
+    static const QByteArray heads[] = {QByteArray(), QByteArray("#!"),
+                                       QByteArray("\x7f"
+                                                  "ELF")};
     QByteArray body = heads[(how >> 2) % 3];
     // a source's bytes differ from a target's, so a copy shows in the content too
     body += QByteArray(static_cast<qsizetype>(size), relativeTo ? 'T' : 'S');
@@ -238,8 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString to = targetOf(e, sorting ? e.targetInExe : true);
         const QString away = outside + QLatin1Char('/') + e.name;
         switch (e.kind) {
-        case Kind::None: break;
-        case Kind::File: write(to, e.target); break;
+        case Kind::None:
+            break;
+        case Kind::File:
+            write(to, e.target);
+            break;
         case Kind::LinkOut:
             write(away, e.target);
             if (::symlink(path8(away).constData(), path8(to).constData()) != 0) fuzz::fail("link made", to);
@@ -279,7 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (copy) copied.insert(to, &e);
     }
 
-    const QString ctx = QStringLiteral("%1 of %2 names").arg(sorting ? "UpdateEXE" : "UpdateDirFiles").arg(list.size());
+    const QString ctx =
+        QStringLiteral("%1 of %2 names").arg(sorting ? "UpdateEXE" : "UpdateDirFiles").arg(list.size());
     for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
         if (it.key().startsWith(home + QStringLiteral("/LOG"))) continue; // UpdateEXE makes it
         FUZZ_CHECK(before.contains(it.key()) || copied.contains(it.key()),
@@ -289,8 +303,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const State& was = it.value();
         const State now = after.value(it.key());
         if (copied.contains(it.key())) continue;
-        FUZZ_CHECK(now.exists && now.inode == was.inode && now.isLink == was.isLink && now.content == was.content &&
-                       now.modified.tv_sec == was.modified.tv_sec && now.modified.tv_nsec == was.modified.tv_nsec,
+        FUZZ_CHECK(now.exists && now.inode == was.inode && now.isLink == was.isLink &&
+                       now.content == was.content && now.modified.tv_sec == was.modified.tv_sec &&
+                       now.modified.tv_nsec == was.modified.tv_nsec,
                    ctx + QStringLiteral(": changed without a reason ") + it.key());
     }
     for (auto it = copied.constBegin(); it != copied.constEnd(); ++it)

@@ -41,9 +41,8 @@ void execBound(const QString& statement, const QVariantList& values) {
         command.setActiveConnection(gCnn);
         command.setCommandText(statement);
         for (qsizetype i = 0; i < values.size(); ++i)
-            command.appendParameter(sql::Command::createParameter(QStringLiteral("p%1").arg(i),
-                                                                  sql::type::LongVarWChar,
-                                                                  sql::Direction::Input, 0, values[i]));
+            command.appendParameter(sql::Command::createParameter(
+                QStringLiteral("p%1").arg(i), sql::type::LongVarWChar, sql::Direction::Input, 0, values[i]));
         command.execute();
     } catch (const Failure& f) {
         fail("the target's own statement runs", statement + QStringLiteral(": ") + f.description());

@@ -3,7 +3,8 @@
 // addresses a record, the holder written into EditInfo, the holder already
 // stored that the take's condition names again, and the warning that shows it.
 // Invariants: no crash or hang; a key addresses exactly the record whose key
-// is the text without its outer blanks, never another; a key matching no
+// is the text without its outer blanks (U+FFFE and U+FFFF read as U+FFFD, as
+// SQLite keeps them), never another; a key matching no
 // record gives "false" and the one "ErrorKey" box, and changes nothing; a free
 // record is taken without a box and holds the holder's text (outer blanks
 // dropped) read back exactly; a held record asks once, its box naming the
@@ -41,7 +42,11 @@ QMap<long long, Row> rows() {
     return out;
 }
 
-QString withoutOuterBlanks(const QString& s) {
+// The text as the database compares and keeps it: without outer blanks, and
+// U+FFFE and U+FFFF as U+FFFD, which is how SQLite reads them back.
+QString asKept(const QString& text) {
+    QString s = text;
+    s.replace(QChar(0xFFFE), QChar::ReplacementCharacter).replace(QChar(0xFFFF), QChar::ReplacementCharacter);
     qsizetype b = 0, e = s.size();
     while (b < e && s[b] == QLatin1Char(' '))
         ++b;
@@ -114,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the record the key addresses, by an independent reading
     long long target = -1;
     for (auto it = before.constBegin(); it != before.constEnd(); ++it)
-        if (it.value().key == withoutOuterBlanks(key)) target = it.key();
+        if (it.value().key == asKept(key)) target = it.key();
     if (byRNo) target = extra ? before.lastKey() : before.firstKey();
 
     gvUserID = holder;
@@ -165,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (took) {
             const QString now = after.value(target).holder.toString();
-            FUZZ_CHECK(now == withoutOuterBlanks(holder), ctx + QStringLiteral(": holder stored as ") + now);
+            FUZZ_CHECK(now == asKept(holder), ctx + QStringLiteral(": holder stored as ") + now);
             FUZZ_CHECK(!after.value(target).since.isEmpty(), ctx + QStringLiteral(": no time"));
         }
     }

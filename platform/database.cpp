@@ -212,12 +212,26 @@ QSqlDatabase databaseOf(const Connection& c) {
 }
 
 // A NUL would cut the statement short in the client libraries; refuse it
-// instead of running what is left of it.
-void refuseNul(Connection& c, const QString& text) {
+// instead of running what is left of it. SQLite gives U+FFFE, U+FFFF and
+// a lone surrogate back as U+FFFD, so a text is sent as it will be read:
+// otherwise a condition naming a text as read (a lock's holder) never
+// matches the row again.
+QString sendable(Connection& c, const QString& text) {
     if (text.contains(QChar(0)))
         c.raise(Error{kCommandFailed,
                       QStringLiteral("The statement contains a NUL character and was not run."), c.provider(),
                       QStringLiteral("22021"), 0});
+    if (c.dialect().driver() != Dialect::Driver::SQLite) return text;
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t u = out[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < out.size() && QChar::isLowSurrogate(out[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (u == 0xFFFE || u == 0xFFFF || QChar::isSurrogate(u)) out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
 }
 
 Error errorOf(const QSqlError& e, const QString& source, bool connecting) {
@@ -669,13 +683,13 @@ Recordset::~Recordset() {
     }
 }
 
-void Recordset::open(const QString& sqlText, const std::shared_ptr<Connection>& connection, Mode mode) {
+void Recordset::open(const QString& given, const std::shared_ptr<Connection>& connection, Mode mode) {
     close();
     d_->connection = connection;
     Connection& cn = d_->cn();
     cn.reopenIfBroken();
     QSqlDatabase db = databaseOf(cn);
-    refuseNul(cn, sqlText);
+    const QString sqlText = sendable(cn, given);
     QString text = sqlText;
     d_->mode = mode;
     if (mode == Mode::Update) {
@@ -894,11 +908,11 @@ bool readsOnly(const QString& sqlText) {
 
 } // namespace
 
-std::shared_ptr<Recordset> Connection::execute(const QString& sqlText, long* recordsAffected) {
+std::shared_ptr<Recordset> Connection::execute(const QString& given, long* recordsAffected) {
     errors_.clear();
     reopenIfBroken();
     QSqlDatabase db = databaseOf(*this);
-    refuseNul(*this, sqlText);
+    const QString sqlText = sendable(*this, given);
     std::shared_ptr<QSqlQuery> q;
     // SQLite keeps a new reader out while a writer finishes its commit, and its
     // wait favours newcomers: a query outside a transaction tries again, as a
@@ -1056,7 +1070,7 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
         for (int i = 0; i < params_.size(); ++i)
             bound << i;
     }
-    refuseNul(cn, text);
+    text = sendable(cn, text);
     const QString connName = cn.qtConnectionName();
     if (!prepared_ || prepared_->query.use_count() > 1 || prepared_->connectionName != connName ||
         prepared_->text != text) {
@@ -1079,7 +1093,7 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
         QVariant v = p.value;
         if (v.isNull() && dir != QSql::In)
             v = QVariant(QMetaType(isNumberType(p.type) ? QMetaType::Int : QMetaType::QString));
-        if (v.typeId() == QMetaType::QString) refuseNul(cn, v.toString());
+        if (v.typeId() == QMetaType::QString) v = sendable(cn, v.toString());
         q.bindValue(k, v, dir);
     }
     {

@@ -103,6 +103,33 @@ TEST_P(LockingTest, HoldersWithApostrophesAreQuoted) {
     EXPECT_EQ(errorRecords("TXChkLock") + errorRecords("TXChkLockByKey"), 0);
 }
 
+// A holder whose characters SQLite reads back otherwise (U+FFFE, U+FFFF)
+// used to leave a lock nobody could take over: the take's condition named
+// the holder as read, never matched, and the user was asked again and again.
+TEST_P(LockingTest, AHolderWithCharactersTheDatabaseReadsOtherwiseIsTakenOver) {
+    for (const QString odd :
+         {QStringLiteral(u"PC\uFFFF"), QStringLiteral(u"PC\uFFFE"), QStringLiteral(u"U\uFFFF")}) {
+        SCOPED_TRACE(odd.toStdString());
+        gvWorkStation = odd;
+        gvUserID = odd;
+        ASSERT_TRUE(TXChkLock("Supp", rno("S01")));
+        ASSERT_TRUE(TXChkLockByKey("Supp", "S'03"));
+        gvWorkStation = "PC01";
+        gvUserID = "U01";
+        boxes.boxes.clear();
+        boxes.answer(dlg::Answer::Yes);
+        boxes.answer(dlg::Answer::Yes);
+        EXPECT_TRUE(TXChkLock("Supp", rno("S01")));
+        EXPECT_TRUE(TXChkLockByKey("Supp", "S'03"));
+        EXPECT_EQ(boxes.boxes.size(), 2);
+        EXPECT_EQ(holder("S01"), "PC01");
+        EXPECT_EQ(holder("S'03"), "U01");
+        ASSERT_TRUE(TXUnLock("Supp", rno("S01")));
+        ASSERT_TRUE(TXUnLockByKEY("Supp", "S'03"));
+    }
+    EXPECT_EQ(errorRecords("TXChkLock") + errorRecords("TXChkLockByKey"), 0);
+}
+
 TEST_P(LockingTest, ByKeyAddressesTheTablesUniqueKey) {
     EXPECT_TRUE(TXChkLockByKey("Supp", "S01"));
     EXPECT_EQ(gvSQL, "UPDATE Supp SET  EditInfo = 'U01',  EditTime = " + gvNowFunc +

@@ -303,6 +303,42 @@ TEST_P(DatabaseTest, NulCharacterStopsTheStatementInsteadOfCuttingIt) {
     EXPECT_EQ(rs->text("N"), "1");
 }
 
+// A condition naming a text as it was read back finds its row again, written
+// in the statement or bound, whatever characters it holds (SQLite reads
+// U+FFFE, U+FFFF and a lone surrogate back as U+FFFD).
+TEST_P(DatabaseTest, ATextReadBackFindsItsRowAgain) {
+    const QString texts[] = {
+        QStringLiteral("A\uFFFF"),           QStringLiteral("B\uFFFE"),
+        QStringLiteral("C") + QChar(0xD800), QStringLiteral("D") + QChar(0xDC00) + QChar(u'x'),
+        QStringLiteral("E\uFDD0"),           QStringLiteral("F\U0001F600")};
+    sql::Command insert;
+    insert.setActiveConnection(cn);
+    insert.setCommandText("INSERT INTO T (RNo, Code, Name) VALUES (?, 'B', ?)");
+    insert.appendParameter(
+        sql::Command::createParameter("RNo", sql::type::Integer, sql::Direction::Input, 0));
+    insert.appendParameter(
+        sql::Command::createParameter("Name", sql::type::VarWChar, sql::Direction::Input, 40));
+    int rno = 0;
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        const int literal = ++rno, bound = ++rno;
+        cn->execute(QString("INSERT INTO T (RNo, Code, Name) VALUES (%1, 'L', '%2')").arg(literal).arg(t));
+        insert.setParameterValue(0, bound);
+        insert.setParameterValue(1, t);
+        insert.execute();
+        for (const int r : {literal, bound}) {
+            const QString read = cn->execute(QString("SELECT Name FROM T WHERE RNo = %1").arg(r))->text(0);
+            EXPECT_EQ(cn->execute("SELECT COUNT(*) FROM T WHERE RNo = " + QString::number(r) +
+                                  " AND Name = '" + read + "'")
+                          ->text(0),
+                      "1");
+        }
+        if (t.isValidUtf16() && !t.contains(QChar(0xFFFF)) && !t.contains(QChar(0xFFFE))) {
+            EXPECT_EQ(cn->execute(QString("SELECT Name FROM T WHERE RNo = %1").arg(literal))->text(0), t);
+        }
+    }
+}
+
 TEST_P(DatabaseTest, PreparedCommandIsReusedWithNewValues) {
     cn->execute("INSERT INTO T (RNo, Code, Name) VALUES (1, 'A', 'first')");
     cn->execute("INSERT INTO T (RNo, Code, Name) VALUES (2, 'O''B', 'second')");

@@ -10,27 +10,17 @@
 //   mtl630-demo generate --connect STRING [--suppliers N --items N --stores N
 //       --lines N --days N --seed N --last-day YYYY/MM/DD]
 //       Creates the suite tables and fills them (benchmarks).
-#include "app/globals.h"
-#include "app/settings.h"
-#include "app/signon.h"
 #include "db/schema.h"
 #include "platform/database.h"
 #include "platform/failure.h"
-#include "platform/settings_store.h"
 #include "purchase_summary/demo_data.h"
+#include "purchase_summary/demo_install.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 
 namespace {
-
-const QString kDemoApId = QStringLiteral("DEMO");
-const QString kDemoUser = QStringLiteral("DEMO");
-const QString kDemoGroup = QStringLiteral("DEMO");
 
 QString option(const QStringList& args, const QString& name, const QString& fallback = {}) {
     const qsizetype at = args.indexOf(name);
@@ -41,85 +31,17 @@ void say(const QString& text) {
     std::printf("%s\n", qUtf8Printable(text));
 }
 
-void writeSignOn(const QString& menuConnect, const QString& user, const QString& group) {
-    store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, menuConnect);
-    store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, group);
-    store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
-}
-
-void createMenuDatabase(const QString& path) {
-    const QString cnt = QStringLiteral("Provider=SQLite;Data Source=") + path;
-    createDatabase(SchemaKind::Menu, cnt);
-    auto c = std::make_shared<sql::Connection>();
-    c->open(cnt);
-    c->execute(QStringLiteral("INSERT INTO KV_grp (GrpID, GrpName) VALUES ('DEMO', '示範群組')"));
-    c->execute(QStringLiteral(
-        "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('DEMO', '示範使用者', 'DEMO')"));
-    c->execute(
-        QStringLiteral("INSERT INTO KV_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) "
-                       "VALUES ('DEMO', 'MTL630', 'Y', 'N', 'N', 'N', 'Y', 'Y')"));
-}
-
 int install(const QStringList& args) {
-    const QString root = QDir(args.value(2)).absolutePath();
     if (args.value(2).isEmpty())
         throw Failure(FailNo::Generic, QStringLiteral("usage: mtl630-demo install ROOT"));
-    for (const char* sub : {"EXE", "DAT", "LOG"})
-        if (!QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub)))
-            throw Failure(FailNo::PathAccess, QStringLiteral("Cannot create ") + root);
-
-    const QString suite = root + QStringLiteral("/DAT/DEMO.DB");
-    const QString suiteCnt = QStringLiteral("Provider=SQLite;Data Source=") + suite;
-    if (!QFileInfo::exists(suite)) {
-        const QString partial = suite + QStringLiteral(".new");
-        QFile::remove(partial);
-        const QString partialCnt = QStringLiteral("Provider=SQLite;Data Source=") + partial;
-        createDatabase(SchemaKind::Suite, partialCnt);
-        {
-            auto c = std::make_shared<sql::Connection>();
-            c->open(partialCnt);
-            DemoDataSize size;
-            size.lines = option(args, QStringLiteral("--lines"), QStringLiteral("6000")).toLong();
-            generateDemoData(c, size);
-        }
-        if (!QFile::rename(partial, suite))
-            throw Failure(FailNo::FileIo,
-                          QStringLiteral("Cannot move the demo database into place: ") + suite);
-        say(QStringLiteral("demo suite database: ") + suite);
-    }
-
-    const QString menu = root + QStringLiteral("/DAT/KVMENU.DB");
-    if (!QFileInfo::exists(menu)) createMenuDatabase(menu);
-
-    const QString catalogue = option(args, QStringLiteral("--catalogue"));
-    if (!catalogue.isEmpty()) {
-        const QString target = root + QStringLiteral("/EXE/KVMSG.MDB");
-        QFile::remove(target);
-        if (!QFile::copy(catalogue, target))
-            throw Failure(FailNo::FileIo, QStringLiteral("Cannot copy the catalogue: ") + catalogue);
-    }
-
-    const QString ini = root + QStringLiteral("/DAT/KVPARAM.INI");
-    if (!QFileInfo::exists(ini)) {
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("CustName"), QStringLiteral("示範商行"));
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("CorpName"),
-                 QStringLiteral("示範商行股份有限公司"));
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("Calendar"), QStringLiteral("YYYY/MM/DD"));
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("DateSep"), QStringLiteral("/"));
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("AmtFmt"), QStringLiteral("#,##0.00"));
-    }
-
-    store::SaveSetting(kAppSys, kSectionKv, kKeyApId, kDemoApId);
-    store::SaveSetting(kAppOrb, kSectionCntStr, kDemoApId, suiteCnt);
-    store::SaveSetting(kAppOrb, kSectionDbPwd, kDemoApId, QString());
-    writeSignOn(QStringLiteral("Provider=SQLite;Data Source=") + menu, kDemoUser, kDemoGroup);
-    say(QStringLiteral("demo installation ready: ") + root);
+    installDemo(args.value(2), option(args, QStringLiteral("--catalogue")),
+                option(args, QStringLiteral("--lines"), QStringLiteral("6000")).toLong(), say);
     return 0;
 }
 
 int signon(const QStringList& args) {
-    writeSignOn(option(args, QStringLiteral("--menu-connect")), option(args, QStringLiteral("--user")),
-                option(args, QStringLiteral("--group")));
+    writeMenuSignOn(option(args, QStringLiteral("--menu-connect")), option(args, QStringLiteral("--user")),
+                    option(args, QStringLiteral("--group")));
     return 0;
 }
 

@@ -1,0 +1,95 @@
+#include "purchase_summary/demo_install.h"
+
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/signon.h"
+#include "db/schema.h"
+#include "platform/database.h"
+#include "platform/failure.h"
+#include "platform/settings_store.h"
+#include "purchase_summary/demo_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kDemoApId = QStringLiteral("DEMO");
+const QString kDemoUser = QStringLiteral("DEMO");
+const QString kDemoGroup = QStringLiteral("DEMO");
+
+void createMenuDatabase(const QString& path) {
+    const QString cnt = QStringLiteral("Provider=SQLite;Data Source=") + path;
+    createDatabase(SchemaKind::Menu, cnt);
+    auto c = std::make_shared<sql::Connection>();
+    c->open(cnt);
+    c->execute(QStringLiteral("INSERT INTO KV_grp (GrpID, GrpName) VALUES ('DEMO', '示範群組')"));
+    c->execute(QStringLiteral(
+        "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('DEMO', '示範使用者', 'DEMO')"));
+    c->execute(
+        QStringLiteral("INSERT INTO KV_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) "
+                       "VALUES ('DEMO', 'MTL630', 'Y', 'N', 'N', 'N', 'Y', 'Y')"));
+}
+
+} // namespace
+
+void writeMenuSignOn(const QString& menuConnect, const QString& user, const QString& group) {
+    store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, menuConnect);
+    store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, group);
+    store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
+}
+
+void installDemo(const QString& rootFolder, const QString& catalogue, long lines,
+                 const std::function<void(const QString&)>& say) {
+    const QString root = QDir(rootFolder).absolutePath();
+    for (const char* sub : {"EXE", "DAT", "LOG"})
+        if (!QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub)))
+            throw Failure(FailNo::PathAccess, QStringLiteral("Cannot create ") + root);
+
+    const QString suite = root + QStringLiteral("/DAT/DEMO.DB");
+    const QString suiteCnt = QStringLiteral("Provider=SQLite;Data Source=") + suite;
+    if (!QFileInfo::exists(suite)) {
+        const QString partial = suite + QStringLiteral(".new");
+        QFile::remove(partial);
+        const QString partialCnt = QStringLiteral("Provider=SQLite;Data Source=") + partial;
+        createDatabase(SchemaKind::Suite, partialCnt);
+        {
+            auto c = std::make_shared<sql::Connection>();
+            c->open(partialCnt);
+            DemoDataSize size;
+            size.lines = lines;
+            generateDemoData(c, size);
+        }
+        if (!QFile::rename(partial, suite))
+            throw Failure(FailNo::FileIo,
+                          QStringLiteral("Cannot move the demo database into place: ") + suite);
+        if (say) say(QStringLiteral("demo suite database: ") + suite);
+    }
+
+    const QString menu = root + QStringLiteral("/DAT/KVMENU.DB");
+    if (!QFileInfo::exists(menu)) createMenuDatabase(menu);
+
+    if (!catalogue.isEmpty()) {
+        const QString target = root + QStringLiteral("/EXE/KVMSG.MDB");
+        QFile::remove(target);
+        if (!QFile::copy(catalogue, target))
+            throw Failure(FailNo::FileIo, QStringLiteral("Cannot copy the catalogue: ") + catalogue);
+    }
+
+    const QString ini = root + QStringLiteral("/DAT/KVPARAM.INI");
+    if (!QFileInfo::exists(ini)) {
+        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("CustName"), QStringLiteral("示範商行"));
+        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("CorpName"),
+                 QStringLiteral("示範商行股份有限公司"));
+        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("Calendar"), QStringLiteral("YYYY/MM/DD"));
+        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("DateSep"), QStringLiteral("/"));
+        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("AmtFmt"), QStringLiteral("#,##0.00"));
+    }
+
+    store::SaveSetting(kAppSys, kSectionKv, kKeyApId, kDemoApId);
+    store::SaveSetting(kAppOrb, kSectionCntStr, kDemoApId, suiteCnt);
+    store::SaveSetting(kAppOrb, kSectionDbPwd, kDemoApId, QString());
+    writeMenuSignOn(QStringLiteral("Provider=SQLite;Data Source=") + menu, kDemoUser, kDemoGroup);
+    if (say) say(QStringLiteral("demo installation ready: ") + root);
+}

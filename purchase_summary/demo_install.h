@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// What the demo installation and the suite's menu leave behind for MTL630.
+
+// Lays out ROOT/EXE, ROOT/DAT and ROOT/LOG with a demo suite database of
+// `lines` purchase-slip lines ending today (an existing one is kept), a menu
+// database whose user DEMO may run and print MTL630, KVPARAM.INI, the
+// catalogue copied from `catalogue` when given, the suite connection in the
+// settings store and the menu's sign-on. say, when given, gets each step's
+// line. Throws Failure.
+void installDemo(const QString& root, const QString& catalogue, long lines,
+                 const std::function<void(const QString&)>& say = {});
+
+// The hand-over the menu writes before it starts a program of the suite.
+void writeMenuSignOn(const QString& menuConnect, const QString& user, const QString& group);

@@ -26,7 +26,7 @@ const QString kFormat = QStringLiteral("^週日|^週一|^週二|^週三|^週四|
 constexpr int kGridWidthTw = 6975;
 constexpr int kGridHeightTw = 4455;
 
-frmFgDate* g_form = nullptr;
+LoadedOnFirstUse<frmFgDate> g_form([](frmFgDate& window) { window.Form_Load(); });
 
 // Previous and next month pictures: the icon theme's arrows where there is a
 // theme, else a plain arrow drawn here.
@@ -70,16 +70,11 @@ void colours(QWidget* w, const QColor& text, const QColor& back) {
 } // namespace
 
 frmFgDate& frmFgDate::form() {
-    if (!g_form) {
-        g_form = new frmFgDate();
-        g_form->Form_Load();
-    }
-    return *g_form;
+    return g_form.get();
 }
 
 void frmFgDate::Unload() {
-    delete g_form;
-    g_form = nullptr;
+    g_form.unload();
 }
 
 frmFgDate::frmFgDate()

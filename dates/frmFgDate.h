@@ -16,6 +16,8 @@ class QPushButton;
 // month pictures. Created on first use and only hidden afterwards, so the
 // month shown and DATEPICKED last from one opening to the next (a caller
 // that has a date opens it on that date).
+template <class Window> class LoadedOnFirstUse;
+
 class frmFgDate : public QDialog {
     Q_OBJECT
 public:
@@ -55,6 +57,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class LoadedOnFirstUse<frmFgDate>; // the one window, made on first use
     frmFgDate();
     void moveMonth(int months, const QString& label);
     // The day the selected cell shows (the opened one on an empty cell).

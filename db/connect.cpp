@@ -126,8 +126,7 @@ bool InitGCNT(const QString& appKey) {
 void SetDBType(const std::shared_ptr<sql::Connection>& connection, const QString& key) {
     try {
         const std::shared_ptr<sql::Connection> cn = connection ? connection : gCnn;
-        if (!cn || !cn->isOpen())
-            throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        if (!cn || !cn->isOpen()) sql::throwNotOpen();
         const QString k = key.isEmpty() ? dialectKey(cn->provider(), cn->connectionString()) : key;
         const sql::SqlForms* d = &sql::Dialect::formsOf(k);
         gvDBType = QLatin1String(d->dbType);
@@ -215,7 +214,7 @@ bool InitINIgCNT() {
 
 QVariant GetDBServerDate() {
     try {
-        if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        if (!gCnn) sql::throwNotOpen();
         const QString key = gCnn->provider().left(7).toUpper();
         QString query;
         if (key == QLatin1String("SQLOLED"))
@@ -261,5 +260,6 @@ void ShowADOErrors(const std::shared_ptr<sql::Connection>& connection) {
                 QString::number(connection->errors().size());
         dlg::MsgBox(sql::maskPasswords(text), dlg::Icon::Error);
     } catch (...) {
+        // showing the errors must never raise one of its own over them
     }
 }

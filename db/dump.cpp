@@ -112,8 +112,7 @@ bool DumpTable(const std::shared_ptr<sql::Connection>& connection, const QString
     // dump whole instead of cut short.
     safefile::Writer file(fileName);
     try {
-        if (!connection)
-            throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        if (!connection) sql::throwNotOpen();
         const QDateTime start = QDateTime::currentDateTime();
         file.begin();
         gvSQL = QStringLiteral("SELECT * FROM ") + table;

@@ -144,6 +144,7 @@ long GetNextRNo(const QString& table) {
         }
         rs->close();
     } catch (...) {
+        // callers take 0 as "no number": they ask again or report it themselves
     }
     return result;
 }

@@ -12,7 +12,7 @@ bool isPg() {
 }
 
 sql::Connection& shared() {
-    if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (!gCnn) sql::throwNotOpen();
     return *gCnn;
 }
 

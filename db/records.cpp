@@ -51,8 +51,7 @@ bool runDelete(const QString& label, const QString& statement,
 } // namespace
 
 sql::Connection& sharedConnection() {
-    if (!gCnn || !gCnn->isOpen())
-        throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (!gCnn || !gCnn->isOpen()) sql::throwNotOpen();
     return *gCnn;
 }
 

@@ -82,6 +82,7 @@ QStringList deniedButtons(const sql::Recordset& rs) {
             for (const char* name : fb.buttons)
                 denied << QLatin1String(name);
         } catch (...) {
+            // a rights table without this flag's column hides nothing for it
         }
     }
     return denied;
@@ -92,6 +93,7 @@ void hideButtons(QWidget* window, const QStringList& denied) {
         for (QWidget* child : window->findChildren<QWidget*>())
             if (denied.contains(rightsNameOf(child))) child->setVisible(false);
     } catch (...) {
+        // a window half torn down keeps the buttons it still has
     }
 }
 
@@ -172,7 +174,7 @@ bool SetRight(const QString& progId, QString& reason, QWidget* window, QStringLi
 bool ChkRight(const QString& grpId, const QString& progId) {
     try {
         if (usingDeveloperId()) return true;
-        if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        if (!gCnn) sql::throwNotOpen();
         gvSQL = rightsQuery(grpId, progId);
         auto rs = gCnn->execute(gvSQL);
         if (rs->eof()) return false;
@@ -197,6 +199,7 @@ void EnableMenu(QWidget* window) {
             if (tag.contains(QLatin1Char('\\')) || tag.contains(QLatin1Char('/'))) tag = GetFileName(tag);
             if (!ChkRight(gvGrpID, GetFileNameNoExt(tag))) item->setEnabled(false);
         } catch (...) {
+            // ChkRight reported its own failure; the other items are still checked
         }
     }
 }
@@ -262,7 +265,7 @@ bool UpdUserPwd(const QString& password, const QString& userId) {
         QStringLiteral(" , PwdUpdDate = ") + gvNowFunc + QStringLiteral(" WHERE UserID = ") + QuotStr(userId);
     QString stored;
     try {
-        if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        if (!gCnn) sql::throwNotOpen();
         const QString encoded = EncodePwd(password);
         // an empty scramble of a password would store an empty password
         if (encoded.isEmpty() && !password.isEmpty())

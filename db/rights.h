@@ -29,15 +29,35 @@ QString rightsNameOf(const QWidget* button);
 // never taken by this one.
 void handOverSignOn(const QString& menuCntStr, const QString& grpId, const QString& userId);
 
-// denied, when given, receives the rights names of the buttons the group has
-// no right to, whether or not the window holds them.
+// Takes over the menu's sign-on (emptying it), refuses a user unknown to the
+// menu database or whose group may not run progId, and hides the window's
+// buttons for the rights the group lacks. False with the reason in `reason`
+// (or a box for a menu database that does not open); a failure is logged
+// under "SetRight" and gives false. denied, when given, receives the rights
+// names of the buttons the group has no right to, whether or not the window
+// holds them.
 bool SetRight(const QString& progId, QString& reason, QWidget* window = nullptr,
               QStringList* denied = nullptr);
+// True when the group may run the program (RFlag "Y"); false when not, or on
+// a failure, logged under "ChkRight".
 bool ChkRight(const QString& grpId, const QString& progId);
+// Disables the window's menu items whose program (the item's tag) the signed-on
+// group may not run. A failing item is skipped; nothing is reported.
 void EnableMenu(QWidget* window);
+// True when the group has the right named by code ("A", "D", "U", "Q", "P",
+// and "B", "AA", "AP", "BA", "BP" for printing) to the program, read on a
+// connection of its own; false when not, for an unknown code, or on a failure
+// (logged under "EXEChkFlag").
 bool EXEChkFlag(const QString& grpId, const QString& progId, const QString& cntStr, const QString& code);
+// Reads the signed-on group's department list into gvDeptList; false when the
+// group is unknown, the menu database does not open (a box says so) or on a
+// failure (logged under "getDeptRight").
 bool getDeptRight();
+// True when the department may be seen under gvDeptList (an empty list sees
+// all); false on a failure, logged under "bmNUVA_CheckDeptRight".
 bool CheckDeptRight(const QString& deptNo);
+// Stores the user's new password (scrambled) and its date; false on a
+// failure, logged under "UpdUserPwd" with the statement.
 bool UpdUserPwd(const QString& password, const QString& userId);
 
 // The statement that reads one group's rights to one program.

@@ -1,4 +1,5 @@
 #include "platform/database.h"
+#include "platform/database_private.h"
 #include "platform/field_types.h"
 
 #include "platform/failure.h"
@@ -42,6 +43,11 @@ constexpr long kCommandFailed = -2147217900; // and for a rejected statement
 constexpr long kNotOpen = 3704;              // operation not allowed when the object is closed
 constexpr long kNoCurrentRecord = 3021;
 constexpr long kItemNotFound = 3265;
+
+const QString kMsgNotOpen = QStringLiteral("Operation is not allowed when the object is closed.");
+const QString kMsgIsOpen = kMsgIsOpen;
+const QString kMsgNoCurrentRecord = kMsgNoCurrentRecord;
+const QString kMsgNotUpdatable = kMsgNotUpdatable;
 
 QAtomicInt g_counter;
 
@@ -206,9 +212,8 @@ QDateTime parseStoredDate(const QString& s) {
 }
 
 QSqlDatabase databaseOf(const Connection& c) {
-    if (!c.isOpen())
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
-    return QSqlDatabase::database(c.qtConnectionName(), false);
+    if (!c.isOpen()) throwNotOpen();
+    return QSqlDatabase::database(ConnectionInternals::qtConnectionName(c), false);
 }
 
 // A NUL would cut the statement short in the client libraries; refuse it
@@ -218,9 +223,10 @@ QSqlDatabase databaseOf(const Connection& c) {
 // matches the row again.
 QString sendable(Connection& c, const QString& text) {
     if (text.contains(QChar(0)))
-        c.raise(Error{kCommandFailed,
-                      QStringLiteral("The statement contains a NUL character and was not run."), c.provider(),
-                      QStringLiteral("22021"), 0});
+        ConnectionInternals::raise(
+            c,
+            Error{kCommandFailed, QStringLiteral("The statement contains a NUL character and was not run."),
+                  c.provider(), QStringLiteral("22021"), 0});
     if (c.dialect().driver() != Dialect::Driver::SQLite) return text;
     QString out = text;
     for (qsizetype i = 0; i < out.size(); ++i) {
@@ -263,6 +269,10 @@ QString bareName(QString n) {
 }
 
 } // namespace
+
+void throwNotOpen() {
+    throw Failure(kNotOpen, kMsgNotOpen);
+}
 
 bool isDateType(int code) {
     return code == type::Date || code == type::DBDate || code == type::DBTimeStamp || code == type::DBTime;
@@ -334,6 +344,7 @@ void closeLiveConnections() {
         try {
             c->close();
         } catch (...) {
+            // the program is ending: a connection that fails to close is gone anyway
         }
     }
 }
@@ -354,6 +365,7 @@ Connection::~Connection() {
     try {
         close();
     } catch (...) {
+        // a destructor must not throw; the server drops the session with the socket
     }
 }
 
@@ -401,9 +413,7 @@ void Connection::openCreating(const QString& connectionString) {
 
 void Connection::openWith(const QString& connectionString, bool mayCreate) {
     errors_.clear();
-    if (open_)
-        raise(
-            Error{kNotOpen, QStringLiteral("Operation is not allowed when the object is open."), {}, {}, 0});
+    if (open_) raise(Error{kNotOpen, kMsgIsOpen, {}, {}, 0});
     QString text = connectionString;
     if (text.trimmed().isEmpty()) {
         if (setProvider_.isEmpty())
@@ -493,11 +503,6 @@ void Connection::close() {
 void Connection::raise(const Error& error) {
     errors_.append(error);
     throw Failure(error.number, error.description, error.source);
-}
-
-void Connection::raiseLastError(const QString& context, bool connecting) {
-    Q_UNUSED(context)
-    raise(errorOf(QSqlDatabase::database(name_, false).lastError(), providerName_, connecting));
 }
 
 void Connection::reopenIfBroken() {
@@ -601,8 +606,7 @@ struct Recordset::Impl {
     QMap<QString, QString> realNames;
 
     Connection& cn() {
-        if (!connection)
-            throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+        if (!connection) throwNotOpen();
         return *connection;
     }
 
@@ -680,6 +684,7 @@ Recordset::~Recordset() {
     try {
         close();
     } catch (...) {
+        // a destructor must not throw; close() already rolled back what it could
     }
 }
 
@@ -713,6 +718,7 @@ void Recordset::open(const QString& given, const std::shared_ptr<Connection>& co
         try {
             d_->endTransaction(false);
         } catch (...) {
+            // the statement's own error below is the one to report
         }
         if (lockWait) cn.raiseLockWait(errorOf(e, cn.provider(), false));
         cn.raiseStatementError(e);
@@ -729,6 +735,7 @@ void Recordset::close() {
         try {
             d_->endTransaction(false);
         } catch (...) {
+            // a rollback that fails leaves nothing kept: the server ends the transaction
         }
     }
     d_->ownTransaction = false;
@@ -742,24 +749,19 @@ void Recordset::close() {
 }
 
 bool Recordset::eof() const {
-    if (!d_->open)
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (!d_->open) throwNotOpen();
     return d_->atEnd;
 }
 
 void Recordset::moveNext() {
-    if (!d_->open)
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
-    if (d_->atEnd)
-        throw Failure(kNoCurrentRecord,
-                      QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    if (!d_->open) throwNotOpen();
+    if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
     d_->changes.clear();
     d_->fetch();
 }
 
 int Recordset::fieldCount() const {
-    if (!d_->open)
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (!d_->open) throwNotOpen();
     return d_->columns.count();
 }
 
@@ -768,8 +770,7 @@ int Recordset::fieldIndex(const QString& name) const {
 }
 
 Field Recordset::field(int index) const {
-    if (!d_->open)
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (!d_->open) throwNotOpen();
     if (index < 0 || index >= d_->columns.count())
         throw Failure(
             kItemNotFound,
@@ -784,16 +785,14 @@ Field Recordset::field(int index) const {
     else if (d_->adding)
         f.value = QVariant();
     else if (d_->atEnd)
-        throw Failure(kNoCurrentRecord,
-                      QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
     else
         f.value = d_->row[index];
     return f;
 }
 
 Field Recordset::field(const QString& name) const {
-    if (!d_->open)
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (!d_->open) throwNotOpen();
     const int i = d_->index(name);
     if (i < 0)
         throw Failure(
@@ -805,15 +804,13 @@ Field Recordset::field(const QString& name) const {
 }
 
 void Recordset::addNew() {
-    if (!d_->open || d_->mode != Mode::Update)
-        throw Failure(3251, QStringLiteral("Current Recordset does not support updating."));
+    if (!d_->open || d_->mode != Mode::Update) throw Failure(3251, kMsgNotUpdatable);
     d_->adding = true;
     d_->changes.clear();
 }
 
 void Recordset::setValue(const QString& name, const QVariant& value) {
-    if (!d_->open || d_->mode != Mode::Update)
-        throw Failure(3251, QStringLiteral("Current Recordset does not support updating."));
+    if (!d_->open || d_->mode != Mode::Update) throw Failure(3251, kMsgNotUpdatable);
     const int i = d_->index(name);
     if (i < 0)
         throw Failure(
@@ -821,16 +818,13 @@ void Recordset::setValue(const QString& name, const QVariant& value) {
             QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
                            "ordinal: ") +
                 name);
-    if (!d_->adding && d_->atEnd)
-        throw Failure(kNoCurrentRecord,
-                      QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    if (!d_->adding && d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
     d_->changes.insert(d_->columns.fieldName(i).toLower(), value);
     d_->realNames.insert(d_->columns.fieldName(i).toLower(), d_->columns.fieldName(i));
 }
 
 void Recordset::update() {
-    if (!d_->open || d_->mode != Mode::Update)
-        throw Failure(3251, QStringLiteral("Current Recordset does not support updating."));
+    if (!d_->open || d_->mode != Mode::Update) throw Failure(3251, kMsgNotUpdatable);
     Connection& cn = d_->cn();
     QSqlDatabase db = databaseOf(cn);
     QSqlQuery q(db);
@@ -847,10 +841,7 @@ void Recordset::update() {
                cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     } else if (!d_->changes.isEmpty()) {
-        if (d_->atEnd)
-            throw Failure(
-                kNoCurrentRecord,
-                QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
         QStringList sets, where;
         for (auto it = d_->changes.constBegin(); it != d_->changes.constEnd(); ++it) {
             sets << d_->realNames.value(it.key()) + QStringLiteral(" = ?");
@@ -1002,8 +993,7 @@ Parameter& Command::parameter(const QString& name) {
 }
 
 void Command::refreshParameters() {
-    if (!connection_ || !connection_->isOpen())
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (!connection_ || !connection_->isOpen()) throwNotOpen();
     const Dialect& dialect = connection_->dialect();
     QList<ProcedureColumn> columns;
     QString error;
@@ -1044,8 +1034,7 @@ void Command::refreshParameters() {
 
 std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
     if (connection_) connection_->reopenIfBroken();
-    if (!connection_ || !connection_->isOpen())
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (!connection_ || !connection_->isOpen()) throwNotOpen();
     Connection& cn = *connection_;
     cn.clearErrors();
     const Dialect& dialect = cn.dialect();
@@ -1071,7 +1060,13 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
             bound << i;
     }
     text = sendable(cn, text);
-    const QString connName = cn.qtConnectionName();
+    // The prepared statement is reused only while nothing else can see it and
+    // nothing it was prepared for changed: no result set still reads from it
+    // (use_count), the same Qt connection (a reopened connection has a new
+    // name and the old handle is dead), and the same text. Anything else
+    // prepares afresh, so a result handed out earlier is never re-executed
+    // under its reader.
+    const QString connName = cn.name_;
     if (!prepared_ || prepared_->query.use_count() > 1 || prepared_->connectionName != connName ||
         prepared_->text != text) {
         auto p = std::make_shared<Prepared>();
@@ -1125,8 +1120,7 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
 
 QList<int> fieldTypes(Recordset& rs) {
     const auto& d = rs.impl();
-    if (!d.open)
-        throw Failure(kNotOpen, QStringLiteral("Operation is not allowed when the object is closed."));
+    if (!d.open) throwNotOpen();
     return d.types;
 }
 

@@ -46,6 +46,10 @@ inline constexpr int VarBinary = 204;
 inline constexpr int LongVarBinary = 205;
 } // namespace type
 
+// Throws failure 3704, "Operation is not allowed when the object is closed.",
+// what every operation on a connection or result set that is not open gives.
+[[noreturn]] void throwNotOpen();
+
 bool isDateType(int code);
 bool isTextType(int code);
 bool isNumberType(int code);
@@ -95,6 +99,8 @@ Target translate(const QString& connectionString, int connectTimeoutSeconds = 15
 bool isSQLiteFile(const QString& path);
 
 class Recordset;
+class Transaction;
+struct ConnectionInternals;
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -144,17 +150,6 @@ public:
     // real reason. Never inside a transaction, which would be lost unseen.
     void setReopenWhenBroken(bool on) { reopens_ = on; }
     bool isBroken() const { return broken_; }
-    // Reopens a broken connection when it may; for the access layer's classes.
-    void reopenIfBroken();
-    // Fails with the statement's error, noting first whether the connection is
-    // gone or the statement waited too long for a lock (raiseLockWait).
-    // The query, when given, is asked for the state the driver left (ODBC's SQLSTATE).
-    [[noreturn]] void raiseStatementError(const QSqlError& error, QSqlQuery* query = nullptr);
-    // Fails with what a user can act on when another session held the record
-    // past the wait: the transaction open on the connection is rolled back, so
-    // that nothing half done stays and its locks go, and its commit fails too.
-    // The failure's number is FailNo::RecordLocked.
-    [[noreturn]] void raiseLockWait(const Error& cause);
 
     // immediate: SQLite takes its write lock at once, so that a read inside the
     // transaction already excludes other writers (other servers lock rows read FOR UPDATE).
@@ -166,13 +161,29 @@ public:
     const QList<Error>& errors() const { return errors_; }
     void clearErrors() { errors_.clear(); }
 
-    // For the access layer's own classes.
-    QString qtConnectionName() const { return name_; }
-    [[noreturn]] void raise(const Error& error);
-    void raiseLastError(const QString& context, bool connecting = false);
-
 private:
+    // The access layer's own classes fail through these, so that every failure
+    // lands in the error list before it is thrown.
+    friend class Recordset;
+    friend class Command;
+    friend class Transaction;
+    friend struct ConnectionInternals;
+
     void openWith(const QString& connectionString, bool mayCreate);
+    // Reopens a broken connection when it may (see setReopenWhenBroken).
+    void reopenIfBroken();
+    // Fails with the statement's error, noting first whether the connection is
+    // gone or the statement waited too long for a lock (raiseLockWait).
+    // The query, when given, is asked for the state the driver left (ODBC's SQLSTATE).
+    [[noreturn]] void raiseStatementError(const QSqlError& error, QSqlQuery* query = nullptr);
+    // Fails with what a user can act on when another session held the record
+    // past the wait: the transaction open on the connection is rolled back, so
+    // that nothing half done stays and its locks go, and its commit fails too.
+    // The failure's number is FailNo::RecordLocked.
+    [[noreturn]] void raiseLockWait(const Error& cause);
+    // Adds the error to the list and throws it as a Failure.
+    [[noreturn]] void raise(const Error& error);
+
     QString name_;
     QString providerName_;
     QString connectionString_;
@@ -238,11 +249,12 @@ public:
     void setValue(const QString& name, const QVariant& value);
     void update();
 
-    // For the access layer.
+private:
+    friend class Connection;
+    friend class Command;
+    friend QList<int> fieldTypes(Recordset& rs);
     struct Impl;
     Impl& impl() { return *d_; }
-
-private:
     std::unique_ptr<Impl> d_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 // Placing top-level windows on the screen, with the strip that is always kept
@@ -18,3 +20,34 @@ void center(QWidget* window);
 void bottomRight(QWidget* window);
 
 } // namespace windows
+
+// A window the program has one of, made and loaded on its first use and kept
+// (closing it hides it) until it is unloaded; the next use after that makes
+// it afresh. Never destroyed with the program's static objects: a window must
+// go before the application object, so one still loaded at the end goes with
+// the process.
+template <class Window> class LoadedOnFirstUse {
+public:
+    // load runs once on each new window; a load that throws leaves the window
+    // made, for the window's own handler to report.
+    explicit LoadedOnFirstUse(std::function<void(Window&)> load = {}) : load_(std::move(load)) {}
+    LoadedOnFirstUse(const LoadedOnFirstUse&) = delete;
+    LoadedOnFirstUse& operator=(const LoadedOnFirstUse&) = delete;
+
+    Window& get() {
+        if (!window_) {
+            window_ = new Window;
+            if (load_) load_(*window_);
+        }
+        return *window_;
+    }
+    bool isLoaded() const { return window_ != nullptr; }
+    void unload() {
+        delete window_;
+        window_ = nullptr;
+    }
+
+private:
+    std::function<void(Window&)> load_;
+    Window* window_ = nullptr;
+};

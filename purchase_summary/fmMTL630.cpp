@@ -490,6 +490,7 @@ void fmMTL630::pickDate(QLineEdit* f) {
         // the month picked last
         if (picker.PickDate(QVariant(DBDateSave(f->text())))) f->setText(picker.DATEPICKED);
     } catch (...) {
+        // no picker: the date is typed instead, the field keeps what it had
     }
 }
 
@@ -501,6 +502,7 @@ void fmMTL630::pick(QLineEdit* f, QLineEdit* name, const QString& sqlText, bool 
         else
             frmCode::form().ShowPick(gvSQL, f, name);
     } catch (...) {
+        // the pick list reported its own failure; the field keeps what it had
     }
 }
 
@@ -593,6 +595,7 @@ void fmMTL630::cmdExit_Click() {
         if (dlg::MsgBox(kAskExit, dlg::Icon::Information, dlg::Buttons::YesNo) == dlg::Answer::Yes)
             endProgram(0);
     } catch (...) {
+        // the window stays open: nothing is lost by not closing it
     }
 }
 

@@ -2,14 +2,15 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
+#include "platform/windows.h"
 
 frmPrint::frmPrint(QWidget* parent) : PreviewWindow(QStringLiteral("frmPrintSign"), parent) {
     Form_Load();
 }
 
 frmPrint& frmPrint::instance() {
-    static frmPrint* window = new frmPrint;
-    return *window;
+    static LoadedOnFirstUse<frmPrint> window;
+    return window.get();
 }
 
 void frmPrint::Form_Load() {

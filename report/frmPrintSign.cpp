@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
+#include "platform/windows.h"
 #include "util/files.h"
 
 #include <QPainter>
@@ -17,8 +18,8 @@ frmPrintSign::frmPrintSign(QWidget* parent) : PreviewWindow(QStringLiteral("frmP
 }
 
 frmPrintSign& frmPrintSign::instance() {
-    static frmPrintSign* window = new frmPrintSign;
-    return *window;
+    static LoadedOnFirstUse<frmPrintSign> window;
+    return window.get();
 }
 
 QString frmPrintSign::defaultSignLine() {

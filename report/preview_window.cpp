@@ -418,5 +418,6 @@ void PreviewWindow::vsFrame_Click() {
         vsp->setZoomMode(vsp->mode() == engine::ZoomMode::Percentage ? engine::ZoomMode::Fit
                                                                      : engine::ZoomMode::Percentage);
     } catch (...) {
+        // a click that cannot change the zoom leaves the page as it was
     }
 }

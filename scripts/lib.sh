@@ -57,25 +57,22 @@ ensure_packages() {
   fi
 }
 
-# build DIR [cmake options...]
-build() {
-  local dir="$1"; shift
-  local launcher=()
-  if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    # paths relative to the checkout, so another clone of the project reuses the cache
-    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
-  fi
-  cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
-}
-
-# build_preset NAME: configures and builds with a preset of CMakePresets.json.
+# build_preset [--in DIR] NAME [TARGET...]: configures and builds with the
+# preset NAME of DIR's CMakePresets.json (the project's own by default), all
+# of it or only the targets named. Every build of the scripts goes through a
+# preset, so a developer's `cmake --preset` gives the same build.
 build_preset() {
+  local src="$ROOT"
+  if [ "${1:-}" = "--in" ]; then
+    src="$2"
+    shift 2
+  fi
+  local name="$1"; shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
   # paths relative to the checkout, so another clone of the project reuses the cache
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
-  cmake --preset "$1" -S "$ROOT" >/dev/null
-  cmake --build --preset "$1" -j "$(nproc)"
+  (cd "$src" && cmake --preset "$name" >/dev/null && cmake --build --preset "$name" -j "$(nproc)" "${targets[@]}")
 }
 
 PG_DIR=""

@@ -7,6 +7,7 @@
 #include "platform/fonts.h"
 #include "platform/grid.h"
 #include "platform/twips.h"
+#include "platform/windows.h"
 #include "ui/fields.h"
 #include "ui/gridload.h"
 
@@ -20,26 +21,24 @@ const QString kDefaultTitle0 = QStringLiteral("代碼");
 const QString kDefaultTitle1 = QStringLiteral("說明");
 constexpr long kObjectClosed = 3704;
 
-frmCode* g_form = nullptr;
+LoadedOnFirstUse<frmCode> g_form([](frmCode& window) {
+    try {
+        window.Form_Load();
+    } catch (...) {
+        WriteErr(QStringLiteral("載入代碼輸入輔助視窗"));
+    }
+});
 
 } // namespace
 
 frmCode& frmCode::form() {
-    if (g_form && g_form->unloaded_) Unload();
-    if (!g_form) {
-        g_form = new frmCode();
-        try {
-            g_form->Form_Load();
-        } catch (...) {
-            WriteErr(QStringLiteral("載入代碼輸入輔助視窗"));
-        }
-    }
-    return *g_form;
+    // a window that unloaded itself on closing is made afresh
+    if (g_form.isLoaded() && g_form.get().unloaded_) Unload();
+    return g_form.get();
 }
 
 void frmCode::Unload() {
-    delete g_form;
-    g_form = nullptr;
+    g_form.unload();
 }
 
 frmCode::frmCode()

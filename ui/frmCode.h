@@ -14,6 +14,8 @@ class QLineEdit;
 // chosen row goes into the caller's fields (ShowPick) or back as a value
 // (PickItem). Created on first use and hidden after each pick, so it keeps its
 // position, rows and titles; its close box unloads it.
+template <class Window> class LoadedOnFirstUse;
+
 class frmCode : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +44,7 @@ protected:
     void reject() override;
 
 private:
+    friend class LoadedOnFirstUse<frmCode>; // the one window, made on first use
     frmCode();
     void pick();
 

@@ -46,6 +46,7 @@ void closeQuietly(const std::shared_ptr<sql::Recordset>& rs) {
     try {
         if (rs && rs->isOpen()) rs->close();
     } catch (...) {
+        // called on the way out of a failure that is being reported already
     }
 }
 
@@ -273,6 +274,7 @@ void FGAddItem(Grid* fg, int numCol) {
         try {
             if (fg && fg->rows() > 0) fg->setRow(fg->rows() - 1);
         } catch (...) {
+            // the failure above is logged; only the cursor stays where it was
         }
     }
 }

@@ -256,5 +256,6 @@ void UpdateEXE(const QString& updateFolder, const QString& root) {
                      (localTime == 0 ? QStringLiteral("0") : timeText(localTime)));
         }
     } catch (...) {
+        // an update that cannot run leaves the workstation on its current files
     }
 }

@@ -5,6 +5,7 @@
 #include "app/signon.h"
 #include "db/literals.h"
 #include "db/tests/suite_fixture.h"
+#include "platform/database_private.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -257,7 +258,8 @@ TEST_P(ConnectTest, ShowADOErrorsListsEveryErrorAndMasksPasswords) {
 
     boxes.clear();
     try {
-        gCnn->raise(sql::Error{-1, "login failed for Password=TopSecret;", "x", "28000", 18456});
+        sql::ConnectionInternals::raise(
+            *gCnn, sql::Error{-1, "login failed for Password=TopSecret;", "x", "28000", 18456});
     } catch (const Failure&) {
     }
     ShowADOErrors(gCnn);

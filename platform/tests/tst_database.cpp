@@ -1,4 +1,5 @@
 #include "platform/database.h"
+#include "platform/database_private.h"
 
 #include "platform/failure.h"
 #include "testing/db_fixture.h"
@@ -447,7 +448,8 @@ TEST_P(DatabaseTest, TransactionsCommitAndRollBack) {
 
 TEST_P(DatabaseTest, ConnectionsAreIndependentAndCloseCleanly) {
     auto other = connect(cntStr);
-    EXPECT_NE(other->qtConnectionName(), cn->qtConnectionName());
+    EXPECT_NE(sql::ConnectionInternals::qtConnectionName(*other),
+              sql::ConnectionInternals::qtConnectionName(*cn));
     cn->execute("INSERT INTO T (RNo, Code) VALUES (1, 'A')");
     EXPECT_FALSE(other->execute("SELECT * FROM T")->eof());
     EXPECT_EQ(other->provider(), isPostgres() ? "PostgreSQL" : "SQLite");

@@ -15,19 +15,6 @@
 
 namespace {
 
-// The text as the row keeps it: without outer blanks, and U+FFFE and U+FFFF
-// as U+FFFD, which is how SQLite reads them back.
-QString asKept(const QString& text) {
-    QString s = text;
-    s.replace(QChar(0xFFFE), QChar::ReplacementCharacter).replace(QChar(0xFFFF), QChar::ReplacementCharacter);
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
 const QString kColumns = QStringLiteral("UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate");
 
 QList<QStringList> logRows() {
@@ -89,8 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(after.size() == before.size() + 1, ctx + QStringLiteral(": not one new row"));
     const QStringList row = after.last();
     for (int i = 0; i < 5; ++i)
-        FUZZ_CHECK(row[i + 1] == asKept(given[i]), ctx + QStringLiteral(": read back ") + row.join('|'));
-    FUZZ_CHECK(row[6] == (remark ? asKept(*remark) : QString()), ctx + QStringLiteral(": remark ") + row[6]);
+        FUZZ_CHECK(row[i + 1] == fuzz::asKept(given[i]),
+                   ctx + QStringLiteral(": read back ") + row.join('|'));
+    FUZZ_CHECK(row[6] == (remark ? fuzz::asKept(*remark) : QString()),
+               ctx + QStringLiteral(": remark ") + row[6]);
     FUZZ_CHECK(!row[7].isEmpty(), ctx + QStringLiteral(": no time"));
     return 0;
 }

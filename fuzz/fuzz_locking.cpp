@@ -42,19 +42,6 @@ QMap<long long, Row> rows() {
     return out;
 }
 
-// The text as the database compares and keeps it: without outer blanks, and
-// U+FFFE and U+FFFF as U+FFFD, which is how SQLite reads them back.
-QString asKept(const QString& text) {
-    QString s = text;
-    s.replace(QChar(0xFFFE), QChar::ReplacementCharacter).replace(QChar(0xFFFF), QChar::ReplacementCharacter);
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
 class Answers : public dlg::Interceptor {
 public:
     dlg::Answer message(const dlg::Box& box) override {
@@ -119,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the record the key addresses, by an independent reading
     long long target = -1;
     for (auto it = before.constBegin(); it != before.constEnd(); ++it)
-        if (it.value().key == asKept(key)) target = it.key();
+        if (it.value().key == fuzz::asKept(key)) target = it.key();
     if (byRNo) target = extra ? before.lastKey() : before.firstKey();
 
     gvUserID = holder;
@@ -170,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (took) {
             const QString now = after.value(target).holder.toString();
-            FUZZ_CHECK(now == asKept(holder), ctx + QStringLiteral(": holder stored as ") + now);
+            FUZZ_CHECK(now == fuzz::asKept(holder), ctx + QStringLiteral(": holder stored as ") + now);
             FUZZ_CHECK(!after.value(target).since.isEmpty(), ctx + QStringLiteral(": no time"));
         }
     }

@@ -49,4 +49,15 @@ void execBound(const QString& statement, const QVariantList& values) {
     }
 }
 
+QString asKept(const QString& text) {
+    QString s = text;
+    s.replace(QChar(0xFFFE), QChar::ReplacementCharacter).replace(QChar(0xFFFF), QChar::ReplacementCharacter);
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
 } // namespace fuzz

@@ -17,5 +17,8 @@ void openSuiteDatabase();
 // through the quoting under test.
 void execBound(const QString& statement, const QVariantList& values = {});
 sql::Connection& suiteConnection();
+// The text as a row of the suite keeps and compares it: without outer blanks,
+// and U+FFFE and U+FFFF as U+FFFD, which is how SQLite reads them back.
+QString asKept(const QString& text);
 
 } // namespace fuzz

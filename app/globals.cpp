@@ -6,6 +6,7 @@ QString gvUserID, gvWorkStation, gvGrpID, gvMenuCntStr, gvDeptList;
 QString gvPrompt, gvSQL;
 std::shared_ptr<sql::Connection> gCnn;
 QString gvCntStr, gvDBPwd, gvDBType, gvNowFunc, gvLikeChar, gvDateQuote, gvIdentitySQL;
+std::optional<sql::Dialect> gDialect;
 std::shared_ptr<sql::Connection> gMsgCnn;
 std::shared_ptr<sql::Command> gMsgCmd;
 std::shared_ptr<sql::Recordset> gMsgRs;
@@ -16,6 +17,7 @@ void resetGlobals() {
                        &gvMenuCntStr, &gvDeptList, &gvPrompt,   &gvSQL,       &gvCntStr,      &gvDBPwd,
                        &gvDBType,     &gvNowFunc,  &gvLikeChar, &gvDateQuote, &gvIdentitySQL})
         s->clear();
+    gDialect.reset();
     gMsgRs.reset();
     gMsgCmd.reset();
     gMsgCnn.reset();

@@ -9,9 +9,12 @@
 // is step 2 of the program's end (app/shutdown.h); a database object left to
 // static destruction would go after Qt SQL and fail there.
 
+#include "platform/database_dialect.h"
+
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace sql {
 class Connection;
@@ -32,6 +35,11 @@ extern QString gvPrompt, gvSQL;
 // Shared connection and SQL dialect
 extern std::shared_ptr<sql::Connection> gCnn;
 extern QString gvCntStr, gvDBPwd, gvDBType, gvNowFunc, gvLikeChar, gvDateQuote, gvIdentitySQL;
+// The SQL forms SetDBType chose for the statements; empty before it ran.
+// gvDBType, gvNowFunc, gvLikeChar, gvDateQuote and gvIdentitySQL are its
+// texts, kept for the suite's other programs: a branch on which database this
+// is asks gDialect, never those texts.
+extern std::optional<sql::Dialect> gDialect;
 
 // Message catalogue
 extern std::shared_ptr<sql::Connection> gMsgCnn;

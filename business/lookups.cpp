@@ -102,7 +102,7 @@ bool GetSTKUnit(const QString& stkNo, QString& stkName, QString* unit, double* u
 
 bool GetDeptName(const QString& compNo, QString& deptName) {
     try {
-        const bool pg = gvDBType == QLatin1String("PG_SQL");
+        const bool pg = gDialect && gDialect->keysCompareWithCase();
         auto rs =
             pg ? query(QStringLiteral(" Select * From Corp "), QStringLiteral(" Where upper(CompNO) = "),
                        compNo.toUpper())

@@ -80,9 +80,11 @@ QString dialectKey(const QString& providerName, const QString& connectionString)
 }
 
 QString sqlConcat(const QStringList& parts) {
-    // the dialect SetDBType chose; before that the shared connection's own
-    if (gvDBType.isEmpty() && gCnn && gCnn->isOpen()) return gCnn->dialect().concat(parts);
-    return sql::Dialect::ofDbType(gvDBType).concat(parts);
+    // the dialect SetDBType chose; before that the shared connection's own,
+    // and without one SQL Server's, for which the suite's statements are written
+    if (gDialect) return gDialect->concat(parts);
+    if (gCnn && gCnn->isOpen()) return gCnn->dialect().concat(parts);
+    return sql::Dialect::ofDbType({}).concat(parts);
 }
 
 bool InitGCNT(const QString& appKey) {
@@ -128,7 +130,8 @@ void SetDBType(const std::shared_ptr<sql::Connection>& connection, const QString
         const std::shared_ptr<sql::Connection> cn = connection ? connection : gCnn;
         if (!cn || !cn->isOpen()) sql::throwNotOpen();
         const QString k = key.isEmpty() ? dialectKey(cn->provider(), cn->connectionString()) : key;
-        const sql::SqlForms* d = &sql::Dialect::formsOf(k);
+        gDialect = sql::Dialect::ofKey(k);
+        const sql::SqlForms* d = &gDialect->forms();
         gvDBType = QLatin1String(d->dbType);
         gvNowFunc = QLatin1String(d->nowFunc);
         gvLikeChar = QLatin1String(d->likeChar);

@@ -75,7 +75,8 @@ QString QuotDate(const QVariant& value, const QString& provider) {
         const QDateTime dt = literalDateTime(value);
         if (!dt.isValid()) return QStringLiteral("NULL");
         const QString formatted = dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        const bool oracle = gvDateQuote == QLatin1String("TO_DATE") || provider == QLatin1String("MSDAORA");
+        const bool oracle =
+            (gDialect && gDialect->writesDatesWithToDate()) || provider == QLatin1String("MSDAORA");
         if (oracle)
             out = QStringLiteral("TO_DATE('") + formatted + QStringLiteral("','YYYY/MM/DD HH24:MI:SS')");
         else {

@@ -19,8 +19,7 @@ namespace {
 
 // The dialects whose servers number with the procedure "getNoNext".
 bool numbersOnServer() {
-    return gvDBType == QLatin1String("MS_SQL") || gvDBType == QLatin1String("SQL_DB") ||
-           gvDBType == QLatin1String("ORACLE");
+    return gDialect && gDialect->numbersOnServer();
 }
 
 // Reads NoNext of the counter row, locking it until the transaction ends.
@@ -74,7 +73,7 @@ bool getNoMDB(const QString& noCode, const QString& noBy, long long& number, QSt
             gvSQL = QStringLiteral("INSERT INTO xxNO (NoCode, NoBy, NoNext, FileDate, UpdDate) VALUES (") +
                     QuotStr(noCode) + QStringLiteral(", ") + QuotStr(noBy) + QStringLiteral(", 2, ") + now +
                     QStringLiteral(", ") + now + QLatin1Char(')');
-            if (gvDBType == QLatin1String("PG_SQL") || gvDBType == QLatin1String("SQLITE"))
+            if (gDialect && gDialect->insertsIgnoringConflicts())
                 gvSQL += QStringLiteral(" ON CONFLICT (NoCode, NoBy) DO NOTHING");
             long affected = 0;
             cn.execute(gvSQL, &affected);

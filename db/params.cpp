@@ -8,7 +8,7 @@
 namespace {
 
 bool isPg() {
-    return gvDBType == QLatin1String("PG_SQL");
+    return gDialect && gDialect->keysCompareWithCase();
 }
 
 sql::Connection& shared() {

@@ -7,6 +7,8 @@
 #include <QSqlResult>
 #include <QVariant>
 
+#include <initializer_list>
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -76,6 +78,30 @@ Dialect Dialect::ofDbType(const QString& dbType) {
     for (const SqlForms& row : kForms)
         if (dbType == QLatin1String(row.dbType)) return ofKey(QString::fromLatin1(row.key));
     return ofKey(QStringLiteral("SQLOLED"));
+}
+
+namespace {
+bool isDbType(const SqlForms& forms, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (qstrcmp(forms.dbType, n) == 0) return true;
+    return false;
+}
+} // namespace
+
+bool Dialect::numbersOnServer() const {
+    return isDbType(*forms_, {"MS_SQL", "SQL_DB", "ORACLE"});
+}
+
+bool Dialect::insertsIgnoringConflicts() const {
+    return isDbType(*forms_, {"PG_SQL", "SQLITE"});
+}
+
+bool Dialect::keysCompareWithCase() const {
+    return isDbType(*forms_, {"PG_SQL"});
+}
+
+bool Dialect::writesDatesWithToDate() const {
+    return qstrcmp(forms_->dateQuote, "TO_DATE") == 0;
 }
 
 QString Dialect::concat(const QStringList& parts) const {

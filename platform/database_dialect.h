@@ -97,6 +97,16 @@ public:
     // The texts (SQL expressions) joined into one text; a NULL among them
     // counts as the empty text.
     QString concat(const QStringList& parts) const;
+    // Document numbers come from the server's own procedure getNoNext.
+    bool numbersOnServer() const;
+    // "INSERT ... ON CONFLICT DO NOTHING" lets one of two racing inserts of
+    // the same key win without an error.
+    bool insertsIgnoringConflicts() const;
+    // Text keys compare with letter case, so a lookup the other servers match
+    // in any case compares upper case.
+    bool keysCompareWithCase() const;
+    // Dates are written as TO_DATE('...', '...') instead of between delimiters.
+    bool writesDatesWithToDate() const;
 
     // --- the driver's quirks
     // A forward-only result holds the connection until it is read to the end

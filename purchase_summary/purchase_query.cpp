@@ -128,7 +128,7 @@ private:
 class SummaryMemory {
 public:
     SummaryMemory() {
-        if (!gCnn->provider().startsWith(QLatin1String("PostgreSQL"))) return;
+        if (gCnn->dialect().driver() != sql::Dialect::Driver::PostgreSQL) return;
         saved_ = gCnn->execute(kReadWorkMem)->text(0);
         gCnn->execute(kSetWorkMem.arg(QuotStr(kSummaryWorkMem)));
     }
@@ -153,8 +153,8 @@ private:
 };
 
 bool comparesCodesExactly() {
-    const QString provider = gCnn->provider();
-    return provider.startsWith(QLatin1String("SQLite")) || provider.startsWith(QLatin1String("PostgreSQL"));
+    const sql::Dialect::Driver d = gCnn->dialect().driver();
+    return d == sql::Dialect::Driver::SQLite || d == sql::Dialect::Driver::PostgreSQL;
 }
 
 // Items of one supplier as the per-supplier statement gives them.

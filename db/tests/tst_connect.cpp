@@ -56,6 +56,9 @@ TEST(Dialect, KeysAndGlobalsForEachProvider) {
         EXPECT_EQ(gvLikeChar, "%") << c.provider;
         EXPECT_EQ(gvDateQuote, c.dateQuote) << c.provider;
         EXPECT_EQ(gvIdentitySQL, c.identity) << c.provider;
+        // the texts are copies of the dialect the statements ask
+        ASSERT_TRUE(gDialect.has_value()) << c.provider;
+        EXPECT_EQ(QLatin1String(gDialect->forms().dbType), c.dbType) << c.provider;
     }
 }
 

@@ -56,10 +56,15 @@ TEST(Literals, DateLiterals) {
     };
     for (const auto& c : cases) {
         gvDateQuote = QLatin1String(c.quote);
+        // the date form is the chosen dialect's; the delimiter is the text SetDBType copies
+        gDialect.reset();
+        if (gvDateQuote == QLatin1String("TO_DATE"))
+            gDialect = sql::Dialect::ofDbType(QStringLiteral("ORACLE"));
         EXPECT_EQ(QuotDate(c.value, QLatin1String(c.provider)), QString::fromUtf8(c.out))
             << c.value.toString().toStdString();
     }
     gvDateQuote.clear();
+    gDialect.reset();
     EXPECT_EQ(QuotDate(QString("2000/12/12")), "'2000/12/12 00:00:00'");
 }
 

@@ -67,7 +67,7 @@ TEST_P(NumberingTest, NewCounterThenOnAcross999) {
 // when it fails nothing is given out and getXXNo says so.
 TEST_P(NumberingTest, ServerDialectsUseTheProcedureAndAFailureIsNoSuccess) {
     for (const char* dialect : {"MS_SQL", "SQL_DB", "ORACLE"}) {
-        gvDBType = dialect;
+        gDialect = sql::Dialect::ofDbType(dialect);
         boxes.clear();
         long long n = 77;
         QString f = "keep";
@@ -83,12 +83,19 @@ TEST_P(NumberingTest, ServerDialectsUseTheProcedureAndAFailureIsNoSuccess) {
     EXPECT_EQ(cn->execute("SELECT ActionID FROM xxAPLOG")->text(0), "編號程序錯誤-NoCode:SIN/NoBy:A2401");
     EXPECT_EQ(counter("SIN", "A2401"), "none");
     for (const char* dialect : {"PG_SQL", "ACCESS", "SQLITE"}) {
-        gvDBType = dialect;
+        gDialect = sql::Dialect::ofDbType(dialect);
         long long n = 0;
         QString f;
         EXPECT_TRUE(getXXNo("C", dialect, n, f)) << dialect;
         EXPECT_EQ(n, 1);
     }
+    // another program's copy of the dialect name changes nothing here
+    gDialect = sql::Dialect::ofDbType("SQLITE");
+    gvDBType = "ORACLE";
+    long long n = 0;
+    QString f;
+    EXPECT_TRUE(getXXNo("C", "copy", n, f));
+    EXPECT_EQ(n, 1);
 }
 
 TEST_P(NumberingTest, GetNextRNo) {

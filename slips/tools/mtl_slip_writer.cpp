@@ -54,7 +54,7 @@ bool connectWriter(const QString& connectionString) {
     SetDBType();
     // A slip the writer has seen committed must survive the server stopping
     // at once, whatever the server's own default.
-    if (gvDBType == QLatin1String("PG_SQL")) gCnn->execute(QStringLiteral("SET synchronous_commit TO on"));
+    if (gCnn->dialect().reachesPostgres()) gCnn->execute(QStringLiteral("SET synchronous_commit TO on"));
     return true;
 }
 

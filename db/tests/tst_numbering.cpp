@@ -89,12 +89,13 @@ TEST_P(NumberingTest, ServerDialectsUseTheProcedureAndAFailureIsNoSuccess) {
         EXPECT_TRUE(getXXNo("C", dialect, n, f)) << dialect;
         EXPECT_EQ(n, 1);
     }
-    // another program's copy of the dialect name changes nothing here
+    // the dialect name text, which other programs of the suite may set,
+    // does not steer numbering: the chosen dialect does
     gDialect = sql::Dialect::ofDbType("SQLITE");
     gvDBType = "ORACLE";
     long long n = 0;
     QString f;
-    EXPECT_TRUE(getXXNo("C", "copy", n, f));
+    EXPECT_TRUE(getXXNo("C", "other", n, f));
     EXPECT_EQ(n, 1);
 }
 

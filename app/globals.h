@@ -9,7 +9,7 @@
 // is step 2 of the program's end (app/shutdown.h); a database object left to
 // static destruction would go after Qt SQL and fail there.
 
-#include "platform/database_dialect.h"
+#include "platform/database/database_dialect.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "app/logs.h"
 
 #include "app/globals.h"
-#include "platform/program.h"
-#include "platform/textfile.h"
+#include "platform/core/program.h"
+#include "platform/core/textfile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dialogs.h"
-#include "platform/failure.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
 
 #include <QDateTime>
 #include <QList>

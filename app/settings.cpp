@@ -3,11 +3,11 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "app/signon.h"
-#include "platform/big5.h"
-#include "platform/failure.h"
-#include "platform/fsname.h"
-#include "platform/program.h"
-#include "platform/safefile.h"
+#include "platform/core/big5.h"
+#include "platform/core/failure.h"
+#include "platform/core/fsname.h"
+#include "platform/core/program.h"
+#include "platform/core/safefile.h"
 
 #include <QDir>
 #include <QFile>

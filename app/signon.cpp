@@ -2,10 +2,10 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
-#include "platform/big5.h"
-#include "platform/failure.h"
-#include "platform/program.h"
-#include "platform/twips.h"
+#include "platform/core/big5.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/document/twips.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/settings_store.h"
+#include "platform/core/settings_store.h"
 
 #include <QString>
 #include <QVariant>

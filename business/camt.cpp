@@ -1,7 +1,7 @@
 #include "business/camt.h"
 
 #include "app/logs.h"
-#include "platform/failure.h"
+#include "platform/core/failure.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "db/literals.h"
-#include "platform/database.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
+#include "platform/database/database.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/signon.h"
 #include "db/connect.h"
 #include "db/params.h"
-#include "platform/database.h"
-#include "platform/settings_store.h"
+#include "platform/core/settings_store.h"
+#include "platform/database/database.h"
 
 QString gvBHQCntStr, gvAvgPriceMethod, gvRegDeptNo, gvDefDeptNo, gvCustAppID;
 std::shared_ptr<sql::Connection> gBHQCnn;

@@ -5,10 +5,10 @@
 #include "dates/dates.h"
 #include "db/literals.h"
 #include "db/params.h"
-#include "platform/database.h"
-#include "platform/failure.h"
-#include "platform/grid.h"
-#include "platform/text.h"
+#include "platform/core/failure.h"
+#include "platform/core/text.h"
+#include "platform/database/database.h"
+#include "platform/widgets/grid.h"
 
 #include <QApplication>
 #include <QDate>

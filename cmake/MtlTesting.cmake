@@ -1,14 +1,25 @@
-# mtl_library(<folder> DEPS <libs...>)
-# One static library per folder, built from every source file directly in it.
-function(mtl_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+# The repository's root, also when the fuzz build includes the folders.
+get_filename_component(MTL_ROOT_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+# mtl_library(<name> DEPS <libs...> [PRIVATE_DEPS <libs...>])
+# One static library mtl_<name> per folder, built from every source file
+# directly in it. PRIVATE_DEPS are what the library's own code uses and its
+# headers never show (a Qt module a room keeps to itself). The folder is
+# recorded for the layering check.
+function(mtl_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(mtl_${folder} STATIC ${_src})
-  target_include_directories(mtl_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(mtl_${folder} PUBLIC ${ARG_DEPS})
+  add_library(mtl_${name} STATIC ${_src})
+  target_include_directories(mtl_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(mtl_${name} PUBLIC ${ARG_DEPS})
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(mtl_${name} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+  file(RELATIVE_PATH _folder ${MTL_ROOT_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(mtl_${name} PROPERTIES MTL_FOLDER ${_folder})
   if(MTL_DEVELOPER_BUILD)
-    target_compile_definitions(mtl_${folder} PUBLIC MTL_DEVELOPER_BUILD=1)
+    target_compile_definitions(mtl_${name} PUBLIC MTL_DEVELOPER_BUILD=1)
   endif()
 endfunction()
 
@@ -74,21 +85,24 @@ function(mtl_serverless_check)
   endforeach()
 endfunction()
 
-# mtl_layer_check(<folder>...)
-# Writes each folder's allowed includes (the folders of every mtl_ library it
-# links, directly or through others) and registers a test that checks them.
+# mtl_layer_check(<library>...)
+# Writes each library's folder with the folders it may include (those of every
+# mtl_ library it links, directly or through others) and registers a test that
+# checks them.
+# The library's own links, then what each of those passes on (its PUBLIC
+# links): a room's PRIVATE links stay its own.
 function(_mtl_link_closure target out)
   set(_seen "")
-  set(_todo ${target})
+  get_target_property(_todo ${target} LINK_LIBRARIES)
   while(_todo)
-    list(POP_FRONT _todo _t)
-    get_target_property(_links ${_t} LINK_LIBRARIES)
-    foreach(_l IN LISTS _links)
-      if(_l MATCHES "^mtl_" AND NOT _l IN_LIST _seen)
-        list(APPEND _seen ${_l})
-        list(APPEND _todo ${_l})
+    list(POP_FRONT _todo _l)
+    if(_l MATCHES "^mtl_" AND NOT _l IN_LIST _seen)
+      list(APPEND _seen ${_l})
+      get_target_property(_passed ${_l} INTERFACE_LINK_LIBRARIES)
+      if(_passed)
+        list(APPEND _todo ${_passed})
       endif()
-    endforeach()
+    endif()
   endwhile()
   set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
@@ -98,16 +112,15 @@ function(mtl_layer_check)
     return()
   endif()
   set(_rules "")
-  foreach(_folder IN LISTS ARGN)
-    string(REPLACE "/" "_" _lib "mtl_${_folder}")
-    if(_folder STREQUAL "app/main")
-      set(_lib mtl_main)
-    endif()
+  foreach(_lib IN LISTS ARGN)
+    get_target_property(_folder ${_lib} MTL_FOLDER)
     _mtl_link_closure(${_lib} _closure)
     set(_allowed "")
     foreach(_l IN LISTS _closure)
-      string(REGEX REPLACE "^mtl_" "" _f ${_l})
-      list(APPEND _allowed ${_f})
+      get_target_property(_f ${_l} MTL_FOLDER)
+      if(_f)
+        list(APPEND _allowed ${_f})
+      endif()
     endforeach()
     list(JOIN _allowed " " _allowed)
     string(APPEND _rules "${_folder} ${_allowed}\n")

@@ -2,8 +2,8 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
-#include "platform/program.h"
-#include "platform/text.h"
+#include "platform/core/program.h"
+#include "platform/core/text.h"
 
 #include <QRegularExpression>
 #include <QTime>

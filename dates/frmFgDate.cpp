@@ -2,12 +2,12 @@
 
 #include "app/logs.h"
 #include "dates/dates.h"
-#include "platform/failure.h"
-#include "platform/fonts.h"
-#include "platform/grid.h"
-#include "platform/program.h"
-#include "platform/twips.h"
-#include "platform/windows.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/document/fonts.h"
+#include "platform/document/twips.h"
+#include "platform/widgets/grid.h"
+#include "platform/widgets/windows.h"
 
 #include <QEvent>
 #include <QIcon>

@@ -4,7 +4,7 @@
 #include "app/logs.h"
 #include "db/literals.h"
 #include "db/records.h"
-#include "platform/database.h"
+#include "platform/database/database.h"
 
 void WriteAPLog(const QString& progId, const QString& actionId, const QString& logMsg,
                 const std::optional<QString>& remark) {

@@ -3,9 +3,9 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "app/settings.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/program.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/program.h"
+#include "platform/database/database.h"
 #include "util/files.h"
 
 #include <QHash>

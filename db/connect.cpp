@@ -5,10 +5,10 @@
 #include "app/settings.h"
 #include "app/shutdown.h"
 #include "app/signon.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/program.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/database/database.h"
 
 #include <QCoreApplication>
 

@@ -4,12 +4,12 @@
 #include "app/logs.h"
 #include "db/literals.h"
 #include "db/records.h"
-#include "platform/big5.h"
-#include "platform/database.h"
-#include "platform/failure.h"
-#include "platform/field_types.h"
-#include "platform/safefile.h"
-#include "platform/textfile.h"
+#include "platform/core/big5.h"
+#include "platform/core/failure.h"
+#include "platform/core/safefile.h"
+#include "platform/core/textfile.h"
+#include "platform/database/database.h"
+#include "platform/database/field_types.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "dates/dates.h"
-#include "platform/database.h"
+#include "platform/database/database.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -6,9 +6,9 @@
 #include "db/literals.h"
 #include "db/records.h"
 #include "db/table_keys.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
 
 #include <functional>
 

@@ -5,10 +5,10 @@
 #include "db/aplog.h"
 #include "db/literals.h"
 #include "db/records.h"
-#include "platform/database.h"
-#include "platform/failure.h"
-#include "platform/text.h"
-#include "platform/transaction.h"
+#include "platform/core/failure.h"
+#include "platform/core/text.h"
+#include "platform/database/database.h"
+#include "platform/database/transaction.h"
 
 #include <QDateTime>
 

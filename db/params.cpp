@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "db/literals.h"
-#include "platform/database.h"
+#include "platform/database/database.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "db/literals.h"
-#include "platform/database.h"
-#include "platform/decimal.h"
-#include "platform/failure.h"
+#include "platform/core/decimal.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
 
 #include <QDateTime>
 

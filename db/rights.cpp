@@ -6,8 +6,8 @@
 #include "db/catalogue.h"
 #include "db/connect.h"
 #include "db/literals.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
+#include "platform/core/dialogs.h"
+#include "platform/database/database.h"
 #include "util/files.h"
 
 #include <QAction>

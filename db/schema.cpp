@@ -1,8 +1,8 @@
 #include "db/schema.h"
 
-#include "platform/database.h"
-#include "platform/failure.h"
-#include "platform/transaction.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
+#include "platform/database/transaction.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

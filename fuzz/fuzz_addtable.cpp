@@ -6,8 +6,8 @@
 // stays within the page count it had plus that.
 #include "fuzz/harness.h"
 
-#include "platform/failure.h"
-#include "platform/report_engine.h"
+#include "platform/core/failure.h"
+#include "platform/document/report_engine.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::init(argc, argv, true);

@@ -11,7 +11,7 @@
 
 #include "app/globals.h"
 #include "db/aplog.h"
-#include "platform/database.h"
+#include "platform/database/database.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // character's code leads back to the character.
 #include "fuzz/harness.h"
 
-#include "platform/big5.h"
+#include "platform/core/big5.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::init(argc, argv);

@@ -12,7 +12,7 @@
 #include "fuzz/harness.h"
 
 #include "business/camt.h"
-#include "platform/decimal.h"
+#include "platform/core/decimal.h"
 
 #include <cstring>
 

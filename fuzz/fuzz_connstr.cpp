@@ -10,8 +10,8 @@
 // stay readable).
 #include "fuzz/harness.h"
 
-#include "platform/database.h"
-#include "platform/failure.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
 
 #include <QRegularExpression>
 

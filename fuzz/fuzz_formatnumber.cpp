@@ -9,8 +9,8 @@
 // than the pattern with its digits grouped, or Failure, never anything else.
 #include "fuzz/harness.h"
 
-#include "platform/decimal.h"
-#include "platform/failure.h"
+#include "platform/core/decimal.h"
+#include "platform/core/failure.h"
 
 #include <QRegularExpression>
 

@@ -9,7 +9,7 @@
 // failure report) ever comes, as nothing in the check can fail.
 #include "fuzz/harness.h"
 
-#include "platform/decimal.h"
+#include "platform/core/decimal.h"
 #include "util/numeric.h"
 
 #include <QRegularExpression>

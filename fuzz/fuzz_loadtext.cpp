@@ -14,8 +14,8 @@
 #include "fuzz/harness.h"
 
 #include "db/dump.h"
-#include "platform/big5.h"
-#include "platform/failure.h"
+#include "platform/core/big5.h"
+#include "platform/core/failure.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -16,8 +16,8 @@
 
 #include "app/globals.h"
 #include "db/locking.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
+#include "platform/core/dialogs.h"
+#include "platform/database/database.h"
 
 #include <QMap>
 

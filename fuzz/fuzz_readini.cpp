@@ -5,7 +5,7 @@
 #include "fuzz/harness.h"
 
 #include "app/settings.h"
-#include "platform/big5.h"
+#include "platform/core/big5.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 // keeps among the 28- and 29-stroke characters).
 #include "fuzz/harness.h"
 
-#include "platform/big5.h"
+#include "platform/core/big5.h"
 #include "util/strokes.h"
 
 namespace {

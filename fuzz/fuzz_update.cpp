@@ -15,7 +15,7 @@
 #include "fuzz/harness.h"
 
 #include "app/globals.h"
-#include "platform/program.h"
+#include "platform/core/program.h"
 #include "util/update.h"
 
 #include <QDir>

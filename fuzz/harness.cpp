@@ -1,6 +1,6 @@
 #include "fuzz/harness.h"
 
-#include "platform/dialogs.h"
+#include "platform/core/dialogs.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 #include "db/connect.h"
 #include "db/schema.h"
 #include "fuzz/harness.h"
-#include "platform/database.h"
-#include "platform/failure.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
 
 #include <QTemporaryDir>
 

@@ -1,9 +1,9 @@
 #include "purchase_summary/demo_data.h"
 
-#include "platform/database.h"
-#include "platform/failure.h"
-#include "platform/program.h"
-#include "platform/transaction.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/database/database.h"
+#include "platform/database/transaction.h"
 
 #include <QStringList>
 

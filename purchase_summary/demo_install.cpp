@@ -4,9 +4,9 @@
 #include "app/settings.h"
 #include "app/signon.h"
 #include "db/schema.h"
-#include "platform/database.h"
-#include "platform/failure.h"
-#include "platform/settings_store.h"
+#include "platform/core/failure.h"
+#include "platform/core/settings_store.h"
+#include "platform/database/database.h"
 #include "purchase_summary/demo_data.h"
 
 #include <QDir>

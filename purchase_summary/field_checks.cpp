@@ -5,7 +5,7 @@
 #include "dates/dates.h"
 #include "db/catalogue.h"
 #include "db/literals.h"
-#include "platform/database.h"
+#include "platform/database/database.h"
 
 namespace {
 

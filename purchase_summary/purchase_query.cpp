@@ -5,12 +5,12 @@
 #include "business/lookups.h"
 #include "dates/dates.h"
 #include "db/literals.h"
-#include "platform/database.h"
-#include "platform/decimal.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/grid.h"
-#include "platform/text.h"
+#include "platform/core/decimal.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/core/text.h"
+#include "platform/database/database.h"
+#include "platform/widgets/grid.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "purchase_summary/purchase_report.h"
 
-#include "platform/grid.h"
-#include "platform/report_engine.h"
+#include "platform/document/report_engine.h"
+#include "platform/widgets/grid.h"
 #include "purchase_summary/purchase_query.h"
 #include "report/preview_window.h"
 

@@ -1,7 +1,7 @@
 #include "report/csv.h"
 
-#include "platform/big5.h"
-#include "platform/textfile.h"
+#include "platform/core/big5.h"
+#include "platform/core/textfile.h"
 
 QString csvField(const QString& cell) {
     static const QString special = QStringLiteral(",\"\r\n");

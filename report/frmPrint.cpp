@@ -2,7 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
-#include "platform/windows.h"
+#include "platform/widgets/windows.h"
 
 frmPrint::frmPrint(QWidget* parent) : PreviewWindow(QStringLiteral("frmPrintSign"), parent) {
     Form_Load();

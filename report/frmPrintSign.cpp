@@ -2,7 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
-#include "platform/windows.h"
+#include "platform/widgets/windows.h"
 #include "util/files.h"
 
 #include <QPainter>

@@ -2,13 +2,13 @@
 
 #include "app/logs.h"
 #include "db/params.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/fonts.h"
-#include "platform/grid.h"
-#include "platform/program.h"
-#include "platform/report_dialogs.h"
-#include "platform/twips.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/document/fonts.h"
+#include "platform/document/twips.h"
+#include "platform/printing/report_dialogs.h"
+#include "platform/widgets/grid.h"
 #include "report/csv.h"
 #include "ui/export.h"
 #include "ui/xlsx.h"
@@ -334,7 +334,7 @@ void PreviewWindow::cmdPrint_Click() {
     cmdPrint->setEnabled(false);
     dlg::setBusyPointer();
     try {
-        vsp->printDoc();
+        printer.printDoc(*vsp);
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdPrint_Click"));
     }
@@ -345,7 +345,7 @@ void PreviewWindow::cmdPrint_Click() {
 void PreviewWindow::cmdPrintPage_Click() {
     try {
         if (vsp->pageCount() == 0) return;
-        vsp->printDoc(vsp->previewPage(), vsp->previewPage());
+        printer.printDoc(*vsp, vsp->previewPage(), vsp->previewPage());
     } catch (...) {
         WriteErr(QStringLiteral("cmdPrintPage_Click"));
     }
@@ -355,9 +355,9 @@ void PreviewWindow::cmdSetupPrinter_Click() {
     try {
         if (vsp->pageCount() == 0) return;
         const std::optional<engine::PageRange> range =
-            engine::askPrintRange(this, vsp->printer(), vsp->pageCount());
+            engine::askPrintRange(this, printer.printer(), vsp->pageCount());
         if (!range) return;
-        vsp->printDoc(range->first, range->last);
+        printer.printDoc(*vsp, range->first, range->last);
     } catch (...) {
         WriteErr(QStringLiteral("cmdSetupPrinter_Click"));
     }
@@ -365,7 +365,7 @@ void PreviewWindow::cmdSetupPrinter_Click() {
 
 void PreviewWindow::cmdSetupPage_Click() {
     try {
-        if (engine::askPageSetup(this, vsp->printer())) vsp->takePrinterPage();
+        if (engine::askPageSetup(this, printer.printer())) printer.takePrinterPage(*vsp);
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdSetupPage_Click"));
     }

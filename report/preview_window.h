@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/report_view.h"
+#include "platform/printing/printer.h"
+#include "platform/widgets/report_view.h"
 
 #include <QDialog>
 #include <QImage>
@@ -26,6 +27,8 @@ public:
     // The window's one document; the page area `view` shows it.
     engine::ReportEngine* vsp = nullptr;
     engine::ReportView* view = nullptr;
+    // Where 列印 sends the document; 印表機設定 and 版面設定 change it.
+    engine::Printer printer;
     // The report's lines for the comma-separated file, one cell per column,
     // kept out of sight under the preview.
     Grid* fgList = nullptr;

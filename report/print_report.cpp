@@ -1,10 +1,10 @@
 #include "report/print_report.h"
 
 #include "app/logs.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/grid.h"
-#include "platform/program.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/widgets/grid.h"
 #include "report/frmPrint.h"
 #include "report/frmPrintSign.h"
 

@@ -1,6 +1,6 @@
 #include "testing/db_fixture.h"
 
-#include "platform/failure.h"
+#include "platform/core/failure.h"
 #include "testing/secret_scan.h"
 
 #include <QRandomGenerator>

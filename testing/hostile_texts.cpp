@@ -1,6 +1,6 @@
 #include "testing/hostile_texts.h"
 
-#include "platform/big5.h"
+#include "platform/core/big5.h"
 
 namespace testing_support {
 

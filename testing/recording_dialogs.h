@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/core/dialogs.h"
 #include "testing/printers.h"
 
 #include <QList>

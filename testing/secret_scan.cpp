@@ -1,6 +1,6 @@
 #include "testing/secret_scan.h"
 
-#include "platform/database.h"
+#include "platform/database/database.h"
 
 #include <QCoreApplication>
 #include <QDir>

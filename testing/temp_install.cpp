@@ -1,6 +1,6 @@
 #include "testing/temp_install.h"
 
-#include "platform/program.h"
+#include "platform/core/program.h"
 #include "testing/secret_scan.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 // Shared main of every test program: a real QApplication (offscreen when no
 // display is set) and a private settings-store folder for the whole run.
+#include "platform/widgets/message_boxes.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
+    // boxes and the busy pointer as the program with windows has them
+    dlg::useScreenBoxes();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,13 +3,13 @@
 #include "app/logs.h"
 #include "db/catalogue.h"
 #include "db/literals.h"
-#include "platform/big5.h"
-#include "platform/database.h"
-#include "platform/decimal.h"
-#include "platform/dialogs.h"
-#include "platform/grid.h"
-#include "platform/text.h"
-#include "platform/textfile.h"
+#include "platform/core/big5.h"
+#include "platform/core/decimal.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/text.h"
+#include "platform/core/textfile.h"
+#include "platform/database/database.h"
+#include "platform/widgets/grid.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -2,11 +2,11 @@
 
 #include "app/logs.h"
 #include "app/settings.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/panel.h"
-#include "platform/program.h"
-#include "platform/windows.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/widgets/panel.h"
+#include "platform/widgets/windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,12 +2,12 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
-#include "platform/database.h"
-#include "platform/failure.h"
-#include "platform/fonts.h"
-#include "platform/grid.h"
-#include "platform/twips.h"
-#include "platform/windows.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
+#include "platform/document/fonts.h"
+#include "platform/document/twips.h"
+#include "platform/widgets/grid.h"
+#include "platform/widgets/windows.h"
 #include "ui/fields.h"
 #include "ui/gridload.h"
 

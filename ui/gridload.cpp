@@ -3,10 +3,10 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "dates/dates.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/grid.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
+#include "platform/widgets/grid.h"
 
 #include <memory>
 

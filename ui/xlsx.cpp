@@ -3,12 +3,12 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "dates/dates.h"
-#include "platform/database.h"
-#include "platform/decimal.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/grid.h"
-#include "platform/safefile.h"
+#include "platform/core/decimal.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/core/safefile.h"
+#include "platform/database/database.h"
+#include "platform/widgets/grid.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "util/bytes.h"
 
 #include "app/logs.h"
-#include "platform/big5.h"
-#include "platform/failure.h"
+#include "platform/core/big5.h"
+#include "platform/core/failure.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

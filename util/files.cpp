@@ -1,9 +1,9 @@
 #include "util/files.h"
 
 #include "app/logs.h"
-#include "platform/big5.h"
-#include "platform/failure.h"
-#include "platform/textfile.h"
+#include "platform/core/big5.h"
+#include "platform/core/failure.h"
+#include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "util/numeric.h"
 
 #include "app/logs.h"
-#include "platform/decimal.h"
+#include "platform/core/decimal.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
-#include "platform/dialogs.h"
-#include "platform/settings_store.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/settings_store.h"
 #include "util/shell.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "util/strokes.h"
 
-#include "platform/big5.h"
+#include "platform/core/big5.h"
 
 #include <algorithm>
 #include <iterator>

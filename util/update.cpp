@@ -2,10 +2,10 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/program.h"
-#include "platform/safefile.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/core/safefile.h"
 #include "util/files.h"
 
 #include <QDateTime>

@@ -6,10 +6,10 @@
 #include "db/catalogue.h"
 #include "db/connect.h"
 #include "db/rights.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/fonts.h"
-#include "platform/program.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/document/fonts.h"
 #include "purchase_summary/fmMTL630.h"
 
 #include <QDir>

@@ -1,12 +1,14 @@
 #include "app/main/bmMain.h"
 
 #include "app/shutdown.h"
+#include "platform/widgets/message_boxes.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
+    dlg::useScreenBoxes();
     int code = Main();
     if (code < 0) code = app.exec();
     // the end's order: windows, then the shared database objects (app/shutdown.h)

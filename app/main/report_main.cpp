@@ -1,6 +1,6 @@
 #include "app/globals.h"
-#include "platform/fsname.h"
-#include "platform/program.h"
+#include "platform/core/fsname.h"
+#include "platform/core/program.h"
 #include "purchase_summary/headless_report.h"
 
 #include <QApplication>

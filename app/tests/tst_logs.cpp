@@ -1,8 +1,8 @@
 #include "app/logs.h"
 
 #include "app/globals.h"
-#include "platform/big5.h"
-#include "platform/program.h"
+#include "platform/core/big5.h"
+#include "platform/core/program.h"
 #include "testing/recording_dialogs.h"
 #include "testing/small_disk.h"
 #include "testing/temp_install.h"

@@ -2,9 +2,9 @@
 
 #include "app/globals.h"
 #include "app/signon.h"
-#include "platform/big5.h"
-#include "platform/program.h"
-#include "platform/settings_store.h"
+#include "platform/core/big5.h"
+#include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -1,10 +1,10 @@
 #include "app/signon.h"
 
 #include "app/globals.h"
-#include "platform/failure.h"
-#include "platform/program.h"
-#include "platform/settings_store.h"
-#include "platform/twips.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/core/settings_store.h"
+#include "platform/document/twips.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -1,7 +1,7 @@
 #include "business/camt.h"
 
 #include "app/globals.h"
-#include "platform/big5.h"
+#include "platform/core/big5.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -4,8 +4,8 @@
 #include "app/signon.h"
 #include "db/params.h"
 #include "db/tests/suite_fixture.h"
-#include "platform/database.h"
-#include "platform/settings_store.h"
+#include "platform/core/settings_store.h"
+#include "platform/database/database.h"
 
 #include <gtest/gtest.h>
 

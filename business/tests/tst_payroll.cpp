@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "db/params.h"
 #include "db/tests/suite_fixture.h"
-#include "platform/grid.h"
+#include "platform/widgets/grid.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -1,7 +1,7 @@
 #include "dates/dates.h"
 
 #include "app/globals.h"
-#include "platform/program.h"
+#include "platform/core/program.h"
 #include "testing/recording_dialogs.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "dates/frmFgDate.h"
 
 #include "app/globals.h"
-#include "platform/grid.h"
-#include "platform/program.h"
+#include "platform/core/program.h"
+#include "platform/widgets/grid.h"
 #include "testing/recording_dialogs.h"
 
 #include <QApplication>

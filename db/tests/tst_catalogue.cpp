@@ -3,9 +3,9 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "db/schema.h"
-#include "platform/big5.h"
-#include "platform/database.h"
-#include "platform/program.h"
+#include "platform/core/big5.h"
+#include "platform/core/program.h"
+#include "platform/database/database.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

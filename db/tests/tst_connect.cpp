@@ -5,7 +5,7 @@
 #include "app/signon.h"
 #include "db/literals.h"
 #include "db/tests/suite_fixture.h"
-#include "platform/database_private.h"
+#include "platform/database/database_private.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

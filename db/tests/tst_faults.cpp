@@ -9,7 +9,7 @@
 #include "db/numbering.h"
 #include "db/records.h"
 #include "db/tests/suite_fixture.h"
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QProcess>
 

@@ -5,8 +5,8 @@
 //   mtl-dbtool catalogue <source.txt> <KVMSG.MDB>
 #include "db/catalogue.h"
 #include "db/schema.h"
-#include "platform/database.h"
-#include "platform/failure.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
 
 #include <QCoreApplication>
 #include <QFile>

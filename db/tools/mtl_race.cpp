@@ -15,9 +15,9 @@
 #include "db/connect.h"
 #include "db/locking.h"
 #include "db/numbering.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/transaction.h"
+#include "platform/core/dialogs.h"
+#include "platform/database/database.h"
+#include "platform/database/transaction.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

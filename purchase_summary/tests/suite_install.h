@@ -5,8 +5,8 @@
 
 #include "app/signon.h"
 #include "db/schema.h"
-#include "platform/program.h"
-#include "platform/settings_store.h"
+#include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "testing/db_fixture.h"
 #include "testing/temp_install.h"
 

@@ -1,7 +1,7 @@
 #include "purchase_summary/demo_data.h"
 
 #include "db/schema.h"
-#include "platform/failure.h"
+#include "platform/core/failure.h"
 #include "testing/db_fixture.h"
 #include "testing/printers.h"
 

@@ -1,7 +1,7 @@
 #include "purchase_summary/headless_report.h"
 
 #include "app/globals.h"
-#include "platform/big5.h"
+#include "platform/core/big5.h"
 #include "purchase_summary/tests/suite_install.h"
 #include "testing/recording_dialogs.h"
 

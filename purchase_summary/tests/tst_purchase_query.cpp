@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "db/connect.h"
 #include "db/schema.h"
-#include "platform/grid.h"
+#include "platform/widgets/grid.h"
 #include "testing/db_fixture.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"

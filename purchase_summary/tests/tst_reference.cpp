@@ -6,9 +6,9 @@
 // them.
 #include "app/globals.h"
 #include "db/schema.h"
-#include "platform/big5.h"
-#include "platform/database.h"
-#include "platform/program.h"
+#include "platform/core/big5.h"
+#include "platform/core/program.h"
+#include "platform/database/database.h"
 #include "purchase_summary/demo_data.h"
 #include "purchase_summary/demo_install.h"
 #include "purchase_summary/headless_report.h"

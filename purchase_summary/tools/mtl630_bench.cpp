@@ -17,8 +17,8 @@
 //       medians: SQLite's pair, PostgreSQL's pair, or both.
 #include "app/globals.h"
 #include "db/connect.h"
-#include "platform/database.h"
-#include "platform/grid.h"
+#include "platform/database/database.h"
+#include "platform/widgets/grid.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
 #include "report/frmPrint.h"

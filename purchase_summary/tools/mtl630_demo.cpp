@@ -11,8 +11,8 @@
 //       --lines N --days N --seed N --last-day YYYY/MM/DD]
 //       Creates the suite tables and fills them (benchmarks).
 #include "db/schema.h"
-#include "platform/database.h"
-#include "platform/failure.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
 #include "purchase_summary/demo_data.h"
 #include "purchase_summary/demo_install.h"
 

@@ -3,7 +3,7 @@
 // Helpers shared by the report tests: the purchase summary's report built by
 // the program's own procedure, and the text of a written PDF.
 
-#include "platform/grid.h"
+#include "platform/widgets/grid.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
 #include "report/preview_window.h"

@@ -2,10 +2,11 @@
 #include "report/frmPrintSign.h"
 
 #include "app/globals.h"
-#include "platform/big5.h"
-#include "platform/grid.h"
-#include "platform/program.h"
-#include "platform/report_dialogs.h"
+#include "platform/core/big5.h"
+#include "platform/core/program.h"
+#include "platform/printing/printer.h"
+#include "platform/printing/report_dialogs.h"
+#include "platform/widgets/grid.h"
 #include "report/csv.h"
 #include "report_test_support.h"
 #include "testing/recording_dialogs.h"
@@ -302,7 +303,7 @@ TEST_F(PreviewTest, PrintingWithoutAPrinterAsksAndLeavesTheWindowUsable) {
     buildPurchaseReport(w, 1, 5);
     auto missing = std::make_unique<QPrinter>();
     missing->setPrinterName(QStringLiteral("MTL-no-such-printer"));
-    w.vsp->setPrinter(std::move(missing));
+    w.printer.setPrinter(std::move(missing));
 
     boxes.answer(dlg::Answer::No);
     QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
@@ -328,7 +329,7 @@ TEST_F(PreviewTest, PrintingWithNoPrinterSaysWhy) {
     buildPurchaseReport(w, 1, 5);
     auto none = std::make_unique<QPrinter>(QPrinter::HighResolution);
     none->setPrinterName(QString());
-    w.vsp->setPrinter(std::move(none));
+    w.printer.setPrinter(std::move(none));
     EXPECT_FALSE(engine::printServiceRunning());
     boxes.answer(dlg::Answer::No);
     QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
@@ -338,7 +339,7 @@ TEST_F(PreviewTest, PrintingWithNoPrinterSaysWhy) {
     EXPECT_TRUE(errLog().contains(QString::fromUtf8("代碼:  482")));
 
     // a PDF printer whose file cannot be made refuses the job, naming it
-    w.vsp->setPrinter(pdfPrinter("missing/folder/out.pdf"));
+    w.printer.setPrinter(pdfPrinter("missing/folder/out.pdf"));
     w.cmdPrintPage_Click();
     ASSERT_EQ(boxes.boxes.size(), 2);
     EXPECT_TRUE(boxes.boxes[1].text.contains(QString::fromUtf8("印表機拒絕列印工作: ") + install.root() +
@@ -393,11 +394,11 @@ TEST_F(PreviewTest, PrintWholeDocumentShownPageAndChosenRange) {
     const int n = pageCount(w);
     ASSERT_GE(n, 3);
 
-    w.vsp->setPrinter(pdfPrinter("all.pdf"));
+    w.printer.setPrinter(pdfPrinter("all.pdf"));
     QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
     EXPECT_EQ(pdfPages(install.root() + "/all.pdf").size(), n);
 
-    w.vsp->setPrinter(pdfPrinter("page.pdf"));
+    w.printer.setPrinter(pdfPrinter("page.pdf"));
     w.vsp->setPreviewPage(2);
     QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton);
     const QStringList one = pdfPages(install.root() + "/page.pdf");
@@ -409,7 +410,7 @@ TEST_F(PreviewTest, PrintWholeDocumentShownPageAndChosenRange) {
         offered = count;
         return engine::PageRange{2, 3};
     });
-    w.vsp->setPrinter(pdfPrinter("range.pdf"));
+    w.printer.setPrinter(pdfPrinter("range.pdf"));
     QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
     EXPECT_EQ(offered, n);
     const QStringList range = pdfPages(install.root() + "/range.pdf");
@@ -417,7 +418,7 @@ TEST_F(PreviewTest, PrintWholeDocumentShownPageAndChosenRange) {
     EXPECT_TRUE(range[1].contains(QString::fromUtf8("頁次:3/%1").arg(n)));
 
     engine::setPrintRangeAsker([&](QWidget*, QPrinter&, int) { return std::optional<engine::PageRange>(); });
-    w.vsp->setPrinter(pdfPrinter("cancel.pdf"));
+    w.printer.setPrinter(pdfPrinter("cancel.pdf"));
     QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(install.root() + "/cancel.pdf"));
     EXPECT_TRUE(boxes.boxes.isEmpty());

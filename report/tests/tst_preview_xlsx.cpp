@@ -1,9 +1,9 @@
 #include "report/frmPrint.h"
 
 #include "app/globals.h"
-#include "platform/big5.h"
-#include "platform/program.h"
-#include "platform/report_dialogs.h"
+#include "platform/core/big5.h"
+#include "platform/core/program.h"
+#include "platform/printing/report_dialogs.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -1,8 +1,8 @@
 #include "report/print_report.h"
 
 #include "app/globals.h"
-#include "platform/big5.h"
-#include "platform/grid.h"
+#include "platform/core/big5.h"
+#include "platform/widgets/grid.h"
 #include "report/frmPrint.h"
 #include "report/frmPrintSign.h"
 #include "report_test_support.h"

@@ -16,10 +16,10 @@
 #include "app/globals.h"
 #include "db/connect.h"
 #include "db/numbering.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/failure.h"
-#include "platform/transaction.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/failure.h"
+#include "platform/database/database.h"
+#include "platform/database/transaction.h"
 #include "slips/sin.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // the tests use, plain, scrambled as the settings store keeps it, or in the
 // scrambled form's hex.
 #include "app/signon.h"
-#include "platform/big5.h"
-#include "platform/database.h"
+#include "platform/core/big5.h"
+#include "platform/database/database.h"
 #include "testing/secret_scan.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "ui/frmCode.h"
 
 #include "app/globals.h"
-#include "platform/grid.h"
-#include "platform/twips.h"
+#include "platform/document/twips.h"
+#include "platform/widgets/grid.h"
 #include "testing/db_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "ui/gridload.h"

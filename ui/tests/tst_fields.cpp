@@ -1,11 +1,11 @@
 #include "ui/fields.h"
 
 #include "app/globals.h"
-#include "platform/big5.h"
-#include "platform/failure.h"
-#include "platform/panel.h"
-#include "platform/twips.h"
-#include "platform/windows.h"
+#include "platform/core/big5.h"
+#include "platform/core/failure.h"
+#include "platform/document/twips.h"
+#include "platform/widgets/panel.h"
+#include "platform/widgets/windows.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -1,5 +1,5 @@
 // The design font names of the windows and reports map to installed families.
-#include "platform/fonts.h"
+#include "platform/document/fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

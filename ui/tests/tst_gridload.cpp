@@ -1,8 +1,8 @@
 #include "ui/gridload.h"
 
 #include "app/globals.h"
-#include "platform/database.h"
-#include "platform/grid.h"
+#include "platform/database/database.h"
+#include "platform/widgets/grid.h"
 #include "testing/db_fixture.h"
 #include "testing/recording_dialogs.h"
 

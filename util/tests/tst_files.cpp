@@ -1,8 +1,8 @@
 #include "util/files.h"
 
 #include "app/globals.h"
-#include "platform/big5.h"
-#include "platform/failure.h"
+#include "platform/core/big5.h"
+#include "platform/core/failure.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

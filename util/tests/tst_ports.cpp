@@ -1,8 +1,8 @@
 #include "util/ports.h"
 
 #include "app/globals.h"
-#include "platform/settings_store.h"
-#include "platform/textfile.h"
+#include "platform/core/settings_store.h"
+#include "platform/core/textfile.h"
 #include "testing/recording_dialogs.h"
 
 #include <QDir>

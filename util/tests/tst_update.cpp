@@ -1,8 +1,8 @@
 #include "util/update.h"
 
 #include "app/globals.h"
-#include "platform/program.h"
-#include "platform/textfile.h"
+#include "platform/core/program.h"
+#include "platform/core/textfile.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -6,9 +6,9 @@
 // stays usable, and no file is changed or created.
 #include "app/main/tests/program_db_fixture.h"
 
-#include "platform/grid.h"
-#include "platform/panel.h"
-#include "platform/tabs.h"
+#include "platform/widgets/grid.h"
+#include "platform/widgets/panel.h"
+#include "platform/widgets/tabs.h"
 #include "report/frmPrint.h"
 #include "testing/modal.h"
 

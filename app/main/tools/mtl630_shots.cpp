@@ -5,8 +5,8 @@
 //
 //   mtl630-shots --exe-folder demo/EXE DIR
 #include "app/main/bmMain.h"
-#include "platform/program.h"
-#include "platform/tabs.h"
+#include "platform/core/program.h"
+#include "platform/widgets/tabs.h"
 #include "purchase_summary/fmMTL630.h"
 #include "report/frmPrint.h"
 

@@ -1,0 +1,310 @@
+#pragma once
+
+#include "platform/database/database_dialect.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlError;
+class QSqlQuery;
+
+// Database access for the whole suite: connection, result set and command in
+// the shape the suite's code was written against, over Qt SQL. Every failing
+// call throws Failure (platform/core/failure.h) and fills the connection's error
+// list; nothing here shows a box.
+namespace sql {
+
+// Field type codes, numbered as the suite's stored code expects them.
+namespace type {
+inline constexpr int Empty = 0;
+inline constexpr int SmallInt = 2;
+inline constexpr int Integer = 3;
+inline constexpr int Single = 4;
+inline constexpr int Double = 5;
+inline constexpr int Currency = 6;
+inline constexpr int Date = 7;
+inline constexpr int BSTR = 8;
+inline constexpr int Boolean = 11;
+inline constexpr int Decimal = 14;
+inline constexpr int BigInt = 20;
+inline constexpr int Binary = 128;
+inline constexpr int Char = 129;
+inline constexpr int WChar = 130;
+inline constexpr int Numeric = 131;
+inline constexpr int DBDate = 133;
+inline constexpr int DBTime = 134;
+inline constexpr int DBTimeStamp = 135;
+inline constexpr int VarChar = 200;
+inline constexpr int LongVarChar = 201;
+inline constexpr int VarWChar = 202;
+inline constexpr int LongVarWChar = 203;
+inline constexpr int VarBinary = 204;
+inline constexpr int LongVarBinary = 205;
+} // namespace type
+
+// Throws failure 3704, "Operation is not allowed when the object is closed.",
+// what every operation on a connection or result set that is not open gives.
+[[noreturn]] void throwNotOpen();
+
+bool isDateType(int code);
+bool isTextType(int code);
+bool isNumberType(int code);
+
+// One entry of a connection's error list.
+struct Error {
+    long number = 0;
+    QString description;
+    QString source;
+    QString sqlState;
+    long nativeError = 0;
+};
+
+// The suite's "key=value;" connection strings.
+// Keys compare without letter case; values may be quoted with " or ' (the
+// mark doubled inside stands for itself) or in braces (}} for }).
+struct ConnectionEntry {
+    QString key;                            // lower case, blanks simplified
+    QString value;                          // unquoted
+    qsizetype valueStart = 0, valueEnd = 0; // the value as written, quotes included
+};
+QList<ConnectionEntry> readConnectionString(const QString& connectionString);
+QMap<QString, QString> parseConnectionString(const QString& connectionString);
+// The value as it must be written into such a string to be read back unchanged.
+QString quoteConnectionValue(const QString& value);
+// The text with the values of Password=, PWD= and Jet OLEDB:Database Password=
+// replaced by asterisks, for everything that is shown or logged. Values are
+// found by the same reader that opens connections.
+QString maskPasswords(const QString& text);
+
+// What a connection string opens: the Qt driver, its settings and the
+// provider name the connection reports.
+struct Target {
+    QString driver;       // QSQLITE, QPSQL, QODBC
+    QString providerName; // SQLite, PostgreSQL, SQLOLEDB.1, MSDASQL.1, MSDAORA.1, Microsoft.Jet.OLEDB.4.0
+    QString databaseName; // file, database, or the ODBC connection text
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+    QString options; // driver connect options
+};
+// Throws Failure for a provider this platform cannot reach.
+Target translate(const QString& connectionString, int connectTimeoutSeconds = 15);
+
+// True when the file starts with the SQLite header.
+bool isSQLiteFile(const QString& path);
+
+class Recordset;
+class Transaction;
+struct ConnectionInternals;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setConnectionTimeout(int seconds);
+    int connectionTimeout() const { return connectTimeout_; }
+    // How long a statement waits for a record or file another session holds
+    // before it fails as a lock wait: as many rounds of the connection time-out
+    // on every server (about a minute for the suite's 10 seconds).
+    static constexpr int kLockWaitRounds = 6;
+    int lockWaitSeconds() const { return qMax(1, connectTimeout_) * kLockWaitRounds; }
+    void setCommandTimeout(int seconds);
+    int commandTimeout() const { return commandTimeout_; }
+
+    // Provider plus named properties ("Data Source", "Initial Catalog",
+    // "User ID", "Password") as an alternative to a connection string.
+    void setProvider(const QString& provider);
+    void setProperty(const QString& name, const QString& value);
+    // A property of the open connection, e.g. "Data Source".
+    QString property(const QString& name) const;
+
+    // Opens with the text, or with the provider and properties when empty.
+    // A missing SQLite file is a failure, never a new empty database.
+    void open(const QString& connectionString = {});
+    // As open(), but creates a missing SQLite file (for the tools that create databases).
+    void openCreating(const QString& connectionString);
+    void close();
+    bool isOpen() const;
+
+    QString provider() const { return providerName_; }
+    QString connectionString() const { return connectionString_; }
+    QString driverName() const;
+    // What the driver and the server behind it do differently (set when opened).
+    const Dialect& dialect() const { return dialect_; }
+
+    // Runs a statement. A query gives an open result set positioned on its first
+    // row; other statements give a closed one and their count in recordsAffected.
+    std::shared_ptr<Recordset> execute(const QString& sqlText, long* recordsAffected = nullptr);
+
+    // A connection that reopens itself, with the text it was opened with, on
+    // the next statement after it was found broken (the server restarted, the
+    // backend was ended); the statement that found it broken fails with the
+    // real reason. Never inside a transaction, which would be lost unseen.
+    void setReopenWhenBroken(bool on) { reopens_ = on; }
+    bool isBroken() const { return broken_; }
+
+    // immediate: SQLite takes its write lock at once, so that a read inside the
+    // transaction already excludes other writers (other servers lock rows read FOR UPDATE).
+    void beginTrans(bool immediate = false);
+    void commitTrans();
+    void rollbackTrans();
+    bool inTransaction() const { return inTransaction_; }
+
+    const QList<Error>& errors() const { return errors_; }
+    void clearErrors() { errors_.clear(); }
+
+private:
+    // The access layer's own classes fail through these, so that every failure
+    // lands in the error list before it is thrown.
+    friend class Recordset;
+    friend class Command;
+    friend class Transaction;
+    friend struct ConnectionInternals;
+
+    void openWith(const QString& connectionString, bool mayCreate);
+    // Reopens a broken connection when it may (see setReopenWhenBroken).
+    void reopenIfBroken();
+    // Fails with the statement's error, noting first whether the connection is
+    // gone or the statement waited too long for a lock (raiseLockWait).
+    // The query, when given, is asked for the state the driver left (ODBC's SQLSTATE).
+    [[noreturn]] void raiseStatementError(const QSqlError& error, QSqlQuery* query = nullptr);
+    // Fails with what a user can act on when another session held the record
+    // past the wait: the transaction open on the connection is rolled back, so
+    // that nothing half done stays and its locks go, and its commit fails too.
+    // The failure's number is FailNo::RecordLocked.
+    [[noreturn]] void raiseLockWait(const Error& cause);
+    // Adds the error to the list and throws it as a Failure.
+    [[noreturn]] void raise(const Error& error);
+
+    QString name_;
+    QString providerName_;
+    QString connectionString_;
+    QMap<QString, QString> properties_;
+    QString setProvider_;
+    Dialect dialect_;
+    int connectTimeout_ = 15;
+    int commandTimeout_ = 30;
+    QList<Error> errors_;
+    bool open_ = false;
+    bool inTransaction_ = false;
+    bool reopens_ = false;
+    bool broken_ = false;
+    QString brokenReason_;
+    QString lostTransaction_; // why the transaction was rolled back under its owner
+};
+
+// A value as the suite reads it as text: NULL gives "", numbers their plain
+// decimal form with every digit and no exponent, dates "YYYY/MM/DD hh:mm:ss".
+QString valueText(const QVariant& value);
+
+struct Field {
+    QString name;
+    QVariant value; // null for NULL; dates as QDateTime (or QDate)
+    int type = type::Empty;
+    // The value as the suite reads it: NULL gives "", dates "YYYY/MM/DD hh:mm:ss".
+    QString text() const;
+    bool isNull() const { return !value.isValid() || value.isNull(); }
+};
+
+class Recordset {
+public:
+    enum class Mode { ReadOnly, Update };
+
+    Recordset();
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    // Opens a query. Mode::Update locks the rows read (FOR UPDATE where the
+    // server has it), inside the caller's transaction when one is open, else
+    // inside one of its own that update() commits and close() rolls back.
+    void open(const QString& sqlText, const std::shared_ptr<Connection>& connection,
+              Mode mode = Mode::ReadOnly);
+    bool isOpen() const;
+    void close();
+
+    bool eof() const;
+    void moveNext();
+
+    int fieldCount() const;
+    Field field(int index) const;
+    Field field(const QString& name) const;    // throws Failure when there is no such field
+    int fieldIndex(const QString& name) const; // -1 when missing
+    QVariant value(const QString& name) const { return field(name).value; }
+    QVariant value(int index) const { return field(index).value; }
+    QString text(const QString& name) const { return field(name).text(); }
+    QString text(int index) const { return field(index).text(); }
+
+    // Writing through a result set opened with Mode::Update: either addNew()
+    // and set the fields of a new row, or set fields of the current row; then update().
+    void addNew();
+    void setValue(const QString& name, const QVariant& value);
+    void update();
+
+private:
+    friend class Connection;
+    friend class Command;
+    friend QList<int> fieldTypes(Recordset& rs);
+    struct Impl;
+    Impl& impl() { return *d_; }
+    std::unique_ptr<Impl> d_;
+};
+
+enum class Direction { Input, Output, InputOutput, ReturnValue };
+
+struct Parameter {
+    QString name;
+    int type = type::VarWChar;
+    Direction direction = Direction::Input;
+    int size = 0;
+    QVariant value;
+};
+
+class Command {
+public:
+    Command();
+    ~Command();
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    void setActiveConnection(const std::shared_ptr<Connection>& connection);
+    std::shared_ptr<Connection> activeConnection() const { return connection_; }
+    void setCommandText(const QString& text);
+    QString commandText() const { return text_; }
+    void setCommandTimeout(int seconds) { timeout_ = seconds; }
+    int commandTimeout() const { return timeout_; }
+    void setStoredProcedure(bool on) { storedProcedure_ = on; }
+    bool isStoredProcedure() const { return storedProcedure_; }
+
+    static Parameter createParameter(const QString& name, int type, Direction direction, int size,
+                                     const QVariant& value = {});
+    void appendParameter(const Parameter& parameter);
+    // Asks the server for the stored procedure's parameters (PostgreSQL functions).
+    void refreshParameters();
+    int parameterCount() const { return static_cast<int>(params_.size()); }
+    Parameter& parameter(int index);
+    Parameter& parameter(const QString& name); // throws Failure when missing
+    void setParameterValue(int index, const QVariant& value) { parameter(index).value = value; }
+
+    // Runs the statement (once prepared, then reused) with the parameters' values.
+    std::shared_ptr<Recordset> execute(long* recordsAffected = nullptr);
+
+private:
+    std::shared_ptr<Connection> connection_;
+    QString text_;
+    int timeout_ = 30;
+    bool storedProcedure_ = false;
+    QList<Parameter> params_;
+    struct Prepared;
+    std::shared_ptr<Prepared> prepared_;
+};
+
+} // namespace sql

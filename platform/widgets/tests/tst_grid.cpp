@@ -1,0 +1,285 @@
+#include "platform/widgets/grid.h"
+
+#include "platform/core/failure.h"
+#include "platform/document/twips.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grid.resize(600, 300);
+        grid.setFormatString("<代碼|^說明|>數量");
+        grid.setRows(1);
+    }
+    void fill(int n) {
+        for (int i = 1; i <= n; ++i)
+            grid.addItem(QStringLiteral("A%1\t名稱%1\t%2").arg(i).arg(i * 10));
+    }
+    // Centre of a cell on the viewport, for mouse events.
+    QPoint cellPoint(int row, int col) {
+        const QModelIndex i = grid.model()->index(row - grid.fixedRows(), col);
+        return grid.visualRect(i).center();
+    }
+    QStringList rowTexts(int row) {
+        QStringList out;
+        for (int c = 0; c < grid.cols(); ++c)
+            out << grid.textMatrix(row, c);
+        return out;
+    }
+    Grid grid;
+};
+
+TEST_F(GridTest, FormatStringSetsColumnsHeadingsAndAlignment) {
+    EXPECT_EQ(grid.cols(), 3);
+    EXPECT_EQ(grid.rows(), 1);
+    fill(1);
+    EXPECT_EQ(rowTexts(0), (QStringList{"代碼", "說明", "數量"}));
+    EXPECT_EQ(grid.colAlignment(0), Grid::AlignLeft);
+    EXPECT_EQ(grid.colAlignment(1), Grid::AlignCenter);
+    EXPECT_EQ(grid.colAlignment(2), Grid::AlignRight);
+    // The heading row is what the view shows as its column headings.
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "說明");
+    EXPECT_EQ(grid.model()->rowCount(), 1);
+    EXPECT_EQ(grid.model()->data(grid.model()->index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+}
+
+TEST_F(GridTest, AddItemSplitsAtTabsAtEndOrPositionAndDropsExtraFields) {
+    grid.addItem("A1\t甲\t1\tdropped");
+    grid.addItem("A3\t丙");
+    grid.addItem("A2\t乙\t2\t", 2);
+    grid.addItem("\t\t");
+    ASSERT_EQ(grid.rows(), 5);
+    EXPECT_EQ(rowTexts(1), (QStringList{"A1", "甲", "1"}));
+    EXPECT_EQ(rowTexts(2), (QStringList{"A2", "乙", "2"}));
+    EXPECT_EQ(rowTexts(3), (QStringList{"A3", "丙", ""}));
+    EXPECT_EQ(rowTexts(4), (QStringList{"", "", ""}));
+    EXPECT_EQ(grid.model()->data(grid.model()->index(1, 1)).toString(), "乙");
+    grid.removeItem(2);
+    EXPECT_EQ(grid.rows(), 4);
+    EXPECT_EQ(grid.textMatrix(2, 0), "A3");
+}
+
+TEST_F(GridTest, AppendRowTakesWholeRowsWithTheirDataPaintingOnOrOff) {
+    for (const bool painting : {true, false}) {
+        grid.setRows(1);
+        grid.setRedraw(painting);
+        grid.appendRow({"A1", "甲", "1", "dropped"}, QStringLiteral("START"));
+        grid.appendRow({"A2"});
+        grid.appendRow({});
+        grid.setRedraw(true);
+        ASSERT_EQ(grid.rows(), 4) << painting;
+        EXPECT_EQ(rowTexts(1), (QStringList{"A1", "甲", "1"}));
+        EXPECT_EQ(rowTexts(2), (QStringList{"A2", "", ""}));
+        EXPECT_EQ(rowTexts(3), (QStringList{"", "", ""}));
+        EXPECT_EQ(grid.rowData(1).toString(), "START");
+        EXPECT_FALSE(grid.rowData(2).isValid());
+        // the view sees the rows, and the current row is the first data row
+        EXPECT_EQ(grid.model()->rowCount(), 3);
+        EXPECT_EQ(grid.model()->data(grid.model()->index(0, 1)).toString(), "甲");
+        EXPECT_EQ(grid.row(), 1);
+    }
+}
+
+TEST_F(GridTest, AutoSizeOfSomeColumnsLeavesTheOthers) {
+    grid.setColWidth(0, 300);
+    grid.setColWidth(2, 300);
+    grid.appendRow({"這是一段很長很長的代碼", "這是一段很長很長很長的說明文字", "1234567890123"});
+    grid.autoSize(1);
+    EXPECT_EQ(grid.colWidth(0), 300);
+    EXPECT_EQ(grid.colWidth(2), 300);
+    EXPECT_GE(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance("這是一段很長很長很長的說明文字"));
+    // the heading counts where it is the longest text, in the heading's font
+    grid.autoSize(2);
+    EXPECT_GE(grid.columnWidth(2), grid.fontMetrics().horizontalAdvance("1234567890123"));
+    grid.setTextMatrix(0, 0, "一段比每個儲存格都長得多的代碼欄標題文字");
+    grid.autoSize(0, 2);
+    EXPECT_GE(grid.columnWidth(0), grid.horizontalHeader()->fontMetrics().horizontalAdvance(
+                                       "一段比每個儲存格都長得多的代碼欄標題文字"));
+}
+
+TEST_F(GridTest, RowsOrColumnsThatDoNotExistRaiseFailures) {
+    fill(3);
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"text below", [&] { grid.textMatrix(grid.rows(), 0); }},
+        {"text right", [&] { grid.textMatrix(1, 3); }},
+        {"negative row", [&] { grid.setTextMatrix(-1, 0, "x"); }},
+        {"row data", [&] { grid.rowData(99); }},
+        {"add beyond end", [&] { grid.addItem("x", grid.rows() + 1); }},
+        {"remove beyond end", [&] { grid.removeItem(grid.rows()); }},
+        {"current row", [&] { grid.setRow(grid.rows()); }},
+        {"current col", [&] { grid.setCol(-1); }},
+        {"col width", [&] { grid.setColWidth(5, 100); }},
+        {"find in missing col", [&] { grid.findRow("A1", -1, 7); }},
+        {"row height", [&] { grid.rowHeight(-2); }},
+    };
+    for (const auto& [name, call] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(call(), Failure);
+    }
+    EXPECT_EQ(grid.rows(), 4);
+}
+
+TEST_F(GridTest, RedrawOffKeepsChangesAndShowsThemWhenBackOn) {
+    grid.setRedraw(false);
+    fill(50);
+    grid.setRowData(10, 9);
+    grid.setRowHeight(3, 1);
+    grid.setColWidth(1, 3000);
+    grid.setRow(7);
+    EXPECT_FALSE(grid.redraw());
+    grid.setRedraw(true);
+    EXPECT_EQ(grid.model()->rowCount(), 50);
+    EXPECT_EQ(grid.rowData(10), 9);
+    EXPECT_EQ(grid.textMatrix(50, 0), "A50");
+    EXPECT_EQ(grid.columnWidth(1), twips::toPxX(3000));
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(2), 0); // row 3 is view row 2
+    EXPECT_FALSE(grid.rowIsVisible(3));
+    EXPECT_EQ(grid.currentIndex().row(), 6);
+    EXPECT_EQ(grid.row(), 7);
+}
+
+TEST_F(GridTest, FindRowFullAndPrefixMatch) {
+    for (const char* code : {"A100", "A200", "a210", "B1"})
+        grid.addItem(QString(code) + "\tx");
+    struct Case {
+        const char* text;
+        int start;
+        bool caseSensitive;
+        bool full;
+        int expected;
+    } cases[] = {
+        {"A200", -1, true, true, 2},  {"A2", -1, true, true, -1},   {"A2", -1, true, false, 2},
+        {"A21", -1, true, false, -1}, {"A21", -1, false, false, 3}, {"A", 2, true, false, 2},
+        {"A1", 2, true, false, -1},   {"", -1, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(grid.findRow(c.text, c.start, 0, c.caseSensitive, c.full), c.expected);
+    }
+}
+
+TEST_F(GridTest, CurrentCellFollowsClicksAndKeysAndSignalsClick) {
+    fill(5);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy clicks(&grid, &Grid::click);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellPoint(3, 1));
+    EXPECT_EQ(grid.row(), 3);
+    EXPECT_EQ(grid.col(), 1);
+    EXPECT_EQ(grid.text(), "名稱3");
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(grid.mouseRow(), 3);
+
+    // Below the last row there is no cell: no click, the current cell stays.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(5, grid.viewport()->height() - 2));
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(grid.mouseRow(), -1);
+    EXPECT_EQ(grid.row(), 3);
+
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.row(), 4);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(grid.row(), 2);
+}
+
+TEST_F(GridTest, KeyDownSeesKeysFirstAndMaySwallowThem) {
+    fill(5);
+    grid.setRow(2);
+    int seen = 0;
+    QObject::connect(&grid, &Grid::keyDown, [&](QKeyEvent* e) {
+        seen = e->key();
+        if (e->key() == Qt::Key_Down) e->accept();
+    });
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(seen, Qt::Key_Down);
+    EXPECT_EQ(grid.row(), 2);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(seen, Qt::Key_End);
+    EXPECT_EQ(grid.row(), 5);
+}
+
+TEST_F(GridTest, TopRowScrollsTheRowToTheTop) {
+    fill(200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(grid.topRow(), 1);
+    grid.setTopRow(120);
+    EXPECT_EQ(grid.topRow(), 120);
+    EXPECT_TRUE(grid.rowIsVisible(120));
+    EXPECT_FALSE(grid.rowIsVisible(119));
+}
+
+TEST_F(GridTest, RowHeightsHiddenRowsAndColumns) {
+    fill(3);
+    grid.setRowHeight(0, 600);
+    EXPECT_EQ(grid.rowHeight(0), 600);
+    EXPECT_EQ(grid.horizontalHeader()->height(), twips::toPxY(600));
+    grid.setRowHeight(2, 900);
+    EXPECT_EQ(grid.rowHeight(2), 900);
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), twips::toPxY(900));
+    grid.setRowHidden(3, true);
+    EXPECT_TRUE(grid.rowHidden(3));
+    EXPECT_TRUE(grid.isRowHidden(2));
+    grid.setColHidden(2, true);
+    EXPECT_TRUE(grid.isColumnHidden(2));
+    grid.setColData(1, "amount");
+    grid.setColDataType(1, Grid::DTString);
+    EXPECT_EQ(grid.colData(1).toString(), "amount");
+    EXPECT_EQ(grid.colDataType(1), Grid::DTString);
+}
+
+TEST_F(GridTest, CellColoursAndClear) {
+    fill(2);
+    grid.setCellForeColor(1, 2, Qt::red);
+    grid.setCellBackColor(2, 0, Qt::yellow);
+    EXPECT_EQ(grid.model()->data(grid.model()->index(0, 2), Qt::ForegroundRole).value<QColor>(),
+              QColor(Qt::red));
+    EXPECT_EQ(grid.cellBackColor(2, 0), QColor(Qt::yellow));
+    grid.setRowData(1, 9);
+    grid.clear();
+    EXPECT_EQ(grid.rows(), 3);
+    EXPECT_EQ(rowTexts(0), (QStringList{"", "", ""}));
+    EXPECT_EQ(rowTexts(1), (QStringList{"", "", ""}));
+    EXPECT_FALSE(grid.cellForeColor(1, 2).isValid());
+    EXPECT_EQ(grid.rowData(1), 9);
+}
+
+TEST_F(GridTest, AutoSizeWidensToTheLongestText) {
+    grid.addItem("A\t這是一段很長很長很長的說明文字");
+    const int before = grid.colWidth(1);
+    grid.autoSize(0, 1);
+    const int px = grid.fontMetrics().horizontalAdvance("這是一段很長很長很長的說明文字");
+    EXPECT_GT(grid.colWidth(1), before);
+    EXPECT_GE(grid.columnWidth(1), px);
+    EXPECT_LT(grid.colWidth(0), grid.colWidth(1));
+}
+
+TEST_F(GridTest, ShrinkingRowsAndColumnsKeepsCurrentCellInside) {
+    fill(10);
+    grid.setRow(10);
+    grid.setCol(2);
+    grid.setRows(4);
+    EXPECT_EQ(grid.row(), 3);
+    grid.setCols(1);
+    EXPECT_EQ(grid.col(), 0);
+    grid.setCols(3);
+    EXPECT_EQ(grid.textMatrix(1, 1), ""); // texts of cut columns do not come back
+    grid.setRows(1);
+    EXPECT_EQ(grid.row(), 0);
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+}
+
+} // namespace

@@ -578,7 +578,7 @@ void fmMTL630::cmdPrint_Click() {
             return;
         }
         frmPrint& preview = frmPrint::instance();
-        buildPurchaseReport(preview, *fgList, fields(), txtTotalAmt->text());
+        buildPurchaseReport(preview.document(), *fgList, fields(), txtTotalAmt->text());
         preview.showModal();
     } catch (...) {
         WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));

@@ -22,7 +22,7 @@
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
 #include "report/csv.h"
-#include "report/frmPrint.h"
+#include "report/report_document.h"
 #include "ui/xlsx.h"
 
 #include <QDir>
@@ -317,10 +317,10 @@ private:
             written << xlsxPath_;
         }
         if (o_.csv || o_.pdf) {
-            frmPrint& preview = frmPrint::instance();
+            PrintDocument report;
             reports = reported();
             try {
-                buildPurchaseReport(preview, grid_, fields_, total);
+                buildPurchaseReport(report, grid_, fields_, total);
             } catch (...) {
                 WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));
                 return DbFailure;
@@ -328,7 +328,7 @@ private:
             if (reported() > reports) return DbFailure;
             if (o_.csv) {
                 try {
-                    const QString missing = writeCsvFile(csvPath_, preview.lineStoreRows());
+                    const QString missing = writeCsvFile(csvPath_, report.lineStoreRows());
                     if (!missing.isEmpty())
                         console_.err(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：") +
                                      missing);
@@ -340,7 +340,7 @@ private:
             }
             if (o_.pdf) {
                 try {
-                    engine::writePdf(preview.vsp->pages(), pdfPath_);
+                    engine::writePdf(report.vsp->pages(), pdfPath_);
                 } catch (...) {
                     WriteErr(QStringLiteral("SavePDF"));
                     return OtherFailure;

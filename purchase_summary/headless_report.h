@@ -9,8 +9,8 @@ class QIODevice;
 // MTL630-report: the purchase summary for scheduled runs, without a screen.
 // It starts as the program does, passes each criterion through the rule of
 // the query window's field (field_checks.h), runs the window's query and, for
-// the CSV and PDF files, the printed report into the preview window, which is
-// never shown. Message boxes go to standard error; the exit status comes from
+// the CSV and PDF files, the printed report into a document of the preview
+// window's kind, without the window. Message boxes go to standard error; the exit status comes from
 // the operations' results and the error reports they made, never from texts.
 namespace headless {
 

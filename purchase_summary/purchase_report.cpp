@@ -3,7 +3,7 @@
 #include "platform/document/report_engine.h"
 #include "platform/widgets/grid.h"
 #include "purchase_summary/purchase_query.h"
-#include "report/preview_window.h"
+#include "report/report_document.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ QString reportCell(const QString& text) {
     return s;
 }
 
-void buildPurchaseReport(PreviewWindow& w, const Grid& fgList, const ReportFields& f,
+void buildPurchaseReport(ReportDocument& w, const Grid& fgList, const ReportFields& f,
                          const QString& totalAmt) {
     auto& vsp = *w.vsp;
     w.ResetPage(kReportLineStoreCols);

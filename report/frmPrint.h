@@ -3,7 +3,7 @@
 #include "report/preview_window.h"
 
 // The report preview window: its page header carries the company line, the
-// title, the print time and the page number.
+// title, the print time and the page number (PrintDocument).
 class frmPrint : public PreviewWindow {
     Q_OBJECT
 public:
@@ -12,8 +12,6 @@ public:
     // The one window of the program, loaded on first use and kept (leaving it
     // only hides it).
     static frmPrint& instance();
-
-    void vsp_EndDoc() override;
 
 private:
     void Form_Load();

@@ -5,7 +5,7 @@
 #include <QImage>
 
 // The preview window for reports that carry the company logo at the head of
-// each page and signature lines at its foot.
+// each page and signature lines at its foot (SignedDocument).
 class frmPrintSign : public PreviewWindow {
     Q_OBJECT
 public:
@@ -13,18 +13,15 @@ public:
 
     static frmPrintSign& instance();
 
-    QString fvSignLine1;
-    QString fvSignLine2;
+    SignedDocument& signedDocument() { return static_cast<SignedDocument&>(document()); }
+    QString& fvSignLine1;
+    QString& fvSignLine2;
     // The logo picture holder: never shown, drawn on every page.
-    QImage imgLogo;
-    // Its size in twips.
-    QSizeF logoSize() const;
+    QImage& imgLogo;
 
-    void vsp_EndDoc() override;
-
-    static QString defaultSignLine();
-    static QImage builtInLogo();
+    static QString defaultSignLine() { return SignedDocument::defaultSignLine(); }
 
 private:
+    frmPrintSign(std::unique_ptr<SignedDocument> document, QWidget* parent);
     void Form_Load();
 };

@@ -1,23 +1,16 @@
 #include "report/preview_window.h"
 
 #include "app/logs.h"
-#include "db/params.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
-#include "platform/core/program.h"
 #include "platform/document/fonts.h"
 #include "platform/document/twips.h"
 #include "platform/printing/report_dialogs.h"
-#include "platform/widgets/grid.h"
-#include "report/csv.h"
-#include "ui/export.h"
 #include "ui/xlsx.h"
-#include "util/files.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,7 +19,6 @@
 
 namespace {
 
-const QString kKai = QStringLiteral("標楷體");
 const QString kCsvFilter = QStringLiteral("csv檔案 (*.csv);;所有檔案 (*)");
 const QString kPdfFilter = QStringLiteral("PDF檔案 (*.pdf);;所有檔案 (*)");
 const QString kXlsxFilter = QStringLiteral("Excel檔案 (*.xlsx);;所有檔案 (*)");
@@ -40,8 +32,10 @@ QString textOf(const QWidget* box) {
 
 } // namespace
 
-PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
-    : QDialog(parent), labelPrefix_(labelPrefix) {
+PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* parent)
+    : QDialog(parent), vsp(document->vsp), fgList(document->fgList), fvHeader(document->fvHeader),
+      gvCustApp(document->gvCustApp), gvReportHeader(document->gvReportHeader),
+      document_(std::move(document)) {
     // Resizable and maximisable: the page area grows with the window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);
@@ -104,15 +98,6 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     elaMin = new QFrame(this);
     elaMin->setFrameShape(QFrame::Panel);
     elaMin->setFrameShadow(QFrame::Sunken);
-    fgList = new Grid(elaMin);
-    fgList->setFixedRows(0);
-    fgList->setFixedCols(0);
-    fgList->setCols(100);
-    fgList->setRows(0);
-    fgList->setGeometry(twips::toPx(270, 120, 3945, 4545));
-    fgList->hide();
-    document_ = std::make_unique<engine::ReportEngine>();
-    vsp = document_.get();
     view = new engine::ReportView(elaMin);
     view->setAccessibleName(QStringLiteral("報表預覽"));
     view->setReport(vsp);
@@ -128,7 +113,10 @@ PreviewWindow::PreviewWindow(const QString& labelPrefix, QWidget* parent)
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     connect(cmdSavePdf, &QPushButton::clicked, this, [this] { cmdSavePdf_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
-    vsp->onEndDoc = [this] { vsp_EndDoc(); };
+    document_->onResetPage = [this](bool linesSaveable) {
+        cmdSaveDoc->setVisible(linesSaveable);
+        cmdSaveXlsx->setVisible(linesSaveable);
+    };
 
     setWindowTitle(QStringLiteral("報表預覽畫面"));
     const QSize screen = twips::screenSizeTwips();
@@ -161,100 +149,6 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void PreviewWindow::setEngineDefaults() {
-    vsp->setPreviewPage(1);
-    vsp->setTableSep(QStringLiteral("#;"));
-    vsp->setTableBorder(true);
-    vsp->setMarginTop(1200);
-    vsp->setMarginBottom(1000);
-    vsp->setFontName(kKai);
-    vsp->setFontSize(10);
-    vsp->setZoom(80);
-    vsp->setZoomMode(engine::ZoomMode::Fit);
-}
-
-bool PreviewWindow::readParam(const QString& name, QString& value) {
-    value.clear();
-    return getParamValue(name, value);
-}
-
-void PreviewWindow::readCustApp() {
-    QString value;
-    gvCustApp = readParam(QStringLiteral("CUSTAPP"), value) ? value.toUpper() : QString();
-}
-
-QList<QStringList> PreviewWindow::lineStoreRows() const {
-    QList<QStringList> rows;
-    rows.reserve(fgList->rows());
-    for (int r = 0; r < fgList->rows(); ++r) {
-        QStringList cells;
-        cells.reserve(fgList->cols());
-        for (int c = 0; c < fgList->cols(); ++c)
-            cells << fgList->textMatrix(r, c);
-        rows << cells;
-    }
-    return rows;
-}
-
-void PreviewWindow::printTitleAndTime() {
-    vsp->setFontName(kKai);
-    vsp->setFontSize(15);
-    vsp->setFontBold(true);
-    vsp->setTextAlign(engine::Align::Center);
-    vsp->setCurrentY(700);
-    vsp->setCurrentX(vsp->marginLeft());
-    vsp->text(fvHeader);
-
-    vsp->setCurrentY(vsp->marginTop() - 300);
-    vsp->setFontSize(8);
-    vsp->setTextAlign(engine::Align::Right);
-    vsp->text(printTimeText());
-}
-
-QString PreviewWindow::printTimeText() {
-    return QStringLiteral("列印時間: ") + QLocale::system().toString(program::Now(), QLocale::ShortFormat);
-}
-
-QString PreviewWindow::defaultFileName() const {
-    return fvHeader.isEmpty() ? program::id() + QStringLiteral("報表輸出") : fvHeader;
-}
-
-void PreviewWindow::ResetPage(std::optional<int> pvFGCols) {
-    try {
-        setEngineDefaults();
-        vsp->setFontBold(false);
-        vsp->setTextAlign(engine::Align::Left);
-        const int cols = pvFGCols.value_or(100);
-        if (cols < 0) throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
-        fgList->setCols(cols);
-        cmdSaveDoc->setVisible(pvFGCols.has_value());
-        cmdSaveXlsx->setVisible(pvFGCols.has_value());
-        fgList->setRows(0);
-    } catch (...) {
-        WriteErrQuiet(label(QStringLiteral("ResetPage")));
-    }
-}
-
-void PreviewWindow::AddFGLine(const QString& pvLine) {
-    try {
-        const QString seps = vsp->tableSep();
-        QString line = pvLine;
-        if (!line.isEmpty() && line.back() == seps[1]) line.chop(1);
-        // the row whole in one step: a report adds one per printed line
-        fgList->appendRow(line.split(seps[0]));
-    } catch (...) {
-        WriteErr(label(QStringLiteral("AddFGLine")));
-    }
-}
-
-void PreviewWindow::addFGText(const QString& text) {
-    try {
-        fgList->appendRow({text});
-    } catch (...) {
-        WriteErr(label(QStringLiteral("AddFGLine")));
-    }
-}
-
 void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType) {
     try {
         if (!pTxtCtrl) throw Failure(424, QStringLiteral("需要物件"));
@@ -272,21 +166,6 @@ void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType
         show();
     } catch (...) {
         WriteErr(QStringLiteral("PrintTXT"));
-    }
-}
-
-void PreviewWindow::writeLineStore(const QString& path) {
-    tellUnencodable(writeCsvFile(path, lineStoreRows()));
-}
-
-void PreviewWindow::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {
-    try {
-        if (!IsDir(pvPath)) return;
-        const QString name = pvFileName.value_or(fvHeader);
-        if (name.isEmpty()) return;
-        writeLineStore(PathAddSep(pvPath) + name + QStringLiteral(".CSV"));
-    } catch (...) {
-        WriteErr(label(QStringLiteral("SaveCSV")));
     }
 }
 
@@ -375,7 +254,7 @@ void PreviewWindow::cmdSaveDoc_Click() {
     try {
         const QString path = engine::askSavePath(this, kCsvFilter, defaultFileName());
         if (path.isEmpty()) return;
-        writeLineStore(path);
+        document_->writeLineStore(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSaveDoc_Click")));
     }

@@ -2,9 +2,9 @@
 
 #include "platform/printing/printer.h"
 #include "platform/widgets/report_view.h"
+#include "report/report_document.h"
 
 #include <QDialog>
-#include <QImage>
 
 #include <memory>
 #include <optional>
@@ -13,29 +13,28 @@ class Grid;
 class QFrame;
 class QPushButton;
 
-// What the two report preview windows share: the engine `vsp` with its page
-// view, the button strip, the line store `fgList` and the operations with
-// which a report procedure builds a document. The windows differ in their
-// page header and footer and in the labels their failures are recorded under.
+// What the two report preview windows share: the page area `view` showing
+// their document (engine `vsp`, line store `fgList`), the button strip, and
+// the operations with which a report procedure builds the document through the
+// window. The windows differ in their document's page header and footer and in
+// the labels their failures are recorded under.
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    // labelPrefix names the window in its failure records.
-    PreviewWindow(const QString& labelPrefix, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
-    // The window's one document; the page area `view` shows it.
-    engine::ReportEngine* vsp = nullptr;
+    // The document the window shows and its parts, under the names report
+    // procedures use.
+    ReportDocument& document() { return *document_; }
+    engine::ReportEngine* const vsp;
+    Grid* const fgList;
+    QString& fvHeader;
+    QString& gvCustApp;
+    QString& gvReportHeader;
+
     engine::ReportView* view = nullptr;
     // Where 列印 sends the document; 印表機設定 and 版面設定 change it.
     engine::Printer printer;
-    // The report's lines for the comma-separated file, one cell per column,
-    // kept out of sight under the preview.
-    Grid* fgList = nullptr;
-
-    QString fvHeader;
-    QString gvCustApp;
-    QString gvReportHeader;
 
     QFrame* vsFrame = nullptr;
     QPushButton* cmdSetupPrinter = nullptr;
@@ -51,14 +50,14 @@ public:
     QPushButton* cmdExit = nullptr;
     QFrame* elaMin = nullptr;
 
-    void ResetPage(std::optional<int> pvFGCols = std::nullopt);
-    void AddFGLine(const QString& pvLine);
-    // Appends a line to the line store as one cell, as it stands: for a
-    // heading whose text may hold the separators.
-    void addFGText(const QString& text);
+    void ResetPage(std::optional<int> pvFGCols = std::nullopt) { document_->ResetPage(pvFGCols); }
+    void AddFGLine(const QString& pvLine) { document_->AddFGLine(pvLine); }
+    void addFGText(const QString& text) { document_->addFGText(text); }
     // pTxtCtrl is a QPlainTextEdit, QTextEdit or QLineEdit.
     void PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType = {});
-    void SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName = std::nullopt);
+    void SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName = std::nullopt) {
+        document_->SaveCSV(pvPath, pvFileName);
+    }
     // Maximised and modal; returns when the user leaves the window.
     void showModal();
 
@@ -76,34 +75,22 @@ public:
     void cmdSavePdf_Click();
     void cmdExit_Click();
     void vsFrame_Click();
+    void vsp_EndDoc() { document_->vsp_EndDoc(); }
 
-    // The name the save dialogs propose.
-    QString defaultFileName() const;
-    // Every row of the line store with all its columns.
-    QList<QStringList> lineStoreRows() const;
-    // "列印時間: " and the time in the system's date-and-time form.
-    static QString printTimeText();
+    QString defaultFileName() const { return document_->defaultFileName(); }
+    QList<QStringList> lineStoreRows() const { return document_->lineStoreRows(); }
+    static QString printTimeText() { return ReportDocument::printTimeText(); }
 
     void reject() override;
 
 protected:
-    virtual void vsp_EndDoc() = 0;
-    // Load: the engine defaults every document starts from.
-    void setEngineDefaults();
-    // The stored parameter when a row exists (value "" when it does not);
-    // true when the row holds a non-empty value.
-    static bool readParam(const QString& name, QString& value);
-    void readCustApp();
-    // The title and the print time of a page header, on the page open for overlay.
-    void printTitleAndTime();
-    QString label(const QString& what) const { return labelPrefix_ + QLatin1Char('_') + what; }
+    PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* parent);
+    QString label(const QString& what) const { return document_->label(what); }
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Places a strip button by twips.
     void place(QWidget* w, int left, int top, int width, int height);
 
 private:
-    void writeLineStore(const QString& path);
-    std::unique_ptr<engine::ReportEngine> document_;
-    QString labelPrefix_;
+    std::unique_ptr<ReportDocument> document_;
 };

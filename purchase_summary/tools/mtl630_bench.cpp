@@ -161,7 +161,7 @@ ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const Q
         QFontMetricsF(engine::fontFor(spec)).horizontalAdvance(QStringLiteral("廠商 1"));
     ReportFigures f;
     f.build = elapsedMs([&] {
-        buildPurchaseReport(window, grid, fields, total);
+        buildPurchaseReport(window.document(), grid, fields, total);
         engine::writePdf(window.vsp->pages(), dir + QStringLiteral("/report.pdf"));
     });
     f.pages = window.vsp->pageCount();

@@ -55,7 +55,7 @@ inline void buildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock,
                                                               QStringLiteral("2000/12/12")}) {
     Grid grid;
     fillResultGrid(grid, blocks, rowsPerBlock);
-    ::buildPurchaseReport(w, grid, fields, QStringLiteral("123,456.00"));
+    ::buildPurchaseReport(w.document(), grid, fields, QStringLiteral("123,456.00"));
 }
 
 inline const engine::TextRun* findRun(const std::vector<engine::TextRun>& runs, const QString& text) {

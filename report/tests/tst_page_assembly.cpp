@@ -151,7 +151,7 @@ TEST_F(PageAssemblyTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLeav
     fillResultGrid(grid, 2, 2);
     grid.setTextMatrix(1, ColSuppName, QString::fromUtf8("A|B;C 公司")); // separators in a stored name
     grid.setTextMatrix(2, ColStkName, QString::fromUtf8("品|名;"));
-    ::buildPurchaseReport(w, grid, f, QStringLiteral("99.00"));
+    ::buildPurchaseReport(w.document(), grid, f, QStringLiteral("99.00"));
     ASSERT_EQ(pageCount(w), 1);
 
     const QString store = QString::fromUtf8("店別部門 ：A01 總公司01 - A09 九號店");

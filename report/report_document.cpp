@@ -1,0 +1,266 @@
+#include "report/report_document.h"
+
+#include "app/globals.h"
+#include "app/logs.h"
+#include "db/params.h"
+#include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/widgets/grid.h"
+#include "report/csv.h"
+#include "ui/export.h"
+#include "util/files.h"
+
+#include <QLocale>
+#include <QPainter>
+
+namespace {
+
+const QString kKai = QStringLiteral("標楷體");
+
+} // namespace
+
+ReportDocument::ReportDocument(const QString& labelPrefix)
+    : vsp(new engine::ReportEngine), fgList(new Grid), engine_(vsp), lines_(fgList),
+      labelPrefix_(labelPrefix) {
+    fgList->setFixedRows(0);
+    fgList->setFixedCols(0);
+    fgList->setCols(100);
+    fgList->setRows(0);
+    vsp->onEndDoc = [this] { vsp_EndDoc(); };
+}
+
+ReportDocument::~ReportDocument() = default;
+
+void ReportDocument::setEngineDefaults() {
+    vsp->setPreviewPage(1);
+    vsp->setTableSep(QStringLiteral("#;"));
+    vsp->setTableBorder(true);
+    vsp->setMarginTop(1200);
+    vsp->setMarginBottom(1000);
+    vsp->setFontName(kKai);
+    vsp->setFontSize(10);
+    vsp->setZoom(80);
+    vsp->setZoomMode(engine::ZoomMode::Fit);
+}
+
+bool ReportDocument::readParam(const QString& name, QString& value) {
+    value.clear();
+    return getParamValue(name, value);
+}
+
+void ReportDocument::readCustApp() {
+    QString value;
+    gvCustApp = readParam(QStringLiteral("CUSTAPP"), value) ? value.toUpper() : QString();
+}
+
+QList<QStringList> ReportDocument::lineStoreRows() const {
+    QList<QStringList> rows;
+    rows.reserve(fgList->rows());
+    for (int r = 0; r < fgList->rows(); ++r) {
+        QStringList cells;
+        cells.reserve(fgList->cols());
+        for (int c = 0; c < fgList->cols(); ++c)
+            cells << fgList->textMatrix(r, c);
+        rows << cells;
+    }
+    return rows;
+}
+
+void ReportDocument::printTitleAndTime() {
+    vsp->setFontName(kKai);
+    vsp->setFontSize(15);
+    vsp->setFontBold(true);
+    vsp->setTextAlign(engine::Align::Center);
+    vsp->setCurrentY(700);
+    vsp->setCurrentX(vsp->marginLeft());
+    vsp->text(fvHeader);
+
+    vsp->setCurrentY(vsp->marginTop() - 300);
+    vsp->setFontSize(8);
+    vsp->setTextAlign(engine::Align::Right);
+    vsp->text(printTimeText());
+}
+
+QString ReportDocument::printTimeText() {
+    return QStringLiteral("列印時間: ") + QLocale::system().toString(program::Now(), QLocale::ShortFormat);
+}
+
+QString ReportDocument::defaultFileName() const {
+    return fvHeader.isEmpty() ? program::id() + QStringLiteral("報表輸出") : fvHeader;
+}
+
+void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
+    try {
+        setEngineDefaults();
+        vsp->setFontBold(false);
+        vsp->setTextAlign(engine::Align::Left);
+        const int cols = pvFGCols.value_or(100);
+        if (cols < 0) throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
+        fgList->setCols(cols);
+        if (onResetPage) onResetPage(pvFGCols.has_value());
+        fgList->setRows(0);
+    } catch (...) {
+        WriteErrQuiet(label(QStringLiteral("ResetPage")));
+    }
+}
+
+void ReportDocument::AddFGLine(const QString& pvLine) {
+    try {
+        const QString seps = vsp->tableSep();
+        QString line = pvLine;
+        if (!line.isEmpty() && line.back() == seps[1]) line.chop(1);
+        // the row whole in one step: a report adds one per printed line
+        fgList->appendRow(line.split(seps[0]));
+    } catch (...) {
+        WriteErr(label(QStringLiteral("AddFGLine")));
+    }
+}
+
+void ReportDocument::addFGText(const QString& text) {
+    try {
+        fgList->appendRow({text});
+    } catch (...) {
+        WriteErr(label(QStringLiteral("AddFGLine")));
+    }
+}
+
+void ReportDocument::writeLineStore(const QString& path) const {
+    tellUnencodable(writeCsvFile(path, lineStoreRows()));
+}
+
+void ReportDocument::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {
+    try {
+        if (!IsDir(pvPath)) return;
+        const QString name = pvFileName.value_or(fvHeader);
+        if (name.isEmpty()) return;
+        writeLineStore(PathAddSep(pvPath) + name + QStringLiteral(".CSV"));
+    } catch (...) {
+        WriteErr(label(QStringLiteral("SaveCSV")));
+    }
+}
+
+// frmPrint's document ---------------------------------------------------------
+
+PrintDocument::PrintDocument() : ReportDocument(QStringLiteral("frmPrintSign")) {
+    setEngineDefaults();
+}
+
+void PrintDocument::vsp_EndDoc() {
+    try {
+        readCustApp();
+        const bool lantern = gvCustApp == QLatin1String("LANTERN4");
+        for (int p = 1; p <= vsp->pageCount(); ++p) {
+            vsp->startOverlay(p);
+
+            vsp->setFontName(QStringLiteral("標楷體"));
+            vsp->setFontSize(12);
+            vsp->setFontBold(false);
+            vsp->setCurrentY(400);
+            vsp->setTextAlign(engine::Align::Center);
+            QString stored;
+            const bool has = readParam(QStringLiteral("ReportHeader"), stored);
+            QString company;
+            if (!lantern && !has) {
+                gvReportHeader.clear();
+                company = gvCustName;
+            } else if (lantern) {
+                gvReportHeader = stored;
+                company = gvReportHeader;
+            } else {
+                gvReportHeader = stored.toUpper();
+                company = gvReportHeader;
+            }
+            vsp->text(company);
+
+            printTitleAndTime();
+
+            vsp->setCurrentX(vsp->marginLeft());
+            vsp->setCurrentY(vsp->pageHeight() - vsp->marginBottom() + 150);
+            vsp->setFontSize(8);
+            vsp->setTextAlign(engine::Align::Right);
+            vsp->text(QStringLiteral("頁次:%1/%2").arg(p).arg(vsp->pageCount()));
+
+            vsp->endOverlay();
+        }
+    } catch (...) {
+        WriteErr(label(QStringLiteral("vsp_EndDoc")));
+    }
+}
+
+// frmPrintSign's document -----------------------------------------------------
+
+SignedDocument::SignedDocument() : ReportDocument(QStringLiteral("frmPrintSignSIGNSign")) {
+    setEngineDefaults();
+}
+
+QString SignedDocument::defaultSignLine() {
+    return QStringLiteral("部門主管:") + QString(29, QLatin1Char(' ')) + QStringLiteral("單位主管:") +
+           QString(27, QLatin1Char(' ')) + QStringLiteral("製表人:");
+}
+
+QImage SignedDocument::builtInLogo() {
+    // 480 x 480 twips at the usual 96 dots per inch.
+    QImage logo(32, 32, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    logo.setDotsPerMeterX(3780);
+    logo.setDotsPerMeterY(3780);
+    QPainter p(&logo);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 0, 128));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(1, 1, 30, 30));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9, 9, 14, 14));
+    return logo;
+}
+
+QSizeF SignedDocument::logoSize() const {
+    const double dpiX = imgLogo.dotsPerMeterX() > 0 ? imgLogo.dotsPerMeterX() * 0.0254 : 96.0;
+    const double dpiY = imgLogo.dotsPerMeterY() > 0 ? imgLogo.dotsPerMeterY() * 0.0254 : 96.0;
+    return QSizeF(qRound(imgLogo.width() * 1440.0 / dpiX), qRound(imgLogo.height() * 1440.0 / dpiY));
+}
+
+void SignedDocument::load() {
+    QString remark;
+    fvSignLine1 = readParam(QStringLiteral("SlipRemark"), remark) ? remark.toUpper() : defaultSignLine();
+    imgLogo = builtInLogo();
+    if (IsFile(gvLogoFile)) {
+        QImage picture;
+        if (picture.load(gvLogoFile)) imgLogo = picture;
+    }
+    setEngineDefaults();
+}
+
+void SignedDocument::vsp_EndDoc() {
+    try {
+        readCustApp();
+        const bool lastPageOnly = gvCustApp == QStringLiteral("松濤");
+        const QSizeF logo = logoSize();
+        for (int p = 1; p <= vsp->pageCount(); ++p) {
+            vsp->startOverlay(p);
+
+            vsp->drawPicture(imgLogo, 800, 500, 800 + logo.width(), 500 + logo.height());
+
+            printTitleAndTime();
+
+            if (!lastPageOnly || p == vsp->pageCount()) {
+                vsp->setCurrentX(vsp->marginLeft());
+                vsp->setCurrentY(vsp->pageHeight() - vsp->marginBottom() + 300);
+                vsp->setFontBold(true);
+                vsp->setFontSize(10);
+                vsp->setTextAlign(engine::Align::Left);
+                vsp->paragraph(fvSignLine1);
+                if (!fvSignLine2.isEmpty()) vsp->paragraph(fvSignLine2);
+            }
+
+            vsp->setFontSize(8);
+            vsp->setCurrentY(vsp->pageHeight() - vsp->marginBottom() + 900);
+            vsp->setTextAlign(engine::Align::Right);
+            vsp->paragraph(QStringLiteral("頁次:%1/%2").arg(p).arg(vsp->pageCount()));
+
+            vsp->endOverlay();
+        }
+    } catch (...) {
+        WriteErr(label(QStringLiteral("vsp_EndDoc")));
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/document/report_engine.h"
+
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Grid;
+
+// A report as a report procedure builds it: the engine `vsp` with its laid-out
+// pages, the line store `fgList` with the report's lines for the
+// comma-separated file (one cell per column), and the page header and footer
+// that finish the document. The preview windows show one; the headless report
+// writes one's pages and lines to files without any window. The two kinds
+// differ in their header and footer and in the labels their failures are
+// recorded under.
+class ReportDocument {
+public:
+    virtual ~ReportDocument();
+    ReportDocument(const ReportDocument&) = delete;
+    ReportDocument& operator=(const ReportDocument&) = delete;
+
+    engine::ReportEngine* const vsp;
+    // The line store: rows of cells, never shown.
+    Grid* const fgList;
+
+    QString fvHeader;
+    QString gvCustApp;
+    QString gvReportHeader;
+
+    // Starts a report: the engine's defaults, and a line store of pvFGCols
+    // columns (100 without), emptied. Lines can be saved only when the
+    // report gave its columns.
+    void ResetPage(std::optional<int> pvFGCols = std::nullopt);
+    void AddFGLine(const QString& pvLine);
+    // Appends a line to the line store as one cell, as it stands: for a
+    // heading whose text may hold the separators.
+    void addFGText(const QString& text);
+    void SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName = std::nullopt);
+    // Every row of the line store with all its columns.
+    QList<QStringList> lineStoreRows() const;
+    // Writes the line store as a Big5 CSV file and says which characters
+    // Big5 could not hold. Throws Failure.
+    void writeLineStore(const QString& path) const;
+    // The name the save dialogs propose.
+    QString defaultFileName() const;
+    // "列印時間: " and the time in the system's date-and-time form.
+    static QString printTimeText();
+
+    // The engine defaults every document starts from.
+    void setEngineDefaults();
+    // Called by ResetPage with whether the lines can be saved (a window shows
+    // or hides its save buttons).
+    std::function<void(bool)> onResetPage;
+    // The record label of an operation of this document's window.
+    QString label(const QString& what) const { return labelPrefix_ + QLatin1Char('_') + what; }
+    // The header and footer of every page; run by the engine at the end of
+    // the document.
+    virtual void vsp_EndDoc() = 0;
+
+protected:
+    explicit ReportDocument(const QString& labelPrefix);
+    // The stored parameter when a row exists (value "" when it does not);
+    // true when the row holds a non-empty value.
+    static bool readParam(const QString& name, QString& value);
+    void readCustApp();
+    // The title and the print time of a page header, on the page open for overlay.
+    void printTitleAndTime();
+
+private:
+    std::unique_ptr<engine::ReportEngine> engine_;
+    std::unique_ptr<Grid> lines_;
+    QString labelPrefix_;
+};
+
+// The report of the preview window frmPrint: company line, title, print time
+// and page number at the head of each page.
+class PrintDocument : public ReportDocument {
+public:
+    PrintDocument();
+    void vsp_EndDoc() override;
+};
+
+// The report of frmPrintSign: the company logo at the head of each page and
+// signature lines at its foot.
+class SignedDocument : public ReportDocument {
+public:
+    SignedDocument();
+
+    QString fvSignLine1;
+    QString fvSignLine2;
+    // The logo picture holder: drawn on every page.
+    QImage imgLogo;
+    // Its size in twips.
+    QSizeF logoSize() const;
+
+    // The signature line from the stored parameter, and the logo from the
+    // logo file when it can be read. Throws Failure.
+    void load();
+    void vsp_EndDoc() override;
+
+    static QString defaultSignLine();
+    static QImage builtInLogo();
+};

@@ -1,7 +1,5 @@
 #include "app/main/bmMain.h"
 
-#include "app/shutdown.h"
-
 #include <QApplication>
 
 int main(int argc, char** argv) {
@@ -9,8 +7,5 @@ int main(int argc, char** argv) {
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
     int code = Main();
     if (code < 0) code = app.exec();
-    // the end's order: windows, then the shared database objects (app/shutdown.h)
-    destroyMainWindow();
-    releaseSharedState();
-    return code;
+    return endMain(code);
 }

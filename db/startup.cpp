@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/program.h"
+#include "platform/settings_store.h"
 
 namespace startup {
 
@@ -54,7 +55,8 @@ Outcome run(const Options& options) {
         if (options.createWindow) outcome.window = options.createWindow();
         makingWindow = false;
 
-        if (options.signOn) handOverSignOn(options.signOn->menuCntStr, options.signOn->grpId, options.signOn->userId);
+        if (options.signOn)
+            handOverSignOn(options.signOn->menuCntStr, options.signOn->grpId, options.signOn->userId);
         if (!SetRight(program::id(), gvPrompt, outcome.window, &outcome.denied)) {
             // the reason first, the catalogue's stop text below it
             gvPrompt = gvPrompt + kCrLf + LocalMsg(QStringLiteral("ProgStopRun"));

@@ -50,8 +50,9 @@ protected:
         menuCnt = newDatabase(QStringLiteral("menu"));
         createDatabase(SchemaKind::Menu, menuCnt);
         menu = connect(menuCnt);
-        exec(menu, QStringLiteral("INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');\n"
-                                  "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group')"));
+        exec(menu,
+             QStringLiteral("INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');\n"
+                            "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group')"));
         setEndProgramHandler([this](int code) { ends << code; });
         prepare();
     }
@@ -77,9 +78,10 @@ protected:
         store::SaveSetting(kAppOrb, kSectionCntStr, QStringLiteral("T1"), cntStr);
         store::SaveSetting(kAppOrb, kSectionDbPwd, QStringLiteral("T1"), QString());
         signOn(menuCnt);
-        exec(menu, QStringLiteral("DELETE FROM KV_Right;\n"
-                                  "INSERT INTO KV_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) "
-                                  "VALUES ('G1', 'MTL630', 'Y', 'Y', 'Y', 'Y', 'Y', 'N')"));
+        exec(menu,
+             QStringLiteral("DELETE FROM KV_Right;\n"
+                            "INSERT INTO KV_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) "
+                            "VALUES ('G1', 'MTL630', 'Y', 'Y', 'Y', 'Y', 'Y', 'N')"));
     }
 
     void signOn(const QString& menuCntStr, const QString& user = QStringLiteral("U1")) {
@@ -212,46 +214,86 @@ TEST_P(StartupTest, EachStepsFailureIsReportedOnceUnderItsLabel) {
         const char* name;
         std::function<void(startup::Options&)> arrange;
         Step stoppedAt;
-        QStringList reported;  // the labels of every error report, in order
-        QString firstBox;      // how the first box begins
+        QStringList reported; // the labels of every error report, in order
+        QString firstBox;     // how the first box begins
         bool windowMade;
-        QList<int> ends;       // the program's endings asked for
+        QList<int> ends; // the program's endings asked for
     } cases[] = {
         {"settings file that cannot serve",
          [&](startup::Options&) {
              QFile::remove(install.dat() + "/KVPARAM.INI");
              ASSERT_TRUE(QDir().mkpath(install.dat() + "/KVPARAM.INI"));
          },
-         Step::None, {"InitGlobal"}, "處理程序: (InitGlobal)", true, {}},
+         Step::None,
+         {"InitGlobal"},
+         "處理程序: (InitGlobal)",
+         true,
+         {}},
         {"catalogue missing",
          [&](startup::Options&) { QFile::remove(install.exe() + "/KVMSG.MDB"); },
-         Step::None, {}, "Error Open MSGDB:", true, {}},
+         Step::None,
+         {},
+         "Error Open MSGDB:",
+         true,
+         {}},
         {"catalogue damaged",
          [&](startup::Options&) { install.writeBytes(install.exe() + "/KVMSG.MDB", "not a catalogue"); },
-         Step::None, {"InitMsgDB"}, "處理程序: (InitMsgDB)", true, {}},
+         Step::None,
+         {"InitMsgDB"},
+         "處理程序: (InitMsgDB)",
+         true,
+         {}},
         {"no connection string kept",
          [&](startup::Options&) { store::SaveSetting(kAppOrb, kSectionCntStr, "T1", QString()); },
-         Step::Connection, {}, "未設定連線字串!", false, {1}},
+         Step::Connection,
+         {},
+         "未設定連線字串!",
+         false,
+         {1}},
         {"kept connection refused",
          [&](startup::Options&) { store::SaveSetting(kAppOrb, kSectionCntStr, "T1", unreachable()); },
-         Step::Connection, {"ConnectADO"}, "連線失敗!", false, {1}},
+         Step::Connection,
+         {"ConnectADO"},
+         "連線失敗!",
+         false,
+         {1}},
         {"given connection refused",
          [&](startup::Options& o) { o.connect = unreachable(); },
-         Step::Connection, {"ConnectADO"}, "連線失敗!", false, {}},
+         Step::Connection,
+         {"ConnectADO"},
+         "連線失敗!",
+         false,
+         {}},
         {"window cannot be made",
          [&](startup::Options& o) {
              o.createWindow = []() -> QWidget* { throw Failure(FailNo::Generic, "no window"); };
          },
-         Step::Window, {"sub_Main"}, "處理程序: (sub_Main)", false, {}},
+         Step::Window,
+         {"sub_Main"},
+         "處理程序: (sub_Main)",
+         false,
+         {}},
         {"menu database unreachable",
          [&](startup::Options&) { signOn(unreachable()); },
-         Step::Rights, {"ConnectADO"}, "主選單資料庫連線失敗!", true, {}},
+         Step::Rights,
+         {"ConnectADO"},
+         "主選單資料庫連線失敗!",
+         true,
+         {}},
         {"run right refused",
          [&](startup::Options&) { exec(menu, QStringLiteral("UPDATE KV_Right SET RFlag = 'N'")); },
-         Step::Rights, {}, "您沒有執行本程式的權限!\r\n" + kStopRun, true, {}},
+         Step::Rights,
+         {},
+         "您沒有執行本程式的權限!\r\n" + kStopRun,
+         true,
+         {}},
         {"rights check fails",
          [&](startup::Options&) { signOn(newDatabase(QStringLiteral("nomenu"))); },
-         Step::Rights, {"SetRight"}, "處理程序: (SetRight)", true, {}},
+         Step::Rights,
+         {"SetRight"},
+         "處理程序: (SetRight)",
+         true,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +320,8 @@ TEST_P(StartupTest, EachStepsFailureIsReportedOnceUnderItsLabel) {
         case Step::Rights:
             // the reason, then the catalogue's stop text, in an error box of its own
             EXPECT_EQ(boxes.boxes.last().icon, dlg::Icon::Error);
-            EXPECT_TRUE(boxes.boxes.last().text.endsWith("\r\n" + kStopRun)) << boxes.lastText().toStdString();
+            EXPECT_TRUE(boxes.boxes.last().text.endsWith("\r\n" + kStopRun))
+                << boxes.lastText().toStdString();
             EXPECT_TRUE(gCnn && gCnn->isOpen());
             break;
         default:

@@ -2,9 +2,10 @@
 
 #include <functional>
 
-// How the program ends. Whatever the way out (the entry returning after the
-// event loop, or endProgram after a start-up failure), the order is the same:
-//   1. the entry's windows go (the entry does this itself before step 2);
+// How the program ends. Whatever the way out (either program's main returning
+// through endMain of app/main/bmMain.h, or endProgram), the order is the same:
+//   1. the entry's windows go (endMain; endProgram, called from inside the
+//      window or before there is one, leaves them to the process's end);
 //   2. releaseSharedState(): the message catalogue's result, command and
 //      connection, then the shared connection gCnn and every other global
 //      (resetGlobals), so that no database object outlives Qt SQL;

@@ -2,20 +2,15 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
-#include "app/settings.h"
 #include "app/shutdown.h"
-#include "app/signon.h"
-#include "db/catalogue.h"
-#include "db/connect.h"
 #include "db/rights.h"
+#include "db/startup.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
 #include "platform/core/fsname.h"
 #include "platform/core/program.h"
-#include "platform/core/settings_store.h"
 #include "platform/core/textfile.h"
 #include "platform/database/database.h"
-#include "platform/document/fonts.h"
 #include "platform/document/report_engine.h"
 #include "platform/widgets/grid.h"
 #include "purchase_summary/field_checks.h"
@@ -171,22 +166,6 @@ QString connectionFailureDetail() {
     return detail;
 }
 
-// The suite connection from the command line. Without a password of its own
-// it takes the one the settings store keeps for the program, as InitGCNT
-// does, so that a scheduled command need not carry the password.
-bool connectGiven(const QString& cntStr) {
-    const QString key = store::GetSetting(kAppSys, kSectionKv, kKeyApId);
-    gvDBPwd = Encrypt(store::GetSetting(kAppOrb, kSectionDbPwd, key), scrambleKey());
-    gvCntStr = gvDBPwd.isEmpty() ? cntStr : addDBPwd(cntStr, gvDBPwd);
-    if (!ConnectADO(gvCntStr, gCnn)) {
-        gvPrompt = QStringLiteral("連線失敗!") + kCrLf + sql::maskPasswords(gvCntStr) + kCrLf;
-        dlg::MsgBox(gvPrompt, dlg::Icon::Error);
-        return false;
-    }
-    SetDBType();
-    return true;
-}
-
 // A file database named relative to where the command was given is found
 // there, not beside the program (start-up changes the working folder).
 QString withAbsoluteDataSource(const QString& cntStr, const QString& callerFolder) {
@@ -235,7 +214,9 @@ public:
         pdfPath_ = absolute(o_.pdf, caller);
         xlsxPath_ = absolute(o_.xlsx, caller);
         if (o_.connect) connect_ = withAbsoluteDataSource(*o_.connect, caller);
-        setEndProgramHandler([this](int) { ended_ = true; });
+        // InitGCNT ends the program when it cannot connect; the run ends
+        // instead with its own status, as start-up stops at that step.
+        setEndProgramHandler([](int) {});
         try {
             return steps();
         } catch (...) {
@@ -253,34 +234,33 @@ private:
     int steps() {
         resetGlobals();
         dlg::setTitle(program::id());
-        fonts::registerSubstitutions();
+        startup::Options start;
         if (o_.ini) {
             const QFileInfo ini(iniPath_);
             if (!ini.isFile()) {
                 console_.err(QStringLiteral("找不到設定檔: ") + iniPath_);
                 return Refused;
             }
-            InitGlobal(ini.fileName(), ini.absolutePath());
-        } else {
-            InitGlobal(kIniFileName);
+            start.iniFile = ini.fileName();
+            start.iniFolder = ini.absolutePath();
         }
-        InitMsgDB();
-
-        const bool connected = o_.connect ? connectGiven(connect_) : InitGCNT();
-        if (ended_ || !connected || !gCnn || !gCnn->isOpen()) {
+        if (o_.connect) start.connect = connect_;
+        if (o_.user) start.signOn = startup::SignOn{*o_.menuConnect, *o_.group, *o_.user};
+        start.stopWithoutConnection = true;
+        const startup::Outcome started = startup::run(start);
+        switch (started.stoppedAt) {
+        case startup::Step::None:
+            break;
+        case startup::Step::Connection:
             console_.err(connectionFailureDetail());
             return DbFailure;
-        }
-
-        if (o_.user) handOverSignOn(*o_.menuConnect, *o_.group, *o_.user);
-        QStringList denied;
-        if (!SetRight(program::id(), gvPrompt, nullptr, &denied)) {
-            gvPrompt = gvPrompt + kCrLf + LocalMsg(QStringLiteral("ProgStopRun"));
-            console_.err(gvPrompt);
+        case startup::Step::Rights:
             return NoRight;
+        default: // reported under "sub_Main"
+            return OtherFailure;
         }
         // the window's print button would be hidden for a user without the print right
-        if ((o_.csv || o_.pdf) && denied.contains(kRightsPrint)) {
+        if ((o_.csv || o_.pdf) && started.denied.contains(kRightsPrint)) {
             console_.err(QStringLiteral("沒有列印權限: --csv 與 --pdf 需要列印權限"));
             return NoRight;
         }
@@ -420,7 +400,6 @@ private:
     ConsoleDialogs boxes_;
     QString workingFolder_ = QDir::currentPath();
     QString iniPath_, gridPath_, csvPath_, pdfPath_, xlsxPath_, connect_;
-    bool ended_ = false;
     ErrorReportWatch watch_;
     PurchaseCriteria criteria_;
     ReportFields fields_;

@@ -1,15 +1,11 @@
 #include "app/main/bmMain.h"
 
-#include "app/globals.h"
 #include "app/logs.h"
-#include "app/settings.h"
-#include "db/catalogue.h"
-#include "db/connect.h"
-#include "db/rights.h"
+#include "app/shutdown.h"
+#include "db/startup.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
-#include "platform/document/fonts.h"
 #include "purchase_summary/fmMTL630.h"
 
 #include <QDir>
@@ -71,22 +67,24 @@ int Main() {
         if (!takeSingleInstance()) return 0;
         if (!QDir::setCurrent(program::folder()))
             throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + program::folder());
-        fonts::registerSubstitutions();
-        InitGlobal(kIniFileName);
-        InitMsgDB();
-        InitGCNT();
-
-        destroyMainWindow();
-        g_window = new fmMTL630;
-        if (!SetRight(program::id(), gvPrompt, g_window)) {
-            gvPrompt = gvPrompt + QStringLiteral("\r\n") + LocalMsg(QStringLiteral("ProgStopRun"));
-            dlg::MsgBox(gvPrompt, dlg::Icon::Error, dlg::Buttons::Ok);
-            return 1;
-        }
+        startup::Options start;
+        // made before the rights check, which hides the buttons the user has no right to
+        start.createWindow = [] {
+            destroyMainWindow();
+            g_window = new fmMTL630;
+            return static_cast<QWidget*>(g_window);
+        };
+        if (startup::run(start).stoppedAt != startup::Step::None) return 1;
         g_window->show();
         return -1;
     } catch (...) {
         WriteErr(QStringLiteral("sub_Main"));
         return 1;
     }
+}
+
+int endMain(int code) {
+    destroyMainWindow();
+    releaseSharedState();
+    return code;
 }

@@ -1,6 +1,5 @@
 #include "app/main/bmMain.h"
 
-#include "app/shutdown.h"
 #include "platform/widgets/message_boxes.h"
 
 #include <QApplication>
@@ -11,8 +10,5 @@ int main(int argc, char** argv) {
     dlg::useScreenBoxes();
     int code = Main();
     if (code < 0) code = app.exec();
-    // the end's order: windows, then the shared database objects (app/shutdown.h)
-    destroyMainWindow();
-    releaseSharedState();
-    return code;
+    return endMain(code);
 }

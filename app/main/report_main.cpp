@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "app/main/bmMain.h"
 #include "platform/core/fsname.h"
 #include "platform/core/program.h"
 #include "purchase_summary/headless_report.h"
@@ -16,8 +16,5 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << fsname::decode(QByteArray(argv[i]));
-    const int status = runHeadlessReport(arguments);
-    // connections and results go while Qt SQL is still there
-    resetGlobals();
-    return status;
+    return endMain(runHeadlessReport(arguments));
 }

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -117,6 +118,23 @@ TEST_F(StartupTest, OpensWithTheCurrentMonthAndTakesOverTheSignOn) {
     EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyMenuCntStr), "");
     EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyApId), "T1");
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// Either program's main ends here: the window first, while the shared
+// connection and the catalogue are still there, then those.
+TEST_F(StartupTest, TheEndTakesTheWindowThenTheSharedState) {
+    QPointer<fmMTL630> w = &start();
+    ASSERT_TRUE(gCnn && gMsgCnn);
+    bool connectionAtWindowsEnd = false;
+    QObject::connect(w, &QObject::destroyed, [&] { connectionAtWindowsEnd = gCnn && gMsgCnn; });
+    EXPECT_EQ(endMain(3), 3);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_TRUE(connectionAtWindowsEnd);
+    EXPECT_FALSE(gCnn);
+    EXPECT_FALSE(gMsgCnn);
+    EXPECT_FALSE(gMsgCmd);
+    EXPECT_TRUE(gvCntStr.isEmpty());
 }
 
 TEST_F(StartupTest, SecondCopyEndsWithoutAWord) {

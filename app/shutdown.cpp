@@ -18,6 +18,12 @@ void releaseSharedState() {
     resetGlobals();
 }
 
+int endMain(int code, const std::function<void()>& closeWindows) {
+    if (closeWindows) closeWindows();
+    releaseSharedState();
+    return code;
+}
+
 void endProgram(int code) {
     if (endHandler()) {
         endHandler()(code);

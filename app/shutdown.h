@@ -3,7 +3,7 @@
 #include <functional>
 
 // How the program ends. Whatever the way out (either program's main returning
-// through endMain of app/main/bmMain.h, or endProgram), the order is the same:
+// through endMain, or endProgram), the order is the same:
 //   1. the entry's windows go (endMain; endProgram, called from inside the
 //      window or before there is one, leaves them to the process's end);
 //   2. releaseSharedState(): the message catalogue's result, command and
@@ -15,6 +15,12 @@
 
 // Step 2 above.
 void releaseSharedState();
+
+// The end of either program's main, once its run is over (MTL630 after the
+// event loop, MTL630-report after the report): closeWindows, when the program
+// has windows, then the shared state. Returns code, for main to return while
+// the application object and Qt SQL are still there.
+int endMain(int code, const std::function<void()>& closeWindows = {});
 
 // Ends the program after a start-up failure that leaves nothing to do:
 // step 2, then std::exit(code). Tests replace the ending; when the replacement

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QVariant>
 
-class QWidget;
-
 // Names in the settings store that the programs of the suite share.
 inline const QString kAppSys = QStringLiteral("SYS");
 inline const QString kAppOrb = QStringLiteral("KV_ORB");
@@ -31,8 +29,6 @@ bool ChkDevHost();
 QString Encrypt(const QString& text, const QString& key);
 QString EncodePwd(const QString& text);
 QString HexOut(const QString& text);
-void SaveFormPos(const QString& app, QWidget& window);
-void RestoreFormPos(const QString& app, QWidget& window);
 // The value is an int, a QString or a QByteArray; anything else raises
 // failure 1001 "Unsupported value type".
 bool SetRegValue(const QString& rootKey, const QString& subKey, const QString& valueName,

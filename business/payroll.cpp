@@ -10,7 +10,7 @@
 #include "platform/database/database.h"
 #include "platform/widgets/grid.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDate>
 #include <QPalette>
 #include <QTime>
@@ -285,7 +285,7 @@ bool HL_FG_Date(Grid& grid, int dateCol, int row, const QColor& color) {
     try {
         const int first = row >= 0 ? row : grid.fixedRows();
         const int last = row >= 0 ? row : grid.rows() - 1;
-        const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+        const QColor windowText = QGuiApplication::palette().color(QPalette::WindowText);
         for (int r = first; r <= last; ++r) {
             const QString stored = DBDateSave(grid.textMatrix(r, dateCol));
             if (!isValidDate(stored)) continue;

@@ -11,7 +11,6 @@
 #include "util/files.h"
 
 #include <QAction>
-#include <QWidget>
 
 #include <optional>
 #include <utility>
@@ -88,10 +87,12 @@ QStringList deniedButtons(const sql::Recordset& rs) {
     return denied;
 }
 
-void hideButtons(QWidget* window, const QStringList& denied) {
+// Through the meta-object: the rights know a window only as objects with a
+// "visible" property, so that programs without windows need no widgets.
+void hideButtons(QObject* window, const QStringList& denied) {
     try {
-        for (QWidget* child : window->findChildren<QWidget*>())
-            if (denied.contains(rightsNameOf(child))) child->setVisible(false);
+        for (QObject* child : window->findChildren<QObject*>())
+            if (denied.contains(rightsNameOf(child))) child->setProperty("visible", false);
     } catch (...) {
         // a window half torn down keeps the buttons it still has
     }
@@ -113,11 +114,11 @@ void handOverSignOn(const QString& menuCntStr, const QString& grpId, const QStri
     givenSignOn() = SignOn{menuCntStr, grpId, userId};
 }
 
-void nameRightsButton(QWidget* button, const QString& rightsName) {
+void nameRightsButton(QObject* button, const QString& rightsName) {
     if (button) button->setProperty(kRightsProperty, rightsName);
 }
 
-QString rightsNameOf(const QWidget* button) {
+QString rightsNameOf(const QObject* button) {
     return button ? button->property(kRightsProperty).toString() : QString();
 }
 
@@ -126,7 +127,7 @@ QString rightsQuery(const QString& grpId, const QString& progId) {
            QStringLiteral(" And ProgID = ") + QuotStr(progId);
 }
 
-bool SetRight(const QString& progId, QString& reason, QWidget* window, QStringList* denied) {
+bool SetRight(const QString& progId, QString& reason, QObject* window, QStringList* denied) {
     try {
         reason.clear();
         if (denied) denied->clear();
@@ -185,7 +186,7 @@ bool ChkRight(const QString& grpId, const QString& progId) {
     }
 }
 
-void EnableMenu(QWidget* window) {
+void EnableMenu(QObject* window) {
     if (!window) return;
     for (QAction* item : window->findChildren<QAction*>()) {
         try {

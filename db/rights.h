@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+class QObject;
 
 // Program and department rights from the menu system's database.
 
@@ -18,9 +18,9 @@ inline const QString kRightsPrint = QStringLiteral("cmdPrint");   // PFlag
 // A window names each button the rights check controls to the rights code
 // explicitly; the button's object name plays no part, so renaming a widget
 // cannot drop its check.
-void nameRightsButton(QWidget* button, const QString& rightsName);
+void nameRightsButton(QObject* button, const QString& rightsName);
 // The rights name given to a button, or empty.
-QString rightsNameOf(const QWidget* button);
+QString rightsNameOf(const QObject* button);
 
 // A sign-on given to this process itself (the headless report's --user,
 // --group and --menu-connect) instead of through the settings store: the next
@@ -36,14 +36,14 @@ void handOverSignOn(const QString& menuCntStr, const QString& grpId, const QStri
 // under "SetRight" and gives false. denied, when given, receives the rights
 // names of the buttons the group has no right to, whether or not the window
 // holds them.
-bool SetRight(const QString& progId, QString& reason, QWidget* window = nullptr,
+bool SetRight(const QString& progId, QString& reason, QObject* window = nullptr,
               QStringList* denied = nullptr);
 // True when the group may run the program (RFlag "Y"); false when not, or on
 // a failure, logged under "ChkRight".
 bool ChkRight(const QString& grpId, const QString& progId);
 // Disables the window's menu items whose program (the item's tag) the signed-on
 // group may not run. A failing item is skipped; nothing is reported.
-void EnableMenu(QWidget* window);
+void EnableMenu(QObject* window);
 // True when the group has the right named by code ("A", "D", "U", "Q", "P",
 // and "B", "AA", "AP", "BA", "BP" for printing) to the program, read on a
 // connection of its own; false when not, for an unknown code, or on a failure

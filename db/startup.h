@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class QWidget;
+class QObject;
 
 // The start-up both programs run, the window program MTL630 and its headless
 // twin: settings file (InitGlobal), message catalogue (InitMsgDB), shared
@@ -43,7 +43,7 @@ struct Options {
     // Makes the main window between the connection and the rights check, so
     // that the check can hide the buttons the user has no right to; none
     // when empty. A failure in it is the entry's own ("sub_Main").
-    std::function<QWidget*()> createWindow;
+    std::function<QObject*()> createWindow;
 };
 
 // The step that stopped start-up. Entry and Window are the entry's own steps,
@@ -56,7 +56,7 @@ struct Outcome {
     // The rights names of the buttons the user's group has no right to
     // (SetRight's list), whether or not a window holds them.
     QStringList denied;
-    QWidget* window = nullptr;
+    QObject* window = nullptr;
 };
 
 // Runs the steps in order until one stops start-up; never throws. Every

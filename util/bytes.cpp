@@ -4,12 +4,10 @@
 #include "platform/core/big5.h"
 #include "platform/core/failure.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <QWidget>
 
 namespace {
 
@@ -211,12 +209,4 @@ int OpenDocument(const QString& path) {
     // The shell's codes: 2 file not found, 31 no association, above 32 done.
     if (!QFileInfo(path).exists()) return 2;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())) ? 42 : 31;
-}
-
-void EmbedForm(QWidget& window, QWidget& container) {
-    QCoreApplication::processEvents();
-    window.setParent(&container, Qt::Widget);
-    QCoreApplication::processEvents();
-    window.setGeometry(0, 0, container.width(), container.height());
-    window.show();
 }

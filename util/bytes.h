@@ -6,8 +6,6 @@
 
 #include <optional>
 
-class QWidget;
-
 // Byte-level utilities for device records, fixed-width files and raw logs.
 // Byte texts are Big5 (code page 950 with the ETEN extensions), a Chinese
 // character taking two bytes.
@@ -42,5 +40,3 @@ void WriteStrCode(const QString& text, const QString& path);
 // Opens the file with the desktop's associated program: above 32 on success,
 // 2 when the file does not exist, 31 when no program took it.
 int OpenDocument(const QString& path);
-// Puts the window inside the container, filling it.
-void EmbedForm(QWidget& window, QWidget& container);

@@ -4,8 +4,6 @@
 #include <QString>
 
 class QFile;
-class QListWidget;
-class QWidget;
 
 // Path texts and text files shared by the suite. The splitting routines take
 // both "\" and "/" as folder separators.
@@ -19,12 +17,7 @@ QString GetFileNameNoExt(const QString& name);
 QString GetFileExt(const QString& name);
 // Throws Failure when a folder cannot be created.
 void MakeDirs(const QString& path);
-// Throws Failure when the folder cannot be listed.
-void FillFileList(QListWidget& list, const QString& folder);
 void ClearFile(const QString& path);
-// The text box is a QLineEdit, QPlainTextEdit or QTextEdit.
-void TxtLoadFile(const QString& path, QWidget& textBox);
-void TxtSaveFile(const QString& path, QWidget& textBox);
 // One CR LF ended line of a file opened for reading; false at the end of the
 // file or for an empty line. The bytes come back unconverted.
 bool ReadLine(QFile& file, QByteArray& line);

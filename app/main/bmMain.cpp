@@ -6,7 +6,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
-#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/windows/fmMTL630.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -72,7 +72,7 @@ int Main() {
         start.createWindow = [] {
             destroyMainWindow();
             g_window = new fmMTL630;
-            return static_cast<QWidget*>(g_window);
+            return static_cast<QObject*>(g_window);
         };
         if (startup::run(start).stoppedAt != startup::Step::None) return 1;
         g_window->show();
@@ -81,10 +81,4 @@ int Main() {
         WriteErr(QStringLiteral("sub_Main"));
         return 1;
     }
-}
-
-int endMain(int code) {
-    destroyMainWindow();
-    releaseSharedState();
-    return code;
 }

@@ -19,9 +19,3 @@ QString singleInstanceLockPath();
 
 // Closes and deletes the main window (tests start the program more than once).
 void destroyMainWindow();
-
-// The end of either program's main, once its run is over (MTL630 after the
-// event loop, MTL630-report after the report): the main window, when start-up
-// made one, then the shared state (app/shutdown.h). Returns code, for main to
-// return while the application object and Qt SQL are still there.
-int endMain(int code);

@@ -1,5 +1,7 @@
 #include "app/main/bmMain.h"
 
+#include "app/shutdown.h"
+
 #include "platform/widgets/message_boxes.h"
 
 #include <QApplication>
@@ -10,5 +12,5 @@ int main(int argc, char** argv) {
     dlg::useScreenBoxes();
     int code = Main();
     if (code < 0) code = app.exec();
-    return endMain(code);
+    return endMain(code, destroyMainWindow);
 }

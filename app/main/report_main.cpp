@@ -1,14 +1,15 @@
-#include "app/main/bmMain.h"
+#include "app/shutdown.h"
 #include "platform/core/fsname.h"
 #include "platform/core/program.h"
 #include "purchase_summary/headless_report.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 int main(int argc, char** argv) {
     // Scheduled runs have no display; the report is drawn all the same.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // no widgets: the report is laid out and drawn with Qt Gui alone
+    QGuiApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
     // Rights, logs, catalogue and options are those of MTL630.
     program::setId(QStringLiteral("MTL630"));

@@ -4,14 +4,12 @@
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
 #include "platform/core/settings_store.h"
-#include "platform/document/twips.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -110,31 +108,6 @@ TEST(SignOn, SetIdRunHandsOverTheSignOnAndStartsTheProgram) {
     EXPECT_FALSE(SetIDRun(install.root() + "/no-such-program"));
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(SetIDRun)"));
-}
-
-TEST(FormPositions, SaveAndRestoreInTwips) {
-    QWidget w;
-    w.setObjectName("fmTest");
-    w.setGeometry(100, 120, 300, 200);
-    SaveFormPos("TESTAPP", w);
-    EXPECT_EQ(store::GetSetting("TESTAPP", "fmTest", "WindowState"), "0");
-    EXPECT_EQ(store::GetSetting("TESTAPP", "fmTest", "Width").toInt(), twips::fromPxX(300));
-
-    QWidget other;
-    other.setObjectName("fmTest");
-    other.setGeometry(0, 0, 50, 50);
-    RestoreFormPos("TESTAPP", other);
-    EXPECT_EQ(other.geometry(), QRect(100, 120, 300, 200));
-}
-
-TEST(FormPositions, MaximisedWithoutStoredValuesStaysMaximised) {
-    QWidget w;
-    w.setObjectName("fmNothingStored");
-    w.setGeometry(10, 20, 200, 100);
-    w.setWindowState(Qt::WindowMaximized);
-    RestoreFormPos("TESTAPP", w);
-    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(w.normalGeometry().size(), QSize(200, 100));
 }
 
 TEST(Registry, ValuesOfTheThreeKindsAndUnsupportedOnes) {

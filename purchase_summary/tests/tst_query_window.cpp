@@ -3,7 +3,7 @@
 // keys on either tab and Tab in the result grid.
 
 #include "app/globals.h"
-#include "dates/frmFgDate.h"
+#include "dates/windows/frmFgDate.h"
 #include "db/connect.h"
 #include "db/schema.h"
 #include "platform/core/program.h"
@@ -12,9 +12,9 @@
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
 #include "purchase_summary/field_checks.h"
-#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/tests/window_fixture.h"
-#include "report/frmPrint.h"
+#include "report/windows/frmPrint.h"
 #include "testing/modal.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"

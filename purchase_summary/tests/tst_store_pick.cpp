@@ -9,12 +9,12 @@
 #include "platform/core/settings_store.h"
 #include "platform/document/report_engine.h"
 #include "platform/widgets/grid.h"
-#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/tests/window_fixture.h"
-#include "report/frmPrint.h"
+#include "report/windows/frmPrint.h"
 #include "testing/modal.h"
 #include "testing/recording_dialogs.h"
-#include "ui/frmCode.h"
+#include "ui/windows/frmCode.h"
 
 #include <QApplication>
 #include <QDateTime>

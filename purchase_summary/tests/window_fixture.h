@@ -6,7 +6,7 @@
 #include "app/globals.h"
 #include "db/schema.h"
 #include "platform/core/program.h"
-#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/windows/fmMTL630.h"
 #include "testing/db_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"

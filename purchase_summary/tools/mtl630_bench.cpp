@@ -21,7 +21,7 @@
 #include "platform/widgets/grid.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
-#include "report/frmPrint.h"
+#include "report/windows/frmPrint.h"
 
 #include <QFontMetricsF>
 #include <QPageSize>

@@ -6,7 +6,7 @@
 #include "platform/widgets/grid.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
-#include "report/preview_window.h"
+#include "report/windows/preview_window.h"
 
 #include <QDir>
 #include <QProcess>

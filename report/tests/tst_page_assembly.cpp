@@ -1,7 +1,7 @@
 // Page header and footer drawn at the end of a document, with the stored
 // parameters read from a real database.
-#include "report/frmPrint.h"
-#include "report/frmPrintSign.h"
+#include "report/windows/frmPrint.h"
+#include "report/windows/frmPrintSign.h"
 
 #include "app/globals.h"
 #include "db/connect.h"

@@ -1,5 +1,5 @@
-#include "report/frmPrint.h"
-#include "report/frmPrintSign.h"
+#include "report/windows/frmPrint.h"
+#include "report/windows/frmPrintSign.h"
 
 #include "app/globals.h"
 #include "platform/core/big5.h"

@@ -1,4 +1,4 @@
-#include "report/frmPrint.h"
+#include "report/windows/frmPrint.h"
 
 #include "app/globals.h"
 #include "platform/core/big5.h"

@@ -1,10 +1,10 @@
-#include "report/print_report.h"
+#include "report/windows/print_report.h"
 
 #include "app/globals.h"
 #include "platform/core/big5.h"
 #include "platform/widgets/grid.h"
-#include "report/frmPrint.h"
-#include "report/frmPrintSign.h"
+#include "report/windows/frmPrint.h"
+#include "report/windows/frmPrintSign.h"
 #include "report_test_support.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"

@@ -7,9 +7,7 @@
 #include "testing/temp_install.h"
 
 #include <QDesktopServices>
-#include <QFrame>
 #include <QUrl>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -175,20 +173,6 @@ TEST_F(BytesTest, OpenDocumentAsksTheDesktopToOpenTheFile) {
     EXPECT_LE(OpenDocument(install.root() + "/missing.pdf"), 32);
     EXPECT_EQ(recorder.opened.size(), 1);
     QDesktopServices::unsetUrlHandler("file");
-}
-
-TEST_F(BytesTest, EmbedFormFillsTheContainer) {
-    QFrame container;
-    container.resize(400, 300);
-    container.show();
-    QWidget window;
-    window.setWindowTitle("child");
-    window.resize(100, 50);
-    EmbedForm(window, container);
-    EXPECT_EQ(window.parentWidget(), &container);
-    EXPECT_FALSE(window.isWindow());
-    EXPECT_EQ(window.geometry(), QRect(0, 0, 400, 300));
-    EXPECT_TRUE(window.isVisible());
 }
 
 } // namespace

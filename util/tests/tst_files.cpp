@@ -9,9 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -101,23 +98,6 @@ TEST_F(FilesTest, MakeDirsCreatesTheChainAndLeavesExistingFolders) {
     EXPECT_THROW(MakeDirs(at("blocker/sub")), Failure);
 }
 
-TEST_F(FilesTest, FillFileListListsPlainFilesOnly) {
-    QDir(install.root()).mkdir("list");
-    install.writeBytes(at("list/a.txt"), "a");
-    install.writeBytes(at("list/b.csv"), "b");
-    install.writeBytes(at("list/.hidden"), "h");
-    QDir(at("list")).mkdir("sub");
-    QListWidget list;
-    list.addItem("old");
-    FillFileList(list, at("list"));
-    QStringList names;
-    for (int i = 0; i < list.count(); ++i)
-        names << list.item(i)->text();
-    names.sort();
-    EXPECT_EQ(names, QStringList({"a.txt", "b.csv"}));
-    EXPECT_THROW(FillFileList(list, at("nope")), Failure);
-}
-
 TEST_F(FilesTest, ClearFileLeavesAnEmptyFile) {
     install.writeBytes(at("c.txt"), "content");
     ClearFile(at("c.txt"));
@@ -127,20 +107,6 @@ TEST_F(FilesTest, ClearFileLeavesAnEmptyFile) {
     EXPECT_TRUE(IsFile(at("new.txt")));
     ClearFile(at("missing/x.txt"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
-}
-
-TEST_F(FilesTest, TextBoxRoundTripIsBig5WithCrLf) {
-    QPlainTextEdit box;
-    box.setPlainText(QString::fromUtf8("廠商進貨\n碁銹"));
-    TxtSaveFile(at("t.txt"), box);
-    EXPECT_EQ(readAll(at("t.txt")), big5::encode(QString::fromUtf8("廠商進貨\r\n碁銹\r\n")));
-    QLineEdit line;
-    install.writeBytes(at("l.txt"), big5::encode(QString::fromUtf8("總表")));
-    TxtLoadFile(at("l.txt"), line);
-    EXPECT_EQ(line.text(), QString::fromUtf8("總表"));
-    TxtLoadFile(at("missing.txt"), line);
-    ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(boxes.boxes[0].text.contains("(TxtLoadFile)"));
 }
 
 TEST_F(FilesTest, ReadLineSplitsOnCrLf) {

@@ -9,7 +9,7 @@
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
-#include "report/frmPrint.h"
+#include "report/windows/frmPrint.h"
 #include "testing/modal.h"
 
 #include <QCryptographicHash>

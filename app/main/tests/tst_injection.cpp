@@ -30,7 +30,7 @@
 #include "platform/core/text.h"
 #include "platform/database/database.h"
 #include "platform/widgets/tabs.h"
-#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/headless_report.h"
 #include "slips/sin.h"
 #include "testing/hostile_texts.h"

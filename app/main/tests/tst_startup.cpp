@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "app/shutdown.h"
 #include "app/signon.h"
-#include "dates/frmFgDate.h"
+#include "dates/windows/frmFgDate.h"
 #include "db/connect.h"
 #include "db/rights.h"
 #include "db/schema.h"
@@ -16,13 +16,13 @@
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
-#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/tests/suite_install.h"
-#include "report/frmPrint.h"
+#include "report/windows/frmPrint.h"
 #include "testing/db_fixture.h"
 #include "testing/modal.h"
 #include "testing/recording_dialogs.h"
-#include "ui/frmCode.h"
+#include "ui/windows/frmCode.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -127,7 +127,7 @@ TEST_F(StartupTest, TheEndTakesTheWindowThenTheSharedState) {
     ASSERT_TRUE(gCnn && gMsgCnn);
     bool connectionAtWindowsEnd = false;
     QObject::connect(w, &QObject::destroyed, [&] { connectionAtWindowsEnd = gCnn && gMsgCnn; });
-    EXPECT_EQ(endMain(3), 3);
+    EXPECT_EQ(endMain(3, destroyMainWindow), 3);
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(mainWindow(), nullptr);
     EXPECT_TRUE(connectionAtWindowsEnd);

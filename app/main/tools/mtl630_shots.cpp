@@ -7,8 +7,8 @@
 #include "app/main/bmMain.h"
 #include "platform/core/program.h"
 #include "platform/widgets/tabs.h"
-#include "purchase_summary/fmMTL630.h"
-#include "report/frmPrint.h"
+#include "purchase_summary/windows/fmMTL630.h"
+#include "report/windows/frmPrint.h"
 
 #include <QApplication>
 #include <QDir>

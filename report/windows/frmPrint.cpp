@@ -1,4 +1,4 @@
-#include "report/frmPrint.h"
+#include "report/windows/frmPrint.h"
 
 #include "app/logs.h"
 #include "platform/widgets/windows.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/preview_window.h"
+#include "report/windows/preview_window.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "report/preview_window.h"
+#include "report/windows/preview_window.h"
 
 #include "app/logs.h"
 #include "platform/core/dialogs.h"

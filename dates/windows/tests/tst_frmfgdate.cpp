@@ -1,4 +1,4 @@
-#include "dates/frmFgDate.h"
+#include "dates/windows/frmFgDate.h"
 
 #include "app/globals.h"
 #include "platform/core/program.h"

@@ -1,4 +1,4 @@
-#include "ui/fields.h"
+#include "ui/windows/fields.h"
 
 #include "app/globals.h"
 #include "platform/core/big5.h"

@@ -1,4 +1,4 @@
-#include "ui/frmCode.h"
+#include "ui/windows/frmCode.h"
 
 #include "app/globals.h"
 #include "platform/document/twips.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/preview_window.h"
+#include "report/windows/preview_window.h"
 
 // The report preview window: its page header carries the company line, the
 // title, the print time and the page number (PrintDocument).

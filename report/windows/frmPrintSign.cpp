@@ -1,4 +1,4 @@
-#include "report/frmPrintSign.h"
+#include "report/windows/frmPrintSign.h"
 
 #include "app/logs.h"
 #include "platform/widgets/windows.h"

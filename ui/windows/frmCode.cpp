@@ -1,4 +1,4 @@
-#include "ui/frmCode.h"
+#include "ui/windows/frmCode.h"
 
 #include "app/globals.h"
 #include "app/logs.h"
@@ -8,7 +8,7 @@
 #include "platform/document/twips.h"
 #include "platform/widgets/grid.h"
 #include "platform/widgets/windows.h"
-#include "ui/fields.h"
+#include "ui/windows/fields.h"
 #include "ui/gridload.h"
 
 #include <QCloseEvent>

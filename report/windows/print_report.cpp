@@ -1,14 +1,14 @@
-#include "report/print_report.h"
+#include "report/windows/print_report.h"
 
 #include "app/logs.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
 #include "platform/widgets/grid.h"
-#include "report/frmPrint.h"
-#include "report/frmPrintSign.h"
+#include "report/windows/frmPrint.h"
+#include "report/windows/frmPrintSign.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QStringList>
 
@@ -20,7 +20,7 @@ const QString kMark = QStringLiteral("RPT");
 const QColor kMarkColor(255, 0, 0);
 
 QColor windowText() {
-    return QApplication::palette().color(QPalette::WindowText);
+    return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
 QString programTitle() {

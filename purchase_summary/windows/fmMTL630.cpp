@@ -1,11 +1,11 @@
-#include "purchase_summary/fmMTL630.h"
+#include "purchase_summary/windows/fmMTL630.h"
 
 #include "app/globals.h"
 #include "app/logs.h"
 #include "app/shutdown.h"
 #include "business/lookups.h"
 #include "dates/dates.h"
-#include "dates/frmFgDate.h"
+#include "dates/windows/frmFgDate.h"
 #include "db/catalogue.h"
 #include "db/connect.h"
 #include "db/literals.h"
@@ -18,9 +18,9 @@
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
 #include "purchase_summary/field_checks.h"
-#include "report/frmPrint.h"
-#include "ui/fields.h"
-#include "ui/frmCode.h"
+#include "report/windows/frmPrint.h"
+#include "ui/windows/fields.h"
+#include "ui/windows/frmCode.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "ui/fields.h"
+#include "ui/windows/fields.h"
 
 #include "app/logs.h"
 #include "app/settings.h"

@@ -23,13 +23,103 @@ function(mtl_library name)
   endif()
 endfunction()
 
+# mtl_test_support(<target> FOR <library> DEPS <libs...>)
+# The test support of one layer, from the files directly in the folder: what
+# the test programs of <library> and of every library linking it share,
+# linking only what that layer has. A test_main.cpp in the folder becomes the
+# main (<target>_main) of those programs unless a support higher up gives
+# them another. Declared lowest layer first.
+function(mtl_test_support target)
+  cmake_parse_arguments(ARG "" "FOR" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER _src EXCLUDE REGEX "/test_main\\.cpp$")
+  set(_cpp ${_src})
+  list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+  file(RELATIVE_PATH _folder ${MTL_ROOT_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  # a folder of headers only (fixtures written inline) is an interface library
+  set(_scope PUBLIC)
+  if(_cpp)
+    add_library(${target} STATIC ${_src})
+  else()
+    add_library(${target} INTERFACE ${_src})
+    set(_scope INTERFACE)
+  endif()
+  target_link_libraries(${target} ${_scope} ${ARG_DEPS})
+  target_include_directories(${target} ${_scope} ${PROJECT_SOURCE_DIR})
+  set_target_properties(${target} PROPERTIES MTL_FOLDER ${_folder} MTL_SERVES ${ARG_FOR})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_main.cpp)
+    add_library(${target}_main OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/test_main.cpp)
+    target_link_libraries(${target}_main PUBLIC ${target})
+    set_target_properties(${target}_main PROPERTIES MTL_FOLDER ${_folder})
+    set_target_properties(${target} PROPERTIES MTL_TEST_MAIN ${target}_main)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MTL_TEST_SUPPORTS ${target})
+endfunction()
+
+# Every mtl_ target the target links, directly or through what those pass on.
+function(_mtl_links_of target out)
+  set(_seen "")
+  get_target_property(_type ${target} TYPE)
+  set(_todo "")
+  if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(_todo ${target} LINK_LIBRARIES)
+  endif()
+  get_target_property(_passed ${target} INTERFACE_LINK_LIBRARIES)
+  if(_passed)
+    list(APPEND _todo ${_passed})
+  endif()
+  while(_todo)
+    list(POP_FRONT _todo _l)
+    if(_l MATCHES "^mtl_" AND NOT _l IN_LIST _seen)
+      list(APPEND _seen ${_l})
+      get_target_property(_passed ${_l} INTERFACE_LINK_LIBRARIES)
+      if(_passed)
+        list(APPEND _todo ${_passed})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# mtl_test_program(<target> FOR <library> FOLDER <tests folder> [SUPPORT <libs...>])
+# Links the test program with the test support of its layer (every support
+# serving <library> or a library it links) and that layer's main, and records
+# it for the layering check under its folder and layer. SUPPORT names the
+# support instead, for a program declared before <library> exists.
+function(mtl_test_program target)
+  cmake_parse_arguments(ARG "" "FOR;FOLDER" "SUPPORT" ${ARGN})
+  set_target_properties(${target} PROPERTIES MTL_TESTS_FOLDER ${ARG_FOLDER} MTL_TESTS_OF ${ARG_FOR})
+  set_property(GLOBAL APPEND PROPERTY MTL_TEST_PROGRAMS ${target})
+  if(ARG_SUPPORT)
+    target_link_libraries(${target} PRIVATE ${ARG_SUPPORT})
+    return()
+  endif()
+  _mtl_links_of(${ARG_FOR} _below)
+  list(APPEND _below ${ARG_FOR})
+  get_property(_supports GLOBAL PROPERTY MTL_TEST_SUPPORTS)
+  set(_main "")
+  foreach(_s IN LISTS _supports)
+    get_target_property(_for ${_s} MTL_SERVES)
+    if(_for IN_LIST _below)
+      target_link_libraries(${target} PRIVATE ${_s})
+      get_target_property(_m ${_s} MTL_TEST_MAIN)
+      if(_m)
+        set(_main ${_m})
+      endif()
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${_main})
+endfunction()
+
 # mtl_tests(<folder> [POSTGRES <test names...>] [COST <test name> <seconds>...]
 #           [DEPS <libs...>])
 # Every tests/tst_*.cpp of the folder becomes one test program <folder>_<name>,
-# linked with the folder's library and the shared test main. COST gives the
-# long programs their usual run time, so that a parallel ctest without timings
-# of its own (a fresh build folder, as in CI) starts them first instead of
-# leaving one to run alone at the end.
+# linked with the folder's library and the test support of its layer
+# (mtl_test_program). DEPS may name only libraries of the folder's layer or
+# below: the layering test fails on a test program linking a folder above its
+# own. COST gives the long programs their usual run time, so that a parallel
+# ctest without timings of its own (a fresh build folder, as in CI) starts
+# them first instead of leaving one to run alone at the end.
 function(mtl_tests folder)
   if(NOT MTL_BUILD_TESTS)
     return()
@@ -48,7 +138,9 @@ function(mtl_tests folder)
     string(REPLACE "tst_" "" _short ${_name})
     set(_target ${folder}_${_short})
     add_executable(${_target} ${_file})
-    target_link_libraries(${_target} PRIVATE mtl_${folder} mtl_testsupport ${ARG_DEPS})
+    target_link_libraries(${_target} PRIVATE mtl_${folder} ${ARG_DEPS})
+    file(RELATIVE_PATH _dir ${MTL_ROOT_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    mtl_test_program(${_target} FOR mtl_${folder} FOLDER ${_dir})
     add_test(NAME ${_target} COMMAND ${_target})
     set_tests_properties(${_target} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MTL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MTL_SECRET_SCAN_DIR=${MTL_SECRET_SCAN_DIR}"
@@ -87,8 +179,11 @@ endfunction()
 
 # mtl_layer_check(<library>...)
 # Writes each library's folder with the folders it may include (those of every
-# mtl_ library it links, directly or through others) and registers a test that
-# checks them.
+# mtl_ library it links, directly or through others), then one line per test
+# support library ("support <folder> <layer> <linked...>") and per folder of
+# test programs ("tests <folder> <layer> <linked...>", from the programs' real
+# link lists), and registers a test that checks them. The libraries are given
+# lowest layer first: that order is what "above" means for tests.
 # The library's own links, then what each of those passes on (its PUBLIC
 # links): a room's PRIVATE links stay its own.
 function(_mtl_link_closure target out)
@@ -107,6 +202,18 @@ function(_mtl_link_closure target out)
   set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
 
+# The folders of the mtl_ targets in the list.
+function(_mtl_folders_of targets out)
+  set(_folders "")
+  foreach(_t IN LISTS targets)
+    get_target_property(_f ${_t} MTL_FOLDER)
+    if(_f AND NOT _f IN_LIST _folders)
+      list(APPEND _folders ${_f})
+    endif()
+  endforeach()
+  set(${out} ${_folders} PARENT_SCOPE)
+endfunction()
+
 function(mtl_layer_check)
   if(NOT MTL_BUILD_TESTS)
     return()
@@ -115,15 +222,42 @@ function(mtl_layer_check)
   foreach(_lib IN LISTS ARGN)
     get_target_property(_folder ${_lib} MTL_FOLDER)
     _mtl_link_closure(${_lib} _closure)
-    set(_allowed "")
-    foreach(_l IN LISTS _closure)
-      get_target_property(_f ${_l} MTL_FOLDER)
-      if(_f)
-        list(APPEND _allowed ${_f})
-      endif()
-    endforeach()
+    _mtl_folders_of("${_closure}" _allowed)
     list(JOIN _allowed " " _allowed)
     string(APPEND _rules "${_folder} ${_allowed}\n")
+  endforeach()
+  get_property(_supports GLOBAL PROPERTY MTL_TEST_SUPPORTS)
+  foreach(_s IN LISTS _supports)
+    get_target_property(_folder ${_s} MTL_FOLDER)
+    get_target_property(_for ${_s} MTL_SERVES)
+    get_target_property(_layer ${_for} MTL_FOLDER)
+    _mtl_links_of(${_s} _links)
+    _mtl_folders_of("${_links}" _linked)
+    list(JOIN _linked " " _linked)
+    string(APPEND _rules "support ${_folder} ${_layer} ${_linked}\n")
+  endforeach()
+  # one line per folder of test programs, with what all of them link
+  get_property(_programs GLOBAL PROPERTY MTL_TEST_PROGRAMS)
+  set(_dirs "")
+  foreach(_p IN LISTS _programs)
+    get_target_property(_dir ${_p} MTL_TESTS_FOLDER)
+    get_target_property(_for ${_p} MTL_TESTS_OF)
+    get_target_property(_layer ${_for} MTL_FOLDER)
+    string(MAKE_C_IDENTIFIER "${_dir}" _key)
+    if(NOT _dir IN_LIST _dirs)
+      list(APPEND _dirs ${_dir})
+      set(_layer_${_key} ${_layer})
+      set(_linked_${_key} "")
+    endif()
+    _mtl_links_of(${_p} _links)
+    _mtl_folders_of("${_links}" _linked)
+    list(APPEND _linked_${_key} ${_linked})
+  endforeach()
+  foreach(_dir IN LISTS _dirs)
+    string(MAKE_C_IDENTIFIER "${_dir}" _key)
+    list(REMOVE_DUPLICATES _linked_${_key})
+    list(JOIN _linked_${_key} " " _linked)
+    string(APPEND _rules "tests ${_dir} ${_layer_${_key}} ${_linked}\n")
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${_rules}")
   add_test(NAME layering COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}

@@ -12,9 +12,7 @@ QString secretScanDir();
 void keepBoxForSecretScan(const QString& title, const QString& text);
 // The error and trace logs (*.ERR, *.LOG) anywhere under the folder.
 void keepFilesForSecretScan(const QString& folder);
-// Every row of the activity log (table xxAPLOG) of the database, when it has
-// one; the test databases are dropped at the end of each test, so their
-// fixture keeps the rows first.
-void keepActivityLogForSecretScan(const QString& connectionString);
+// A name in the folder that no other kept file of the run has.
+QString keptFileName(const QString& what);
 
 } // namespace testing_support

@@ -1,21 +1,17 @@
-// Shared main of every test program: a real QApplication (offscreen when no
-// display is set) and a private settings-store folder for the whole run.
-#include "platform/widgets/message_boxes.h"
-
-#include <QApplication>
+// Shared main of the test programs below the windows (texts, numbers, files,
+// database access, the report document and printers): a QGuiApplication,
+// offscreen when no display is set, and a private settings-store folder for
+// the whole run. Programs with windows take testing/windows/test_main.cpp.
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    // boxes and the busy pointer as the program with windows has them
-    dlg::useScreenBoxes();
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,9 +3,9 @@
 #include "app/globals.h"
 #include "app/signon.h"
 #include "db/params.h"
-#include "db/tests/suite_fixture.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database.h"
+#include "testing/db/suite_fixture.h"
 
 #include <gtest/gtest.h>
 

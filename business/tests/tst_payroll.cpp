@@ -2,8 +2,8 @@
 
 #include "app/globals.h"
 #include "db/params.h"
-#include "db/tests/suite_fixture.h"
 #include "platform/widgets/grid.h"
+#include "testing/db/suite_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

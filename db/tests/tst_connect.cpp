@@ -4,8 +4,8 @@
 #include "app/shutdown.h"
 #include "app/signon.h"
 #include "db/literals.h"
-#include "db/tests/suite_fixture.h"
 #include "platform/database/database_private.h"
+#include "testing/db/suite_fixture.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

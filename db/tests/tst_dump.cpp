@@ -1,8 +1,8 @@
 #include "db/dump.h"
 
-#include "db/tests/suite_fixture.h"
 #include "platform/core/text.h"
 #include "platform/core/textfile.h"
+#include "testing/db/suite_fixture.h"
 #include "testing/small_disk.h"
 
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "db/locking.h"
 #include "db/numbering.h"
 #include "db/records.h"
-#include "db/tests/suite_fixture.h"
 #include "platform/core/textfile.h"
+#include "testing/db/suite_fixture.h"
 
 #include <QProcess>
 

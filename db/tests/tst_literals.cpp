@@ -1,7 +1,7 @@
 #include "db/literals.h"
 
 #include "db/params.h"
-#include "db/tests/suite_fixture.h"
+#include "testing/db/suite_fixture.h"
 #include "testing/hostile_texts.h"
 
 #include <gtest/gtest.h>

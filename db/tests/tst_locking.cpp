@@ -3,7 +3,7 @@
 #include "db/numbering.h"
 #include "db/records.h"
 #include "db/tests/race.h"
-#include "db/tests/suite_fixture.h"
+#include "testing/db/suite_fixture.h"
 
 #include <gtest/gtest.h>
 

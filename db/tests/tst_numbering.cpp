@@ -1,7 +1,7 @@
 #include "db/numbering.h"
 
 #include "db/tests/race.h"
-#include "db/tests/suite_fixture.h"
+#include "testing/db/suite_fixture.h"
 
 #include <QFile>
 #include <QRegularExpression>

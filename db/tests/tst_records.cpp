@@ -1,6 +1,6 @@
 #include "db/records.h"
 
-#include "db/tests/suite_fixture.h"
+#include "testing/db/suite_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "app/signon.h"
 #include "db/catalogue.h"
 #include "db/literals.h"
-#include "db/tests/suite_fixture.h"
+#include "testing/db/suite_fixture.h"
 
 #include <QAction>
 #include <QFile>

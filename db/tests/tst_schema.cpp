@@ -1,7 +1,7 @@
 #include "db/schema.h"
 
 #include "db/literals.h"
-#include "db/tests/suite_fixture.h"
+#include "testing/db/suite_fixture.h"
 
 #include <QProcess>
 

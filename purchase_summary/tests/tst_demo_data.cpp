@@ -2,7 +2,7 @@
 
 #include "db/schema.h"
 #include "platform/core/failure.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 #include "testing/printers.h"
 
 namespace {

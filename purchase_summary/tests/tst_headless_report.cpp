@@ -13,13 +13,13 @@
 #include "platform/widgets/grid.h"
 #include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/purchase_query.h"
-#include "purchase_summary/tests/suite_install.h"
 #include "report/windows/frmPrint.h"
-#include "report/tests/report_test_support.h"
-#include "testing/db_fixture.h"
-#include "testing/modal.h"
+#include "testing/database/db_fixture.h"
+#include "testing/db/suite_install.h"
+#include "testing/pdf_text.h"
 #include "testing/recording_dialogs.h"
 #include "testing/small_disk.h"
+#include "testing/windows/modal.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -239,7 +239,7 @@ TEST_F(HeadlessReportTest, PdfHoldsThePagesOfThePreview) {
     const Result r = runPeriod({"--pdf", pdf, "--supp-from", "S001", "--supp-to", "S002"});
     ASSERT_EQ(r.status, headless::Done) << r.err.toStdString();
     EXPECT_TRUE(readAll(pdf).startsWith("%PDF"));
-    const QStringList pages = report_test::pdfPages(pdf);
+    const QStringList pages = testing_support::pdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);
     const QString& page = pages[0];
     for (const char* expected :

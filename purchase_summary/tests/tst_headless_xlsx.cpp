@@ -2,7 +2,7 @@
 
 #include "app/globals.h"
 #include "platform/core/big5.h"
-#include "purchase_summary/tests/suite_install.h"
+#include "testing/db/suite_install.h"
 #include "testing/recording_dialogs.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 #include "db/connect.h"
 #include "db/schema.h"
 #include "platform/widgets/grid.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"
 

@@ -15,9 +15,9 @@
 #include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/tests/window_fixture.h"
 #include "report/windows/frmPrint.h"
-#include "testing/modal.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"
+#include "testing/windows/modal.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -12,8 +12,8 @@
 #include "purchase_summary/demo_data.h"
 #include "purchase_summary/demo_install.h"
 #include "purchase_summary/headless_report.h"
-#include "report/tests/report_test_support.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
+#include "testing/pdf_text.h"
 #include "testing/temp_install.h"
 
 #include <QBuffer>
@@ -119,7 +119,7 @@ TEST_P(ReferenceReportTest, TheDemoMonthComesOutAsItsReferenceFiles) {
                          writes);
     compareWithReference("MTL630.txt", big5::decode(readAll(grid)), writes);
     compareWithReference("MTL630.csv", big5::decode(readAll(csv)), writes);
-    const QStringList pages = report_test::pdfPages(pdf);
+    const QStringList pages = testing_support::pdfPages(pdf);
     ASSERT_FALSE(pages.isEmpty());
     compareWithReference("MTL630.pdf.txt", pages.join(QLatin1Char('\f')), writes);
 }

@@ -7,7 +7,7 @@
 #include "db/schema.h"
 #include "platform/core/program.h"
 #include "purchase_summary/windows/fmMTL630.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -1,20 +1,20 @@
 #pragma once
 
-// Helpers shared by the report tests: the purchase summary's report built by
-// the program's own procedure, and the text of a written PDF.
+// Helpers shared by the report tests: a report of several pages built by the
+// preview window's own operations, and the text of a written PDF.
 
-#include "platform/widgets/grid.h"
-#include "purchase_summary/purchase_query.h"
-#include "purchase_summary/purchase_report.h"
 #include "report/windows/preview_window.h"
+#include "testing/pdf_text.h"
 
-#include <QDir>
-#include <QProcess>
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
 namespace report_test {
 
+using testing_support::pdfPages;
+
+inline const QString kTitle = QString::fromUtf8("測試報表");
 inline const QString kFormat = QStringLiteral("<1000~|<1200~|<3100~|^800~|>1200|>1200|>1500;");
 inline const QString kHeadings =
     QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
@@ -23,55 +23,45 @@ inline int pageCount(const PreviewWindow& w) {
     return w.vsp->pageCount();
 }
 
-// A result grid of blocks of item rows, as the purchase query fills it.
-inline void fillResultGrid(Grid& grid, int blocks, int rowsPerBlock) {
-    prepareResultGrid(grid);
+// Blocks of item rows, each under a heading line and a yellow table heading,
+// between an opening and a closing line: a report of the shape the program's
+// reports have, with kTitle on every page.
+inline void buildReport(PreviewWindow& w, int blocks, int rowsPerBlock) {
+    engine::ReportEngine& vsp = *w.vsp;
+    w.ResetPage(15);
+    w.fvHeader = kTitle;
+    vsp.startDoc();
+    const QString opening = QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12");
+    vsp.paragraph(opening);
+    w.AddFGLine(opening);
+    vsp.setTableSep(QStringLiteral("|;"));
+    const QColor yellow = engine::colorFromNumber(engine::kYellow);
     for (int b = 1; b <= blocks; ++b) {
-        int r = grid.rows();
-        grid.setRows(r + 1);
-        grid.setTextMatrix(r, ColSuppNo, QStringLiteral("S%1").arg(b, 3, 10, QLatin1Char('0')));
-        grid.setTextMatrix(r, ColSuppName, QString::fromUtf8("供應商%1").arg(b));
-        grid.setRowData(r, kStartMark);
+        vsp.setTextAlign(engine::Align::Left);
+        vsp.setCurrentY(vsp.currentY() + 300);
+        const QString heading = QString::fromUtf8("區塊：B%1").arg(b, 3, 10, QLatin1Char('0'));
+        vsp.paragraph(heading);
+        w.addFGText(heading);
+        vsp.setTextAlign(engine::Align::Center);
+        vsp.addTable(kFormat, QString(), kHeadings, QColor(), yellow);
+        w.AddFGLine(kHeadings);
         for (int i = 1; i <= rowsPerBlock; ++i) {
-            r = grid.rows();
-            grid.setRows(r + 1);
-            const QStringList cells{QStringLiteral("V%1-%2").arg(b).arg(i),
-                                    QStringLiteral("S%1").arg(i),
-                                    QString::fromUtf8("品名%1").arg(i),
-                                    QString::fromUtf8("個"),
-                                    QStringLiteral("1,234.00"),
-                                    QString::number(i),
-                                    QStringLiteral("5,678.00")};
-            for (int c = 0; c < cells.size(); ++c)
-                grid.setTextMatrix(r, ColSuppStkNo + c, cells[c]);
+            const QString body =
+                QString::fromUtf8("V%1-%2|S%2|品名%2|個|1,234.00|%2|5,678.00;").arg(b).arg(i);
+            vsp.addTable(kFormat, kHeadings, body, yellow, QColor(), true);
+            w.AddFGLine(body);
         }
     }
-}
-
-// The purchase report as the program prints it, over blocks of item rows
-// under a yellow heading.
-inline void buildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock,
-                                const ReportFields& fields = {QStringLiteral("2000/12/01"),
-                                                              QStringLiteral("2000/12/12")}) {
-    Grid grid;
-    fillResultGrid(grid, blocks, rowsPerBlock);
-    ::buildPurchaseReport(w.document(), grid, fields, QStringLiteral("123,456.00"));
+    vsp.setCurrentY(vsp.currentY() + 500);
+    vsp.setTextAlign(engine::Align::Center);
+    vsp.paragraph(QString::fromUtf8("合計：123,456.00"));
+    vsp.endDoc();
 }
 
 inline const engine::TextRun* findRun(const std::vector<engine::TextRun>& runs, const QString& text) {
     for (const engine::TextRun& r : runs)
         if (r.text == text) return &r;
     return nullptr;
-}
-
-// What pdftotext reads, one entry per page.
-inline QStringList pdfPages(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000)) return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
-    return pages;
 }
 
 } // namespace report_test

@@ -10,7 +10,6 @@
 #include "platform/core/big5.h"
 #include "platform/core/program.h"
 #include "platform/database/database.h"
-#include "platform/widgets/grid.h"
 #include "report_test_support.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
@@ -79,7 +78,7 @@ TEST_F(PageAssemblyTest, CompanyLineFollowsCustomerCodeAndReportHeader) {
         if (c.custApp) setParam("CUSTAPP", c.custApp);
         if (c.reportHeader) setParam("ReportHeader", c.reportHeader);
         frmPrint w;
-        buildPurchaseReport(w, 2, 40);
+        buildReport(w, 2, 40);
         ASSERT_GE(pageCount(w), 2);
         const QStringList lines = companyLines(w);
         for (int p = 0; p < lines.size(); ++p)
@@ -106,19 +105,19 @@ TEST_F(PageAssemblyTest, SignatureLinesOnlyOnTheLastPageForSongTao) {
     setParam("SlipRemark", "approved by: ____  checked: ____");
     frmPrintSign w;
     EXPECT_EQ(w.fvSignLine1, QStringLiteral("APPROVED BY: ____  CHECKED: ____"));
-    buildPurchaseReport(w, 3, 35);
+    buildReport(w, 3, 35);
     const int n = pageCount(w);
     ASSERT_EQ(n, 3);
     for (int p = 1; p <= n; ++p) {
         const engine::Page& page = w.vsp->pages()[p - 1];
         EXPECT_EQ(findRun(page.texts, w.fvSignLine1) != nullptr, p == n) << "page " << p;
         EXPECT_TRUE(findRun(page.texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n))) << "page " << p;
-        EXPECT_TRUE(findRun(page.texts, QString::fromUtf8("廠商進貨總表"))) << "page " << p;
+        EXPECT_TRUE(findRun(page.texts, kTitle)) << "page " << p;
     }
 
     gCnn->execute(QStringLiteral("DELETE FROM xxPARAM"));
     setParam("CUSTAPP", "other");
-    buildPurchaseReport(w, 3, 35);
+    buildReport(w, 3, 35);
     for (int p = 1; p <= pageCount(w); ++p)
         EXPECT_TRUE(findRun(w.vsp->pages()[p - 1].texts, w.fvSignLine1)) << "page " << p;
 }
@@ -126,76 +125,11 @@ TEST_F(PageAssemblyTest, SignatureLinesOnlyOnTheLastPageForSongTao) {
 TEST_F(PageAssemblyTest, WithoutConnectionTheHeaderFallsBackQuietly) {
     gCnn.reset();
     frmPrint w;
-    buildPurchaseReport(w, 1, 5);
+    buildReport(w, 1, 5);
     ASSERT_EQ(pageCount(w), 1);
     EXPECT_EQ(companyLines(w), QStringList{QString::fromUtf8("Site Name 公司")});
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(big5::decode(readAll(gvErrFile)).contains(QStringLiteral("getParamValue")));
-}
-
-// The body of the purchase report as the program lays it out: the lines in
-// their order, the store line before every block, and the line store holding
-// all of it but the supplier range and the grand total.
-TEST_F(PageAssemblyTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLeavesOut) {
-    frmPrint w;
-    ReportFields f;
-    f.dateB = QStringLiteral("2000/12/01");
-    f.dateE = QStringLiteral("2000/12/12");
-    f.glcom1 = QStringLiteral("A01");
-    f.glcomName1 = QString::fromUtf8("總公司01");
-    f.glcom2 = QStringLiteral("A09");
-    f.glcomName2 = QString::fromUtf8("九號店");
-    f.suppNo1 = QStringLiteral("S001");
-    f.suppNo2 = QStringLiteral("S999");
-    Grid grid;
-    fillResultGrid(grid, 2, 2);
-    grid.setTextMatrix(1, ColSuppName, QString::fromUtf8("A|B;C 公司")); // separators in a stored name
-    grid.setTextMatrix(2, ColStkName, QString::fromUtf8("品|名;"));
-    ::buildPurchaseReport(w.document(), grid, f, QStringLiteral("99.00"));
-    ASSERT_EQ(pageCount(w), 1);
-
-    const QString store = QString::fromUtf8("店別部門 ：A01 總公司01 - A09 九號店");
-    const QString heading1 = QString::fromUtf8("進貨廠商：S001 - A|B;C 公司");
-    const QString heading2 = QString::fromUtf8("進貨廠商：S002 - 供應商2");
-    QStringList body; // the paragraphs of the body, in the order printed
-    for (const engine::TextRun& run : w.vsp->pages()[0].texts)
-        if (run.font.size == 10) body << run.text;
-    const QStringList expectedBody{QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12"),
-                                   QString::fromUtf8("廠商 ：S001 - S999"),
-                                   store,
-                                   heading1,
-                                   store,
-                                   heading2,
-                                   QString::fromUtf8("進貨總金額：99.00")};
-    EXPECT_EQ(body, expectedBody);
-    // inside a table cell the separators stand in their full-width form
-    QStringList cells;
-    for (const engine::TableCell& cell : w.vsp->pages()[0].cells)
-        cells << cell.lines.join(QString());
-    EXPECT_TRUE(cells.contains(QString::fromUtf8("品｜名；")));
-
-    QStringList stored;
-    for (const QStringList& row : w.lineStoreRows())
-        stored << row.join(QLatin1Char('|'));
-    const QString rest(8, QLatin1Char('|'));
-    const QString empty14(14, QLatin1Char('|'));
-    const QString headings =
-        QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額") + rest;
-    const QStringList expectedStore{
-        QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12") + empty14,
-        store + empty14,
-        heading1 + empty14, // whole, in one cell
-        headings,
-        QString::fromUtf8("V1-1|S1|品｜名；|個|1,234.00|1|5,678.00") + rest,
-        QString::fromUtf8("V1-2|S2|品名2|個|1,234.00|2|5,678.00") + rest,
-        store + empty14,
-        heading2 + empty14,
-        headings,
-        QString::fromUtf8("V2-1|S1|品名1|個|1,234.00|1|5,678.00") + rest,
-        QString::fromUtf8("V2-2|S2|品名2|個|1,234.00|2|5,678.00") + rest,
-    };
-    EXPECT_EQ(stored, expectedStore);
-    EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 } // namespace

@@ -242,7 +242,7 @@ TEST_F(PreviewTest, SaveCSVWritesIntoAnExistingFolderOnly) {
 
 TEST_F(PreviewTest, NavigationStaysWithinTheDocument) {
     frmPrint w;
-    buildPurchaseReport(w, 3, 40);
+    buildReport(w, 3, 40);
     const int n = pageCount(w);
     ASSERT_GE(n, 3);
     w.show();
@@ -264,7 +264,7 @@ TEST_F(PreviewTest, NavigationStaysWithinTheDocument) {
 
 TEST_F(PreviewTest, StripClickTogglesZoomAndEscapeHidesKeepingTheDocument) {
     frmPrint w;
-    buildPurchaseReport(w, 2, 10);
+    buildReport(w, 2, 10);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QPoint outside(w.vsFrame->width() - 5, 5);
@@ -287,7 +287,7 @@ TEST_F(PreviewTest, StripClickTogglesZoomAndEscapeHidesKeepingTheDocument) {
 
 TEST_F(PreviewTest, ModalShowReturnsWhenTheUserLeaves) {
     frmPrint w;
-    buildPurchaseReport(w, 1, 5);
+    buildReport(w, 1, 5);
     bool sawMaximised = false;
     QTimer::singleShot(0, &w, [&] {
         sawMaximised = w.isVisible() && (w.windowState() & Qt::WindowMaximized);
@@ -300,7 +300,7 @@ TEST_F(PreviewTest, ModalShowReturnsWhenTheUserLeaves) {
 
 TEST_F(PreviewTest, PrintingWithoutAPrinterAsksAndLeavesTheWindowUsable) {
     frmPrint w;
-    buildPurchaseReport(w, 1, 5);
+    buildReport(w, 1, 5);
     auto missing = std::make_unique<QPrinter>();
     missing->setPrinterName(QStringLiteral("MTL-no-such-printer"));
     w.printer.setPrinter(std::move(missing));
@@ -326,7 +326,7 @@ TEST_F(PreviewTest, PrintingWithNoPrinterSaysWhy) {
     const QByteArray server = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", QFile::encodeName(install.root() + "/no-cups.sock"));
     frmPrint w;
-    buildPurchaseReport(w, 1, 5);
+    buildReport(w, 1, 5);
     auto none = std::make_unique<QPrinter>(QPrinter::HighResolution);
     none->setPrinterName(QString());
     w.printer.setPrinter(std::move(none));
@@ -390,7 +390,7 @@ TEST_F(PreviewTest, AddFGTextKeepsTheLineWhole) {
 
 TEST_F(PreviewTest, PrintWholeDocumentShownPageAndChosenRange) {
     frmPrint w;
-    buildPurchaseReport(w, 3, 40);
+    buildReport(w, 3, 40);
     const int n = pageCount(w);
     ASSERT_GE(n, 3);
 
@@ -451,7 +451,7 @@ TEST_F(PreviewTest, PageSetupChoiceShapesTheNextDocument) {
     engine::setPageSetupAsker({});
     EXPECT_EQ(w.vsp->pageOrientation(), engine::Orientation::Landscape);
     EXPECT_NEAR(w.vsp->pageWidth(), 420 * engine::kTwipsPerMm, 1);
-    buildPurchaseReport(w, 1, 5);
+    buildReport(w, 1, 5);
     EXPECT_NEAR(w.vsp->pages()[0].size.height(), 297 * engine::kTwipsPerMm, 1);
 
     engine::setPageSetupAsker([](QWidget*, QPrinter& printer) {
@@ -466,13 +466,13 @@ TEST_F(PreviewTest, PageSetupChoiceShapesTheNextDocument) {
 
 TEST_F(PreviewTest, PageHeaderAndFooterOnEveryPage) {
     frmPrint w;
-    buildPurchaseReport(w, 3, 40);
+    buildReport(w, 3, 40);
     const int n = pageCount(w);
     ASSERT_GE(n, 3);
     for (int p = 1; p <= n; ++p) {
         const auto& texts = w.vsp->pages()[p - 1].texts;
         const engine::TextRun* company = findRun(texts, QString::fromUtf8("測試公司"));
-        const engine::TextRun* title = findRun(texts, QString::fromUtf8("廠商進貨總表"));
+        const engine::TextRun* title = findRun(texts, kTitle);
         const engine::TextRun* time = findRun(texts, w.printTimeText());
         const engine::TextRun* page = findRun(texts, QString::fromUtf8("頁次:%1/%2").arg(p).arg(n));
         ASSERT_TRUE(company && title && time && page) << "page " << p;
@@ -491,20 +491,20 @@ TEST_F(PreviewTest, PageHeaderAndFooterOnEveryPage) {
 
 TEST_F(PreviewTest, SavedPdfHasTitleAndPageNumberOnEveryPage) {
     frmPrint w;
-    buildPurchaseReport(w, 3, 40);
+    buildReport(w, 3, 40);
     const int n = pageCount(w);
     answerPath = install.root() + "/report.pdf";
     QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
-    EXPECT_EQ(askedName, QString::fromUtf8("廠商進貨總表.pdf"));
+    EXPECT_EQ(askedName, kTitle + QStringLiteral(".pdf"));
     const QStringList pages = pdfPages(answerPath);
     ASSERT_EQ(pages.size(), n);
     for (int p = 1; p <= n; ++p) {
-        EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("廠商進貨總表"))) << p;
+        EXPECT_TRUE(pages[p - 1].contains(kTitle)) << p;
         EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("測試公司"))) << p;
         EXPECT_TRUE(pages[p - 1].contains(QString::fromUtf8("頁次:%1/%2").arg(p).arg(n))) << p;
     }
-    EXPECT_TRUE(pages[0].contains(QString::fromUtf8("進貨廠商：S001")));
-    EXPECT_TRUE(pages.back().contains(QString::fromUtf8("進貨總金額：")));
+    EXPECT_TRUE(pages[0].contains(QString::fromUtf8("區塊：B001")));
+    EXPECT_TRUE(pages.back().contains(QString::fromUtf8("合計：123,456.00")));
 
     answerPath = install.root() + "/missing/report.pdf";
     w.cmdSavePdf_Click();
@@ -513,7 +513,7 @@ TEST_F(PreviewTest, SavedPdfHasTitleAndPageNumberOnEveryPage) {
 
 TEST_F(PreviewTest, SavingOntoAFullDiskSaysSoAndKeepsTheEarlierFile) {
     frmPrint w;
-    buildPurchaseReport(w, 3, 40);
+    buildReport(w, 3, 40);
     const struct {
         const char* name;
         std::function<void()> click;
@@ -587,7 +587,7 @@ TEST_F(PreviewTest, SignedWindowDrawsLogoSignatureAndPageNumber) {
     EXPECT_EQ(w.fvSignLine1, frmPrintSign::defaultSignLine());
     EXPECT_EQ(w.fvSignLine1.size(), 70);
     EXPECT_TRUE(w.cmdSaveDoc->isVisibleTo(&w));
-    buildPurchaseReport(w, 3, 40);
+    buildReport(w, 3, 40);
     const int n = pageCount(w);
     ASSERT_GE(n, 3);
     const double bottom = w.vsp->pageHeight() - 1000;
@@ -618,7 +618,7 @@ TEST_F(PreviewTest, SignedWindowTakesTheLogoFileAndSecondSignatureLine) {
     frmPrintSign w;
     EXPECT_EQ(w.imgLogo.size(), QSize(60, 30));
     w.fvSignLine2 = QString::fromUtf8("第二簽核行");
-    buildPurchaseReport(w, 1, 5);
+    buildReport(w, 1, 5);
     const engine::Page& page = w.vsp->pages()[0];
     ASSERT_EQ(page.pictures.size(), 1u);
     EXPECT_NEAR(page.pictures[0].rect.width(), 900, 1);

@@ -5,7 +5,7 @@
 // also stopped at once (-m immediate) and restarted half-way through.
 // MTL_CRASH_KILLS sets the number of kills (a few dozen by default).
 
-#include "db/tests/suite_fixture.h"
+#include "testing/db/suite_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "slips/sin.h"
 
-#include "db/tests/suite_fixture.h"
 #include "platform/core/text.h"
 #include "platform/database/transaction.h"
+#include "testing/db/suite_fixture.h"
 
 #include <QThread>
 

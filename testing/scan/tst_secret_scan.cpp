@@ -5,6 +5,7 @@
 #include "app/signon.h"
 #include "platform/core/big5.h"
 #include "platform/database/database.h"
+#include "testing/database/activity_log.h"
 #include "testing/secret_scan.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/core/failure.h"
 #include "platform/database/database.h"
 #include "platform/widgets/grid.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -15,7 +15,7 @@
 #include "platform/core/settings_store.h"
 #include "platform/database/database.h"
 #include "purchase_summary/windows/fmMTL630.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

@@ -10,7 +10,7 @@
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
 #include "report/windows/frmPrint.h"
-#include "testing/modal.h"
+#include "testing/windows/modal.h"
 
 #include <QCryptographicHash>
 #include <QLineEdit>

@@ -17,11 +17,11 @@
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
 #include "purchase_summary/windows/fmMTL630.h"
-#include "purchase_summary/tests/suite_install.h"
 #include "report/windows/frmPrint.h"
-#include "testing/db_fixture.h"
-#include "testing/modal.h"
+#include "testing/database/db_fixture.h"
+#include "testing/db/suite_install.h"
 #include "testing/recording_dialogs.h"
+#include "testing/windows/modal.h"
 #include "ui/windows/frmCode.h"
 
 #include <QAccessible>

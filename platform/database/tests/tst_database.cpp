@@ -2,7 +2,7 @@
 #include "platform/database/database_private.h"
 
 #include "platform/core/failure.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "platform/database/database.h"
 
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/database/transaction.h"
 
 #include "platform/core/failure.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 
 #include <sqlite3.h>
 

@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "platform/document/twips.h"
 #include "platform/widgets/grid.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "ui/gridload.h"
 

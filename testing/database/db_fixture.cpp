@@ -1,7 +1,7 @@
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 
 #include "platform/core/failure.h"
-#include "testing/secret_scan.h"
+#include "testing/database/activity_log.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 #include "db/schema.h"
 #include "platform/core/program.h"
 #include "platform/core/settings_store.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 #include "testing/temp_install.h"
 
 #include <QDateTime>

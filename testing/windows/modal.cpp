@@ -1,4 +1,4 @@
-#include "testing/modal.h"
+#include "testing/windows/modal.h"
 
 #include <QApplication>
 #include <QTimer>

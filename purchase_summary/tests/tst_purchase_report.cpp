@@ -1,0 +1,134 @@
+// The purchase report laid out in the preview window's kind of document, with the stored
+// parameters of its page header read from a real database.
+#include "purchase_summary/purchase_report.h"
+
+#include "app/globals.h"
+#include "db/connect.h"
+#include "db/schema.h"
+#include "platform/core/program.h"
+#include "platform/widgets/grid.h"
+#include "purchase_summary/purchase_query.h"
+#include "report/report_document.h"
+#include "testing/recording_dialogs.h"
+#include "testing/temp_install.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::RecordingDialogs;
+using testing_support::TempInstall;
+
+namespace {
+
+class PurchaseReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        gvErrFile = install.log() + "/MTL630.ERR";
+        gvLogFile = install.log() + "/MTL630.LOG";
+        gvCustName = QStringLiteral("Site Name 公司");
+        program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
+        const QString cs = QStringLiteral("Provider=SQLite;Data Source=") + install.dat() + "/suite.db";
+        createDatabase(SchemaKind::Suite, cs);
+        ASSERT_TRUE(ConnectADO(cs, gCnn));
+        SetDBType(gCnn);
+    }
+    void TearDown() override {
+        gCnn.reset();
+        program::setNowForTesting({});
+    }
+
+    TempInstall install;
+    RecordingDialogs boxes;
+};
+
+// A result grid of blocks of item rows, as the purchase query fills it.
+void fillResultGrid(Grid& grid, int blocks, int rowsPerBlock) {
+    prepareResultGrid(grid);
+    for (int b = 1; b <= blocks; ++b) {
+        int r = grid.rows();
+        grid.setRows(r + 1);
+        grid.setTextMatrix(r, ColSuppNo, QStringLiteral("S%1").arg(b, 3, 10, QLatin1Char('0')));
+        grid.setTextMatrix(r, ColSuppName, QString::fromUtf8("供應商%1").arg(b));
+        grid.setRowData(r, kStartMark);
+        for (int i = 1; i <= rowsPerBlock; ++i) {
+            r = grid.rows();
+            grid.setRows(r + 1);
+            const QStringList cells{QStringLiteral("V%1-%2").arg(b).arg(i),
+                                    QStringLiteral("S%1").arg(i),
+                                    QString::fromUtf8("品名%1").arg(i),
+                                    QString::fromUtf8("個"),
+                                    QStringLiteral("1,234.00"),
+                                    QString::number(i),
+                                    QStringLiteral("5,678.00")};
+            for (int c = 0; c < cells.size(); ++c)
+                grid.setTextMatrix(r, ColSuppStkNo + c, cells[c]);
+        }
+    }
+}
+
+// The body of the purchase report as the program lays it out: the lines in
+// their order, the store line before every block, and the line store holding
+// all of it but the supplier range and the grand total.
+TEST_F(PurchaseReportTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLeavesOut) {
+    PrintDocument w;
+    ReportFields f;
+    f.dateB = QStringLiteral("2000/12/01");
+    f.dateE = QStringLiteral("2000/12/12");
+    f.glcom1 = QStringLiteral("A01");
+    f.glcomName1 = QString::fromUtf8("總公司01");
+    f.glcom2 = QStringLiteral("A09");
+    f.glcomName2 = QString::fromUtf8("九號店");
+    f.suppNo1 = QStringLiteral("S001");
+    f.suppNo2 = QStringLiteral("S999");
+    Grid grid;
+    fillResultGrid(grid, 2, 2);
+    grid.setTextMatrix(1, ColSuppName, QString::fromUtf8("A|B;C 公司")); // separators in a stored name
+    grid.setTextMatrix(2, ColStkName, QString::fromUtf8("品|名;"));
+    ::buildPurchaseReport(w, grid, f, QStringLiteral("99.00"));
+    ASSERT_EQ(w.vsp->pageCount(), 1);
+
+    const QString store = QString::fromUtf8("店別部門 ：A01 總公司01 - A09 九號店");
+    const QString heading1 = QString::fromUtf8("進貨廠商：S001 - A|B;C 公司");
+    const QString heading2 = QString::fromUtf8("進貨廠商：S002 - 供應商2");
+    QStringList body; // the paragraphs of the body, in the order printed
+    for (const engine::TextRun& run : w.vsp->pages()[0].texts)
+        if (run.font.size == 10) body << run.text;
+    const QStringList expectedBody{QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12"),
+                                   QString::fromUtf8("廠商 ：S001 - S999"),
+                                   store,
+                                   heading1,
+                                   store,
+                                   heading2,
+                                   QString::fromUtf8("進貨總金額：99.00")};
+    EXPECT_EQ(body, expectedBody);
+    // inside a table cell the separators stand in their full-width form
+    QStringList cells;
+    for (const engine::TableCell& cell : w.vsp->pages()[0].cells)
+        cells << cell.lines.join(QString());
+    EXPECT_TRUE(cells.contains(QString::fromUtf8("品｜名；")));
+
+    QStringList stored;
+    for (const QStringList& row : w.lineStoreRows())
+        stored << row.join(QLatin1Char('|'));
+    const QString rest(8, QLatin1Char('|'));
+    const QString empty14(14, QLatin1Char('|'));
+    const QString headings =
+        QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額") + rest;
+    const QStringList expectedStore{
+        QString::fromUtf8("列印期間：2000/12/01 至 2000/12/12") + empty14,
+        store + empty14,
+        heading1 + empty14, // whole, in one cell
+        headings,
+        QString::fromUtf8("V1-1|S1|品｜名；|個|1,234.00|1|5,678.00") + rest,
+        QString::fromUtf8("V1-2|S2|品名2|個|1,234.00|2|5,678.00") + rest,
+        store + empty14,
+        heading2 + empty14,
+        headings,
+        QString::fromUtf8("V2-1|S1|品名1|個|1,234.00|1|5,678.00") + rest,
+        QString::fromUtf8("V2-2|S2|品名2|個|1,234.00|2|5,678.00") + rest,
+    };
+    EXPECT_EQ(stored, expectedStore);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+} // namespace

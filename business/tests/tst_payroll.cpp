@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "db/params.h"
 #include "db/tests/suite_fixture.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
@@ -296,7 +296,7 @@ TEST_F(ClockTest, HighlightWeekendRowsInBothCalendarStyles) {
     for (const auto& c : cases) {
         gvCalendar = QString::fromUtf8(c.calendar);
         gvDateSep = QStringLiteral("/");
-        Grid grid;
+        GridTable grid;
         grid.setCols(4);
         grid.setRows(6);
         grid.setFixedRows(1);
@@ -323,7 +323,7 @@ TEST_F(ClockTest, HighlightWeekendRowsInBothCalendarStyles) {
         EXPECT_EQ(grid.cellForeColor(2, 1), windowText);
     }
     boxes.clear();
-    Grid empty;
+    GridTable empty;
     EXPECT_FALSE(HL_FG_Date(empty, 5, 3));
     EXPECT_EQ(boxes.boxes.size(), 1);
 }

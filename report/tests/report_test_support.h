@@ -3,7 +3,7 @@
 // Helpers shared by the report tests: the purchase summary's report built by
 // the program's own procedure, and the text of a written PDF.
 
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
 #include "report/preview_window.h"
@@ -24,7 +24,7 @@ inline int pageCount(const PreviewWindow& w) {
 }
 
 // A result grid of blocks of item rows, as the purchase query fills it.
-inline void fillResultGrid(Grid& grid, int blocks, int rowsPerBlock) {
+inline void fillResultGrid(GridTable& grid, int blocks, int rowsPerBlock) {
     prepareResultGrid(grid);
     for (int b = 1; b <= blocks; ++b) {
         int r = grid.rows();
@@ -53,7 +53,7 @@ inline void fillResultGrid(Grid& grid, int blocks, int rowsPerBlock) {
 inline void buildPurchaseReport(PreviewWindow& w, int blocks, int rowsPerBlock,
                                 const ReportFields& fields = {QStringLiteral("2000/12/01"),
                                                               QStringLiteral("2000/12/12")}) {
-    Grid grid;
+    GridTable grid;
     fillResultGrid(grid, blocks, rowsPerBlock);
     ::buildPurchaseReport(w, grid, fields, QStringLiteral("123,456.00"));
 }

@@ -147,7 +147,7 @@ TEST_F(PageAssemblyTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLeav
     f.glcomName2 = QString::fromUtf8("九號店");
     f.suppNo1 = QStringLiteral("S001");
     f.suppNo2 = QStringLiteral("S999");
-    Grid grid;
+    GridTable grid;
     fillResultGrid(grid, 2, 2);
     grid.setTextMatrix(1, ColSuppName, QString::fromUtf8("A|B;C 公司")); // separators in a stored name
     grid.setTextMatrix(2, ColStkName, QString::fromUtf8("品|名;"));

@@ -1,7 +1,7 @@
 #include "purchase_summary/purchase_report.h"
 
-#include "platform/document/report_engine.h"
 #include "platform/document/grid_table.h"
+#include "platform/document/report_engine.h"
 #include "purchase_summary/purchase_query.h"
 #include "report/preview_window.h"
 

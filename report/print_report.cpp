@@ -129,13 +129,13 @@ QString alignSign(int gridAlignment) {
     }
 }
 
-bool PrintReport(const GridTable& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
-                 double fontSize) {
+bool PrintReport(const GridTable& grid, const std::optional<QString>& title,
+                 const std::optional<QString>& subtitle, double fontSize) {
     return print(grid, title, subtitle, fontSize, false);
 }
 
-bool PrintReportSign(const GridTable& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
-                     double fontSize) {
+bool PrintReportSign(const GridTable& grid, const std::optional<QString>& title,
+                     const std::optional<QString>& subtitle, double fontSize) {
     return print(grid, title, subtitle, fontSize, true);
 }
 

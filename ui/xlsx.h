@@ -28,4 +28,5 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
 void writeGridXlsxFile(const GridTable& grid, const QString& path,
                        const QString& sheetName = QStringLiteral("Sheet1"));
 // The same, reporting a failure under "SaveFG2Xlsx" and returning false.
-bool saveFG2Xlsx(const GridTable& grid, const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));
+bool saveFG2Xlsx(const GridTable& grid, const QString& path,
+                 const QString& sheetName = QStringLiteral("Sheet1"));

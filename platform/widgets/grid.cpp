@@ -345,8 +345,9 @@ bool Grid::selectRows() const {
 }
 
 void Grid::applyColumn(int col) {
-    horizontalHeader()->resizeSection(col, table_->colWidthSet(col) ? twips::toPxX(table_->colWidth(col))
-                                                                     : horizontalHeader()->defaultSectionSize());
+    horizontalHeader()->resizeSection(col, table_->colWidthSet(col)
+                                               ? twips::toPxX(table_->colWidth(col))
+                                               : horizontalHeader()->defaultSectionSize());
     setColumnHidden(col, table_->colHidden(col));
 }
 

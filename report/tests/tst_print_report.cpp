@@ -137,7 +137,8 @@ TEST_F(PrintReportTest, WideColumnsTurnThePageAndTooWideOnesWarn) {
     };
     for (const Case& c : cases) {
         boxes.clear();
-        fill({{"A", c.widths, GridTable::AlignLeft, false, true}, {"B", c.widths, GridTable::AlignLeft, false, true}},
+        fill({{"A", c.widths, GridTable::AlignLeft, false, true},
+              {"B", c.widths, GridTable::AlignLeft, false, true}},
              2);
         ASSERT_TRUE(run(false));
         EXPECT_EQ(window->vsp->pageOrientation(), c.expected) << c.widths;
@@ -179,7 +180,9 @@ TEST_F(PrintReportTest, SignedVariantPrintsEveryVisibleColumnAndRow) {
 }
 
 TEST_F(PrintReportTest, SignedDataRowsRepeatAYellowHeaderAfterABreak) {
-    fill({{"代號", 3000, GridTable::AlignLeft, false, false}, {"名稱", 3000, GridTable::AlignLeft, false, false}}, 120);
+    fill({{"代號", 3000, GridTable::AlignLeft, false, false},
+          {"名稱", 3000, GridTable::AlignLeft, false, false}},
+         120);
     ASSERT_TRUE(run(true, QStringLiteral("T")));
     ASSERT_GE(window->vsp->pageCount(), 2);
     const engine::Page& second = window->vsp->pages()[1];
@@ -190,7 +193,8 @@ TEST_F(PrintReportTest, SignedDataRowsRepeatAYellowHeaderAfterABreak) {
 }
 
 TEST_F(PrintReportTest, SetPrintFieldTogglesAndReturnPrintFieldClears) {
-    fill({{"A", 1000, GridTable::AlignLeft, false, false}, {"B", 1000, GridTable::AlignLeft, false, false}}, 1);
+    fill({{"A", 1000, GridTable::AlignLeft, false, false}, {"B", 1000, GridTable::AlignLeft, false, false}},
+         1);
     const QColor text = QApplication::palette().color(QPalette::WindowText);
     SetPrintField(grid, 1, false);
     EXPECT_EQ(grid.colData(1).toString(), QStringLiteral("RPT"));

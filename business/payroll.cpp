@@ -8,10 +8,10 @@
 #include "platform/core/failure.h"
 #include "platform/core/text.h"
 #include "platform/database/database.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 
-#include <QGuiApplication>
 #include <QDate>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QTime>
 
@@ -281,7 +281,7 @@ bool IsHoliday(const QVariant& date) {
     }
 }
 
-bool HL_FG_Date(Grid& grid, int dateCol, int row, const QColor& color) {
+bool HL_FG_Date(GridTable& grid, int dateCol, int row, const QColor& color) {
     try {
         const int first = row >= 0 ? row : grid.fixedRows();
         const int last = row >= 0 ? row : grid.rows() - 1;

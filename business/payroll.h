@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class Grid;
+class GridTable;
 
 // Wage rules shared by the payroll programs. Amounts are Decimal4 from the
 // database to the result; rounding to cents is half up on the exact value.
@@ -37,7 +37,7 @@ int GetMonthDay(const QString& payYM);
 bool CompHour(const QVariant& start, const QVariant& end, double& hours);
 bool IsHoliday(const QVariant& date);
 // Colours the rows whose date (display form) falls on a weekend; row -1: every data row.
-bool HL_FG_Date(Grid& grid, int dateCol, int row = -1, const QColor& color = QColor(Qt::red));
+bool HL_FG_Date(GridTable& grid, int dateCol, int row = -1, const QColor& color = QColor(Qt::red));
 
 // R2: numerator / denominator rounded half up to cents (floor(x*100+0.5)/100),
 // computed exactly. Throws Failure on a zero denominator or overflow.

@@ -94,7 +94,9 @@ function(mtl_test_program target)
     target_link_libraries(${target} PRIVATE ${ARG_SUPPORT})
     return()
   endif()
-  _mtl_links_of(${ARG_FOR} _below)
+  # what the program links already (its folder's library and the DEPS it was
+  # given): a folder's tests that drive real windows of a lower room name it
+  _mtl_links_of(${target} _below)
   list(APPEND _below ${ARG_FOR})
   get_property(_supports GLOBAL PROPERTY MTL_TEST_SUPPORTS)
   set(_main "")

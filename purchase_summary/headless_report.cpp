@@ -11,8 +11,8 @@
 #include "platform/core/program.h"
 #include "platform/core/textfile.h"
 #include "platform/database/database.h"
+#include "platform/document/grid_table.h"
 #include "platform/document/report_engine.h"
-#include "platform/widgets/grid.h"
 #include "purchase_summary/field_checks.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
@@ -403,12 +403,12 @@ private:
     ErrorReportWatch watch_;
     PurchaseCriteria criteria_;
     ReportFields fields_;
-    Grid grid_;
+    GridTable grid_;
 };
 
 } // namespace
 
-QString gridFileText(const Grid& grid) {
+QString gridFileText(const GridTable& grid) {
     QStringList lines;
     lines.reserve(grid.rows());
     for (int r = 0; r < grid.rows(); ++r) {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class Grid;
+class GridTable;
 class QIODevice;
 
 // MTL630-report: the purchase summary for scheduled runs, without a screen.
@@ -39,4 +39,4 @@ int runHeadlessReport(const QStringList& arguments, QIODevice& out, QIODevice& e
 
 // Every row of the grid from the header on, cells joined by a tab, each line
 // ended by CR LF: the form SaveFG2File writes a grid in.
-QString gridFileText(const Grid& grid);
+QString gridFileText(const GridTable& grid);

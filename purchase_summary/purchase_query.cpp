@@ -10,7 +10,7 @@
 #include "platform/core/failure.h"
 #include "platform/core/text.h"
 #include "platform/database/database.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 
 #include <QDate>
 #include <QHash>
@@ -238,7 +238,7 @@ Decimal4 lineAmount(const ItemTotal& line, const QString& suppNo) {
 }
 
 // One item row, whole in one step; its names from the totals or looked up.
-void appendItemRow(Grid& g, Names& names, const QString& suppNo, const ItemTotal& line) {
+void appendItemRow(GridTable& g, Names& names, const QString& suppNo, const ItemTotal& line) {
     const Decimal4 amount = lineAmount(line, suppNo);
     const double qty = text::Val(line.qtyText);
     const Decimal4 quantity = line.read ? line.qty : readNumber(kQtyWord, line.qtyText, suppNo, line.stkNo);
@@ -254,7 +254,7 @@ void appendItemRow(Grid& g, Names& names, const QString& suppNo, const ItemTotal
     g.appendRow(std::move(cells));
 }
 
-void appendTotalRow(Grid& g, double qty, Decimal4 amount) {
+void appendTotalRow(GridTable& g, double qty, Decimal4 amount) {
     QStringList cells(kResultCols);
     cells[ColStkNo] = kTotalLabel;
     cells[ColQty] = plainNumber(qty);
@@ -264,7 +264,7 @@ void appendTotalRow(Grid& g, double qty, Decimal4 amount) {
 
 // The supplier totals in one statement and the items of each in one
 // statement more; the grand total, or nothing when no supplier is found.
-std::optional<Decimal4> fillPerSupplier(const QString& w, Grid& g, Names& names, QueryPlan* used) {
+std::optional<Decimal4> fillPerSupplier(const QString& w, GridTable& g, Names& names, QueryPlan* used) {
     const QList<SupplierTotal> suppliers = readPerSupplier(w);
     if (suppliers.isEmpty()) return std::nullopt;
     if (used) *used = QueryPlan::PerSupplier;
@@ -295,7 +295,7 @@ std::optional<Decimal4> fillPerSupplier(const QString& w, Grid& g, Names& names,
 // database's own per-supplier sum gives when read to four places (exactly on
 // PostgreSQL; within far less than half the fourth place for SQLite's floating
 // sums at any amount a business has).
-std::optional<Decimal4> fillInOnePass(const QString& w, Grid& g, Names& names, QueryPlan* used) {
+std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& names, QueryPlan* used) {
     std::shared_ptr<sql::Recordset> rs;
     bool joined = true;
     SummaryMemory memory;
@@ -408,7 +408,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, Grid& g, Names& names, Q
 
 } // namespace
 
-void prepareResultGrid(Grid& fgList) {
+void prepareResultGrid(GridTable& fgList) {
     fgList.setCols(9);
     fgList.setFixedCols(0);
     fgList.setRows(1);
@@ -430,7 +430,7 @@ QString purchaseCondition(const PurchaseCriteria& c) {
     return w;
 }
 
-QString QryData(const PurchaseCriteria& c, Grid& fgList, QueryPlan plan, QueryPlan* used, bool* failed) {
+QString QryData(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, QueryPlan* used, bool* failed) {
     dlg::BusyPointer busy;
     const bool redraw = fgList.redraw();
     fgList.setRedraw(false);

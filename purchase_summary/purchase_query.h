@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class Grid;
+class GridTable;
 
 // The criteria of the query window as the user typed them.
 struct PurchaseCriteria {
@@ -37,7 +37,7 @@ inline bool periodGiven(const PurchaseCriteria& c) {
 }
 
 // Prepares the result grid: 9 columns, no fixed column, the header row alone.
-void prepareResultGrid(Grid& fgList);
+void prepareResultGrid(GridTable& fgList);
 
 // The condition of both statements, " Where 1 = 1" and one term per filled
 // field. The end date covers its whole day: the bound is "before the next day
@@ -60,5 +60,5 @@ enum class QueryPlan { Auto, PerSupplier, Combined };
 // result can be shown or printed).
 // *used, when given, tells which reading ran; *failed whether a failure was
 // reported.
-QString QryData(const PurchaseCriteria& criteria, Grid& fgList, QueryPlan plan = QueryPlan::Auto,
+QString QryData(const PurchaseCriteria& criteria, GridTable& fgList, QueryPlan plan = QueryPlan::Auto,
                 QueryPlan* used = nullptr, bool* failed = nullptr);

@@ -1,7 +1,7 @@
 #include "purchase_summary/purchase_report.h"
 
+#include "platform/document/grid_table.h"
 #include "platform/document/report_engine.h"
-#include "platform/widgets/grid.h"
 #include "purchase_summary/purchase_query.h"
 #include "report/report_document.h"
 
@@ -20,7 +20,7 @@ QString reportCell(const QString& text) {
     return s;
 }
 
-void buildPurchaseReport(ReportDocument& w, const Grid& fgList, const ReportFields& f,
+void buildPurchaseReport(ReportDocument& w, const GridTable& fgList, const ReportFields& f,
                          const QString& totalAmt) {
     auto& vsp = *w.vsp;
     w.ResetPage(kReportLineStoreCols);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class Grid;
+class GridTable;
 class ReportDocument;
 
 // The texts of the query window the printed report repeats.
@@ -21,7 +21,7 @@ inline constexpr int kReportLineStoreCols = 15;
 // Lays out the purchase summary of an already filled result grid in the
 // report document and its line store, up to and including the end of
 // the document. Throws Failure; the caller reports it.
-void buildPurchaseReport(ReportDocument& document, const Grid& fgList, const ReportFields& fields,
+void buildPurchaseReport(ReportDocument& document, const GridTable& fgList, const ReportFields& fields,
                          const QString& totalAmt);
 
 // A table cell's value as it may stand between the table separators: a "|" or ";" in

@@ -5,7 +5,7 @@
 #include "db/params.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 #include "report/csv.h"
 #include "ui/export.h"
 #include "util/files.h"
@@ -20,7 +20,7 @@ const QString kKai = QStringLiteral("標楷體");
 } // namespace
 
 ReportDocument::ReportDocument(const QString& labelPrefix)
-    : vsp(new engine::ReportEngine), fgList(new Grid), engine_(vsp), lines_(fgList),
+    : vsp(new engine::ReportEngine), fgList(new GridTable), engine_(vsp), lines_(fgList),
       labelPrefix_(labelPrefix) {
     fgList->setFixedRows(0);
     fgList->setFixedCols(0);

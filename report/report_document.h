@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class Grid;
+class GridTable;
 
 // A report as a report procedure builds it: the engine `vsp` with its laid-out
 // pages, the line store `fgList` with the report's lines for the
@@ -29,7 +29,7 @@ public:
 
     engine::ReportEngine* const vsp;
     // The line store: rows of cells, never shown.
-    Grid* const fgList;
+    GridTable* const fgList;
 
     QString fvHeader;
     QString gvCustApp;
@@ -76,7 +76,7 @@ protected:
 
 private:
     std::unique_ptr<engine::ReportEngine> engine_;
-    std::unique_ptr<Grid> lines_;
+    std::unique_ptr<GridTable> lines_;
     QString labelPrefix_;
 };
 

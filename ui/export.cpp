@@ -9,7 +9,7 @@
 #include "platform/core/text.h"
 #include "platform/core/textfile.h"
 #include "platform/database/database.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -41,7 +41,7 @@ void writeText(const QString& path, const QString& text, bool append) {
 }
 
 bool isTextColumn(int type) {
-    return type == Grid::DTString || sql::isTextType(type);
+    return type == GridTable::DTString || sql::isTextType(type);
 }
 
 bool isNumberField(int type) {
@@ -118,7 +118,7 @@ void tellUnencodable(const QString& missing) {
                 dlg::Icon::Warning);
 }
 
-bool SaveFG2File(Grid& grid, const QString& path) {
+bool SaveFG2File(const GridTable& grid, const QString& path) {
     try {
         if (grid.rows() == 0) return false;
         if (fileExists(path)) return false;
@@ -137,7 +137,7 @@ bool SaveFG2File(Grid& grid, const QString& path) {
     }
 }
 
-bool SaveFG2CSV(Grid& grid, const QString& path) {
+bool SaveFG2CSV(const GridTable& grid, const QString& path) {
     try {
         if (grid.rows() == 0) return false;
         if (fileExists(path)) return false;

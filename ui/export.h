@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class Grid;
+class GridTable;
 namespace sql {
 class Recordset;
 }
@@ -13,10 +13,10 @@ class Recordset;
 // append mode of SaveRST2CSV appends.
 
 // Tab-separated, every cell as it stands. An existing file is never touched.
-bool SaveFG2File(Grid& grid, const QString& path);
+bool SaveFG2File(const GridTable& grid, const QString& path);
 // Comma-separated; text columns as SQL text literals; a leading "RNo" column
 // is left out. An existing file is never touched.
-bool SaveFG2CSV(Grid& grid, const QString& path);
+bool SaveFG2CSV(const GridTable& grid, const QString& path);
 // The records from the current one to the end, with a heading line, replacing
 // the file or appending to it.
 bool SaveRST2CSV(sql::Recordset& rs, const QString& path, bool append = false);

@@ -8,7 +8,7 @@
 #include "platform/core/failure.h"
 #include "platform/core/safefile.h"
 #include "platform/database/database.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -231,7 +231,7 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     tellXmlForbidden(missing);
 }
 
-void writeGridXlsxFile(const Grid& grid, const QString& path, const QString& sheetName) {
+void writeGridXlsxFile(const GridTable& grid, const QString& path, const QString& sheetName) {
     QList<QStringList> rows;
     rows.reserve(grid.rows());
     for (int r = 0; r < grid.rows(); ++r) {
@@ -243,12 +243,12 @@ void writeGridXlsxFile(const Grid& grid, const QString& path, const QString& she
     QList<bool> textColumns;
     for (int c = 0; c < grid.cols(); ++c) {
         const int type = grid.colDataType(c);
-        textColumns << (type == Grid::DTString || sql::isTextType(type));
+        textColumns << (type == GridTable::DTString || sql::isTextType(type));
     }
     writeXlsxFile(path, rows, grid.fixedRows(), sheetName, textColumns);
 }
 
-bool saveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName) {
+bool saveFG2Xlsx(const GridTable& grid, const QString& path, const QString& sheetName) {
     try {
         writeGridXlsxFile(grid, path, sheetName);
         return true;

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
-class Grid;
+class GridTable;
 
 // Spreadsheet export (.xlsx, Office Open XML). Texts stay Unicode; cells that
 // read as numbers (1234, -1,234.50) are written as numbers in the same number
@@ -25,7 +25,8 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
 
 // The grid's rows (fixed rows as headings); columns of a text data type stay text.
 // Throws Failure when the file cannot be written.
-void writeGridXlsxFile(const Grid& grid, const QString& path,
+void writeGridXlsxFile(const GridTable& grid, const QString& path,
                        const QString& sheetName = QStringLiteral("Sheet1"));
 // The same, reporting a failure under "SaveFG2Xlsx" and returning false.
-bool saveFG2Xlsx(Grid& grid, const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));
+bool saveFG2Xlsx(const GridTable& grid, const QString& path,
+                 const QString& sheetName = QStringLiteral("Sheet1"));

@@ -2,12 +2,12 @@
 
 #include "app/globals.h"
 #include "db/params.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 #include "testing/db/suite_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QPalette>
@@ -291,12 +291,12 @@ TEST_F(ClockTest, HighlightWeekendRowsInBothCalendarStyles) {
         {"CC/MM/DD", {"115/12/12", "115/12/11", "99/01/02", "abc", ""}, "RWRBB"},
         {"YYYY/MM/DD", {"2026/12/13", "2026/12/14", "2026/13/01", "25:00", "2010/01/02"}, "RWBBR"},
     };
-    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    const QColor windowText = QGuiApplication::palette().color(QPalette::WindowText);
     const QColor blue(Qt::blue), red(Qt::red);
     for (const auto& c : cases) {
         gvCalendar = QString::fromUtf8(c.calendar);
         gvDateSep = QStringLiteral("/");
-        Grid grid;
+        GridTable grid;
         grid.setCols(4);
         grid.setRows(6);
         grid.setFixedRows(1);
@@ -323,7 +323,7 @@ TEST_F(ClockTest, HighlightWeekendRowsInBothCalendarStyles) {
         EXPECT_EQ(grid.cellForeColor(2, 1), windowText);
     }
     boxes.clear();
-    Grid empty;
+    GridTable empty;
     EXPECT_FALSE(HL_FG_Date(empty, 5, 3));
     EXPECT_EQ(boxes.boxes.size(), 1);
 }

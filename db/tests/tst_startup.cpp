@@ -11,7 +11,7 @@
 #include "platform/core/program.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database.h"
-#include "testing/db_fixture.h"
+#include "testing/database/db_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 

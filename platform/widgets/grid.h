@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/document/grid_table.h"
+
 #include <QColor>
 #include <QString>
 #include <QTableView>
@@ -7,27 +9,31 @@
 
 class QKeyEvent;
 
-// The suite's grid control. Rows and columns count from 0 and include the fixed
-// (heading) rows and columns; measures are in twips. Fixed rows are drawn as the
-// column heading strip, so they stay in view while the data rows scroll.
+// The suite's grid control: a view of a GridTable, its own by default. Rows and
+// columns count from 0 and include the fixed (heading) rows and columns;
+// measures are in twips. Fixed rows are drawn as the column heading strip, so
+// they stay in view while the data rows scroll. The data calls go to the
+// table; what is changed through table() shows here as well.
 // A row or column that does not exist raises a Failure, as the grid control did.
 class Grid : public QTableView {
     Q_OBJECT
 public:
-    enum Align { AlignGeneral = 0, AlignLeft, AlignCenter, AlignRight };
-    // Column data types of the grid itself; a column may also carry a
-    // recordset's own type code.
-    static constexpr int DTDate = 7;
-    static constexpr int DTString = 8;
-    static constexpr int DTVariant = 12;
+    using Align = GridTable::Align;
+    using enum GridTable::Align;
+    static constexpr int DTDate = GridTable::DTDate;
+    static constexpr int DTString = GridTable::DTString;
+    static constexpr int DTVariant = GridTable::DTVariant;
 
-    // Failure numbers of the grid control.
-    static constexpr long kInvalidRow = 30009;
-    static constexpr long kInvalidCol = 30010;
-    static constexpr long kSubscript = 381;
+    static constexpr long kInvalidRow = GridTable::kInvalidRow;
+    static constexpr long kInvalidCol = GridTable::kInvalidCol;
+    static constexpr long kSubscript = GridTable::kSubscript;
 
     explicit Grid(QWidget* parent = nullptr);
     ~Grid() override;
+
+    // The data this grid shows.
+    GridTable& table() { return *table_; }
+    const GridTable& table() const { return *table_; }
 
     int rows() const;
     void setRows(int n);
@@ -130,11 +136,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    class Model;
-    void checkRow(int row) const;
-    void checkCol(int col) const;
+    void followShape();
+    void followReset();
+    void giveViewMeasures();
     void applyLayout(int fromRow = 0);
     void applyRow(int row);
     void applyColumn(int col);
@@ -142,7 +149,8 @@ private:
     void syncCurrent();
     void applyTopRow();
 
-    Model* model_;
+    GridTable* table_;
+    int shownRows_ = 0; // the table's rows when the current row last followed them
     int row_ = 0;
     int col_ = 0;
     int mouseRow_ = -1;
@@ -150,5 +158,4 @@ private:
     int pendingTop_ = -1;
     bool syncing_ = false;
     QString tag_;
-    QString format_;
 };

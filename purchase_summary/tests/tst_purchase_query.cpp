@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "db/connect.h"
 #include "db/schema.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 #include "testing/database/db_fixture.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"
@@ -82,7 +82,7 @@ protected:
 
     void addMessyData();
 
-    Grid grid;
+    GridTable grid;
     RecordingDialogs boxes;
 };
 

@@ -6,7 +6,7 @@
 #include "db/connect.h"
 #include "db/schema.h"
 #include "platform/core/program.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 #include "purchase_summary/purchase_query.h"
 #include "report/report_document.h"
 #include "testing/recording_dialogs.h"
@@ -42,7 +42,7 @@ protected:
 };
 
 // A result grid of blocks of item rows, as the purchase query fills it.
-void fillResultGrid(Grid& grid, int blocks, int rowsPerBlock) {
+void fillResultGrid(GridTable& grid, int blocks, int rowsPerBlock) {
     prepareResultGrid(grid);
     for (int b = 1; b <= blocks; ++b) {
         int r = grid.rows();
@@ -80,7 +80,7 @@ TEST_F(PurchaseReportTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLe
     f.glcomName2 = QString::fromUtf8("九號店");
     f.suppNo1 = QStringLiteral("S001");
     f.suppNo2 = QStringLiteral("S999");
-    Grid grid;
+    GridTable grid;
     fillResultGrid(grid, 2, 2);
     grid.setTextMatrix(1, ColSuppName, QString::fromUtf8("A|B;C 公司")); // separators in a stored name
     grid.setTextMatrix(2, ColStkName, QString::fromUtf8("品|名;"));

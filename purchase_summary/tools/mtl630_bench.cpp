@@ -110,8 +110,8 @@ struct QueryFigures {
 QueryFigures measureQuery(const QString& connectText, const PurchaseCriteria& criteria, Grid& grid) {
     QueryFigures f;
     connect(connectText);
-    prepareResultGrid(grid);
-    f.query = elapsedMs([&] { f.total = QryData(criteria, grid); });
+    prepareResultGrid(grid.table());
+    f.query = elapsedMs([&] { f.total = QryData(criteria, grid.table()); });
     f.statement = gvSQL;
     f.rows = grid.rows();
     const QString w = purchaseCondition(criteria);
@@ -161,7 +161,7 @@ ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const Q
         QFontMetricsF(engine::fontFor(spec)).horizontalAdvance(QStringLiteral("廠商 1"));
     ReportFigures f;
     f.build = elapsedMs([&] {
-        buildPurchaseReport(window.document(), grid, fields, total);
+        buildPurchaseReport(window.document(), grid.table(), fields, total);
         engine::writePdf(window.vsp->pages(), dir + QStringLiteral("/report.pdf"));
     });
     f.pages = window.vsp->pageCount();
@@ -175,9 +175,9 @@ int measureOne(const QString& connectText, const PurchaseCriteria& criteria, con
     connect(connectText);
     if (side == QLatin1String("query")) {
         Grid grid;
-        prepareResultGrid(grid);
+        prepareResultGrid(grid.table());
         QString total;
-        const double ms = elapsedMs([&] { total = QryData(criteria, grid); });
+        const double ms = elapsedMs([&] { total = QryData(criteria, grid.table()); });
         std::printf("(a) QryData: %10.1f ms  (%d grid rows, total %s)\n", ms, grid.rows(),
                     qUtf8Printable(total));
         return total.isNull() ? 1 : 0;
@@ -196,8 +196,8 @@ int measureOne(const QString& connectText, const PurchaseCriteria& criteria, con
 double measureIndexed(const QString& connectText, const PurchaseCriteria& criteria, Grid& grid,
                       const QString& label, bool plans, QString& total) {
     connect(connectText);
-    prepareResultGrid(grid);
-    const double ms = elapsedMs([&] { total = QryData(criteria, grid); });
+    prepareResultGrid(grid.table());
+    const double ms = elapsedMs([&] { total = QryData(criteria, grid.table()); });
     if (plans) printPlan(QStringLiteral("QryData with the covering index, ") + label, gvSQL);
     std::printf("(e) QryData, %s, covering index: %8.1f ms  (%d grid rows, total %s)\n",
                 qUtf8Printable(label), ms, grid.rows(), qUtf8Printable(total));
@@ -223,8 +223,8 @@ double scalePair(const QString& small, const QString& large, const char* const n
         for (int i = 0; i < 2; ++i) {
             Grid grid;
             connect(connects[i]);
-            prepareResultGrid(grid);
-            times[i].push_back(elapsedMs([&] { totals[i] = QryData(criteria, grid); }));
+            prepareResultGrid(grid.table());
+            times[i].push_back(elapsedMs([&] { totals[i] = QryData(criteria, grid.table()); }));
             statements[i] = gvSQL;
             rows[i] = grid.rows();
         }

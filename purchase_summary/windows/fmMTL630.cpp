@@ -310,7 +310,7 @@ void fmMTL630::Form_Load() {
         const QDate today = program::Now().date();
         txtDateB->setText(DBDateDisp(QDate(today.year(), today.month(), 1)));
         txtDateE->setText(DBDateDisp(today));
-        prepareResultGrid(*fgList);
+        prepareResultGrid(fgList->table());
         SetEditMode(controlsOf(this));
         // the total has a tab stop, which makes it an input field to the
         // mode above; it only shows the query's result
@@ -540,7 +540,7 @@ bool fmMTL630::QryData() {
     elaMsg->setCaption(QString());
     checkField_ = nullptr;
     bool failed = false;
-    txtTotalAmt->setText(::QryData(criteria(), *fgList, QueryPlan::Auto, nullptr, &failed));
+    txtTotalAmt->setText(::QryData(criteria(), fgList->table(), QueryPlan::Auto, nullptr, &failed));
     return !failed;
 }
 
@@ -578,7 +578,7 @@ void fmMTL630::cmdPrint_Click() {
             return;
         }
         frmPrint& preview = frmPrint::instance();
-        buildPurchaseReport(preview.document(), *fgList, fields(), txtTotalAmt->text());
+        buildPurchaseReport(preview.document(), fgList->table(), fields(), txtTotalAmt->text());
         preview.showModal();
     } catch (...) {
         WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-class Grid;
+class GridTable;
 class QFrame;
 class QPushButton;
 
@@ -27,7 +27,7 @@ public:
     // procedures use.
     ReportDocument& document() { return *document_; }
     engine::ReportEngine* const vsp;
-    Grid* const fgList;
+    GridTable* const fgList;
     QString& fvHeader;
     QString& gvCustApp;
     QString& gvReportHeader;

@@ -4,7 +4,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 #include "report/windows/frmPrint.h"
 #include "report/windows/frmPrintSign.h"
 
@@ -28,7 +28,7 @@ QString programTitle() {
     return title.isEmpty() ? program::id() : title;
 }
 
-bool isMarked(const Grid& grid, int col) {
+bool isMarked(const GridTable& grid, int col) {
     return grid.colData(col).toString() == kMark;
 }
 
@@ -39,14 +39,14 @@ struct Layout {
     int width = 0;
 };
 
-QString joinRow(const Grid& grid, int row, const QList<int>& cols) {
+QString joinRow(const GridTable& grid, int row, const QList<int>& cols) {
     QStringList cells;
     for (int c : cols)
         cells << grid.textMatrix(row, c);
     return cells.join(QLatin1Char('|')) + QLatin1Char(';');
 }
 
-Layout layOut(const Grid& grid, bool markedOnly) {
+Layout layOut(const GridTable& grid, bool markedOnly) {
     Layout layout;
     QStringList specs;
     for (int c = 0; c < grid.cols(); ++c) {
@@ -62,7 +62,7 @@ Layout layOut(const Grid& grid, bool markedOnly) {
     return layout;
 }
 
-bool print(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
+bool print(const GridTable& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
            double fontSize, bool sign) {
     try {
         QString heading = title.value_or(QString());
@@ -120,26 +120,26 @@ bool print(Grid& grid, const std::optional<QString>& title, const std::optional<
 
 QString alignSign(int gridAlignment) {
     switch (gridAlignment) {
-    case Grid::AlignCenter:
+    case GridTable::AlignCenter:
         return QStringLiteral("^");
-    case Grid::AlignRight:
+    case GridTable::AlignRight:
         return QStringLiteral(">");
     default:
         return QStringLiteral("<");
     }
 }
 
-bool PrintReport(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
-                 double fontSize) {
+bool PrintReport(const GridTable& grid, const std::optional<QString>& title,
+                 const std::optional<QString>& subtitle, double fontSize) {
     return print(grid, title, subtitle, fontSize, false);
 }
 
-bool PrintReportSign(Grid& grid, const std::optional<QString>& title, const std::optional<QString>& subtitle,
-                     double fontSize) {
+bool PrintReportSign(const GridTable& grid, const std::optional<QString>& title,
+                     const std::optional<QString>& subtitle, double fontSize) {
     return print(grid, title, subtitle, fontSize, true);
 }
 
-void ReturnPrintField(Grid& grid) {
+void ReturnPrintField(GridTable& grid) {
     try {
         for (int c = 0; c < grid.cols(); ++c) {
             grid.setCellForeColor(0, c, windowText());
@@ -150,7 +150,7 @@ void ReturnPrintField(Grid& grid) {
     }
 }
 
-void SetPrintField(Grid& grid, int col, bool allCols) {
+void SetPrintField(GridTable& grid, int col, bool allCols) {
     try {
         if (allCols) {
             for (int c = 0; c < grid.cols(); ++c)

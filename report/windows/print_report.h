@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class Grid;
+class GridTable;
 
 // Printing any grid as a report without a layout of its own: the marked
 // columns (heading text in red, column data "RPT") become a table in the
@@ -13,12 +13,12 @@ class Grid;
 // The report title of the signed variant; no procedure of this program sets it.
 extern QString gvRptTitle;
 
-bool PrintReport(Grid& grid, const std::optional<QString>& title = std::nullopt,
+bool PrintReport(const GridTable& grid, const std::optional<QString>& title = std::nullopt,
                  const std::optional<QString>& subtitle = std::nullopt, double fontSize = 10);
-bool PrintReportSign(Grid& grid, const std::optional<QString>& title = std::nullopt,
+bool PrintReportSign(const GridTable& grid, const std::optional<QString>& title = std::nullopt,
                      const std::optional<QString>& subtitle = std::nullopt, double fontSize = 10);
-void ReturnPrintField(Grid& grid);
-void SetPrintField(Grid& grid, int col, bool allCols);
+void ReturnPrintField(GridTable& grid);
+void SetPrintField(GridTable& grid, int col, bool allCols);
 
 // The table format sign of a grid column's alignment: "^", ">" or "<".
 QString alignSign(int gridAlignment);

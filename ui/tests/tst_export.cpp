@@ -6,7 +6,7 @@
 #include "platform/core/big5.h"
 #include "platform/core/failure.h"
 #include "platform/database/database.h"
-#include "platform/widgets/grid.h"
+#include "platform/document/grid_table.h"
 #include "testing/database/db_fixture.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
@@ -31,7 +31,7 @@ namespace {
 
 const QString kBig5Box = QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：");
 
-void fill(Grid& grid, const QList<QStringList>& rows) {
+void fill(GridTable& grid, const QList<QStringList>& rows) {
     grid.setRows(static_cast<int>(rows.size()));
     grid.setCols(static_cast<int>(rows.value(0).size()));
     for (int r = 0; r < rows.size(); ++r)
@@ -50,9 +50,9 @@ protected:
                     {"1", " O'Neil ", "1,234.50", "2026/12/01"},
                     {"2", "王小明", "-5", ""}});
         grid.setFixedRows(1);
-        grid.setColDataType(1, Grid::DTString);
+        grid.setColDataType(1, GridTable::DTString);
         grid.setColDataType(2, sql::type::Numeric);
-        grid.setColDataType(3, Grid::DTDate);
+        grid.setColDataType(3, GridTable::DTDate);
     }
     void TearDown() override { resetGlobals(); }
     QString path(const char* name) const { return install.root() + "/" + name; }
@@ -60,7 +60,7 @@ protected:
 
     TempInstall install;
     RecordingDialogs boxes;
-    Grid grid;
+    GridTable grid;
 };
 
 TEST_F(ExportTest, SaveFG2FileWritesEveryCellTabSeparatedInBig5) {
@@ -83,12 +83,12 @@ TEST_F(ExportTest, SaveFG2CSVQuotesTextColumnsAndDropsRNo) {
     ASSERT_TRUE(SaveFG2CSV(grid, path("b.csv")));
     EXPECT_TRUE(readAll(path("b.csv")).startsWith("No,Name,Amt,Date\r\n1,'O''Neil',"));
     // the heading row alone
-    Grid heading;
+    GridTable heading;
     fill(heading, {{"A", "B"}});
     ASSERT_TRUE(SaveFG2CSV(heading, path("h.csv")));
     EXPECT_EQ(readAll(path("h.csv")), "A,B\r\n");
     // no rows at all: nothing written
-    Grid none;
+    GridTable none;
     none.setRows(0);
     EXPECT_FALSE(SaveFG2CSV(none, path("n.csv")));
     EXPECT_FALSE(SaveFG2File(none, path("n.txt")));

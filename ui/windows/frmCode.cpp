@@ -9,7 +9,7 @@
 #include "platform/widgets/grid.h"
 #include "platform/widgets/windows.h"
 #include "ui/windows/fields.h"
-#include "ui/gridload.h"
+#include "ui/windows/gridload.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -3,6 +3,7 @@
 #include "platform/core/failure.h"
 #include "platform/document/twips.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -38,38 +39,6 @@ protected:
     }
     Grid grid;
 };
-
-TEST_F(GridTest, FormatStringSetsColumnsHeadingsAndAlignment) {
-    EXPECT_EQ(grid.cols(), 3);
-    EXPECT_EQ(grid.rows(), 1);
-    fill(1);
-    EXPECT_EQ(rowTexts(0), (QStringList{"代碼", "說明", "數量"}));
-    EXPECT_EQ(grid.colAlignment(0), Grid::AlignLeft);
-    EXPECT_EQ(grid.colAlignment(1), Grid::AlignCenter);
-    EXPECT_EQ(grid.colAlignment(2), Grid::AlignRight);
-    // The heading row is what the view shows as its column headings.
-    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "說明");
-    EXPECT_EQ(grid.model()->rowCount(), 1);
-    EXPECT_EQ(grid.model()->data(grid.model()->index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() &
-                  Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
-}
-
-TEST_F(GridTest, AddItemSplitsAtTabsAtEndOrPositionAndDropsExtraFields) {
-    grid.addItem("A1\t甲\t1\tdropped");
-    grid.addItem("A3\t丙");
-    grid.addItem("A2\t乙\t2\t", 2);
-    grid.addItem("\t\t");
-    ASSERT_EQ(grid.rows(), 5);
-    EXPECT_EQ(rowTexts(1), (QStringList{"A1", "甲", "1"}));
-    EXPECT_EQ(rowTexts(2), (QStringList{"A2", "乙", "2"}));
-    EXPECT_EQ(rowTexts(3), (QStringList{"A3", "丙", ""}));
-    EXPECT_EQ(rowTexts(4), (QStringList{"", "", ""}));
-    EXPECT_EQ(grid.model()->data(grid.model()->index(1, 1)).toString(), "乙");
-    grid.removeItem(2);
-    EXPECT_EQ(grid.rows(), 4);
-    EXPECT_EQ(grid.textMatrix(2, 0), "A3");
-}
 
 TEST_F(GridTest, AppendRowTakesWholeRowsWithTheirDataPaintingOnOrOff) {
     for (const bool painting : {true, false}) {
@@ -113,16 +82,12 @@ TEST_F(GridTest, RowsOrColumnsThatDoNotExistRaiseFailures) {
     fill(3);
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"text below", [&] { grid.textMatrix(grid.rows(), 0); }},
-        {"text right", [&] { grid.textMatrix(1, 3); }},
-        {"negative row", [&] { grid.setTextMatrix(-1, 0, "x"); }},
-        {"row data", [&] { grid.rowData(99); }},
-        {"add beyond end", [&] { grid.addItem("x", grid.rows() + 1); }},
-        {"remove beyond end", [&] { grid.removeItem(grid.rows()); }},
         {"current row", [&] { grid.setRow(grid.rows()); }},
         {"current col", [&] { grid.setCol(-1); }},
-        {"col width", [&] { grid.setColWidth(5, 100); }},
-        {"find in missing col", [&] { grid.findRow("A1", -1, 7); }},
+        {"top row", [&] { grid.setTopRow(grid.rows()); }},
+        {"visible row", [&] { grid.rowIsVisible(-1); }},
         {"row height", [&] { grid.rowHeight(-2); }},
+        {"col width", [&] { grid.colWidth(5); }},
     };
     for (const auto& [name, call] : cases) {
         SCOPED_TRACE(name);
@@ -148,26 +113,6 @@ TEST_F(GridTest, RedrawOffKeepsChangesAndShowsThemWhenBackOn) {
     EXPECT_FALSE(grid.rowIsVisible(3));
     EXPECT_EQ(grid.currentIndex().row(), 6);
     EXPECT_EQ(grid.row(), 7);
-}
-
-TEST_F(GridTest, FindRowFullAndPrefixMatch) {
-    for (const char* code : {"A100", "A200", "a210", "B1"})
-        grid.addItem(QString(code) + "\tx");
-    struct Case {
-        const char* text;
-        int start;
-        bool caseSensitive;
-        bool full;
-        int expected;
-    } cases[] = {
-        {"A200", -1, true, true, 2},  {"A2", -1, true, true, -1},   {"A2", -1, true, false, 2},
-        {"A21", -1, true, false, -1}, {"A21", -1, false, false, 3}, {"A", 2, true, false, 2},
-        {"A1", 2, true, false, -1},   {"", -1, true, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(grid.findRow(c.text, c.start, 0, c.caseSensitive, c.full), c.expected);
-    }
 }
 
 TEST_F(GridTest, CurrentCellFollowsClicksAndKeysAndSignalsClick) {
@@ -235,26 +180,60 @@ TEST_F(GridTest, RowHeightsHiddenRowsAndColumns) {
     EXPECT_TRUE(grid.isRowHidden(2));
     grid.setColHidden(2, true);
     EXPECT_TRUE(grid.isColumnHidden(2));
-    grid.setColData(1, "amount");
-    grid.setColDataType(1, Grid::DTString);
-    EXPECT_EQ(grid.colData(1).toString(), "amount");
-    EXPECT_EQ(grid.colDataType(1), Grid::DTString);
 }
 
-TEST_F(GridTest, CellColoursAndClear) {
+// What is done through the grid's table shows in the grid as it happens, and
+// after painting comes back on.
+TEST_F(GridTest, ShowsWhatIsDoneThroughItsTable) {
+    GridTable& table = grid.table();
+    EXPECT_EQ(&table, grid.model());
     fill(2);
-    grid.setCellForeColor(1, 2, Qt::red);
-    grid.setCellBackColor(2, 0, Qt::yellow);
-    EXPECT_EQ(grid.model()->data(grid.model()->index(0, 2), Qt::ForegroundRole).value<QColor>(),
-              QColor(Qt::red));
-    EXPECT_EQ(grid.cellBackColor(2, 0), QColor(Qt::yellow));
-    grid.setRowData(1, 9);
-    grid.clear();
-    EXPECT_EQ(grid.rows(), 3);
-    EXPECT_EQ(rowTexts(0), (QStringList{"", "", ""}));
-    EXPECT_EQ(rowTexts(1), (QStringList{"", "", ""}));
-    EXPECT_FALSE(grid.cellForeColor(1, 2).isValid());
-    EXPECT_EQ(grid.rowData(1), 9);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    table.appendRow({"B1", "乙"}, 7);
+    table.setTextMatrix(0, 1, "名稱");
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+    EXPECT_EQ(grid.model()->data(grid.model()->index(2, 1)).toString(), "乙");
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "名稱");
+    EXPECT_EQ(grid.rowData(3), 7);
+    table.setRowHidden(2, true);
+    EXPECT_TRUE(grid.isRowHidden(1));
+    EXPECT_FALSE(grid.rowIsVisible(2));
+    table.setRowHeight(3, 900);
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(2), twips::toPxY(900));
+    table.setColWidth(0, 2400);
+    EXPECT_EQ(grid.columnWidth(0), twips::toPxX(2400));
+    table.setColHidden(2, true);
+    EXPECT_TRUE(grid.isColumnHidden(2));
+    // a column never sized is as wide in the table as the grid draws it
+    EXPECT_EQ(table.colWidth(1), grid.colWidth(1));
+    // the current row removed, the view moves to the nearest row shown: past
+    // the hidden row 2 to row 1
+    grid.setRow(3);
+    table.removeItem(3);
+    EXPECT_EQ(grid.row(), 1);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+
+    // a load with painting off, as a query fills its result
+    table.setRedraw(false);
+    table.setRows(1);
+    for (int i = 1; i <= 40; ++i)
+        table.appendRow({QStringLiteral("C%1").arg(i)});
+    table.setRowHeight(5, 0);
+    EXPECT_FALSE(grid.redraw());
+    table.setRedraw(true);
+    EXPECT_EQ(grid.model()->rowCount(), 40);
+    EXPECT_EQ(grid.row(), 1);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(4), 0);
+    EXPECT_EQ(grid.text(), "C1");
+    // the view measures in its own font
+    QFont big = grid.font();
+    big.setPixelSize(40);
+    grid.setFont(big);
+    table.setTextMatrix(1, 1, "寬寬寬寬寬寬");
+    table.autoSize(1);
+    EXPECT_GE(grid.columnWidth(1), QFontMetrics(big).horizontalAdvance("寬寬寬寬寬寬"));
 }
 
 TEST_F(GridTest, AutoSizeWidensToTheLongestText) {

@@ -5,7 +5,7 @@
 #include "platform/widgets/grid.h"
 #include "testing/database/db_fixture.h"
 #include "testing/recording_dialogs.h"
-#include "ui/gridload.h"
+#include "ui/windows/gridload.h"
 
 #include <QFontInfo>
 #include <QLineEdit>

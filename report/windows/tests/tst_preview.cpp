@@ -13,6 +13,7 @@
 #include "testing/small_disk.h"
 #include "testing/temp_install.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -88,7 +89,8 @@ TEST_F(PreviewTest, LoadSetsCaptionAndEngineDefaults) {
     EXPECT_TRUE(w.cmdSavePdf->isVisibleTo(&w));
     EXPECT_EQ(w.cmdPrint->text(), QString::fromUtf8("&P 列印"));
     EXPECT_EQ(w.cmdFirst->toolTip(), QString::fromUtf8("第一頁"));
-    EXPECT_FALSE(w.fgList->isVisibleTo(&w));
+    // the line store is data the window never shows
+    EXPECT_TRUE(w.findChildren<QAbstractItemView*>().isEmpty());
     EXPECT_EQ(pageCount(w), 0);
 }
 

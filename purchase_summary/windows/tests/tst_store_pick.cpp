@@ -10,7 +10,7 @@
 #include "platform/document/report_engine.h"
 #include "platform/widgets/grid.h"
 #include "purchase_summary/windows/fmMTL630.h"
-#include "purchase_summary/tests/window_fixture.h"
+#include "purchase_summary/windows/tests/window_fixture.h"
 #include "report/windows/frmPrint.h"
 #include "testing/recording_dialogs.h"
 #include "testing/windows/modal.h"

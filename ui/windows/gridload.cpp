@@ -1,4 +1,4 @@
-#include "ui/gridload.h"
+#include "ui/windows/gridload.h"
 
 #include "app/globals.h"
 #include "app/logs.h"
@@ -19,16 +19,17 @@ constexpr int kHiddenRowTw = 1;
 // Painting stays off while the grid fills and always comes back on.
 class PaintingOff {
 public:
-    explicit PaintingOff(Grid* fg) : fg_(fg) { fg_->setRedraw(false); }
+    explicit PaintingOff(GridTable* fg) : fg_(fg) { fg_->setRedraw(false); }
+    explicit PaintingOff(Grid* fg) : PaintingOff(&fg->table()) {}
     ~PaintingOff() { fg_->setRedraw(true); }
     PaintingOff(const PaintingOff&) = delete;
     PaintingOff& operator=(const PaintingOff&) = delete;
 
 private:
-    Grid* fg_;
+    GridTable* fg_;
 };
 
-void requireGrid(const Grid* fg) {
+void requireGrid(const void* fg) {
     if (!fg) throw Failure(91, QStringLiteral("Object variable or With block variable not set"));
 }
 
@@ -90,19 +91,19 @@ int listType(int fieldType) {
     switch (fieldType) {
     case sql::type::Date:
     case sql::type::DBTimeStamp:
-        return Grid::DTDate;
+        return GridTable::DTDate;
     case sql::type::Char:
     case sql::type::WChar:
     case sql::type::VarChar:
     case sql::type::VarWChar:
-        return Grid::DTString;
+        return GridTable::DTString;
     default:
-        return Grid::DTVariant;
+        return GridTable::DTVariant;
     }
 }
 
 // Field names into the heading row; column types by the given rule.
-template <typename TypeOf> void headings(Grid* fg, const sql::Recordset& rs, TypeOf typeOf) {
+template <typename TypeOf> void headings(GridTable* fg, const sql::Recordset& rs, TypeOf typeOf) {
     fg->setRows(1);
     fg->setCols(rs.fieldCount());
     for (int c = 0; c < rs.fieldCount(); ++c) {
@@ -112,7 +113,7 @@ template <typename TypeOf> void headings(Grid* fg, const sql::Recordset& rs, Typ
     }
 }
 
-long appendRecords(Grid* fg, sql::Recordset& rs, Dates dates) {
+long appendRecords(GridTable* fg, sql::Recordset& rs, Dates dates) {
     long n = 0;
     while (!rs.eof()) {
         fg->addItem(rowText(rs, dates));
@@ -155,7 +156,7 @@ QString labelWithSQL(const QString& label, const QString& sqlText) {
     return label + QStringLiteral("\r\npvSQL:") + sqlText;
 }
 
-bool FGLoadRST(Grid* fg, sql::Recordset& rs, long* recCount) {
+bool FGLoadRST(GridTable* fg, sql::Recordset& rs, long* recCount) {
     try {
         requireGrid(fg);
         if (!rs.isOpen() || rs.eof()) return false;
@@ -170,7 +171,7 @@ bool FGLoadRST(Grid* fg, sql::Recordset& rs, long* recCount) {
     }
 }
 
-bool FGList(Grid* fg, const QString& sqlText, long* recCount) {
+bool FGList(GridTable* fg, const QString& sqlText, long* recCount) {
     std::shared_ptr<sql::Recordset> rs;
     try {
         requireGrid(fg);
@@ -201,7 +202,7 @@ bool FGLoad(Grid* fg, const QString& sqlText, long* recCount) {
             return false;
         }
         fg->setCols(rs->fieldCount());
-        appendRecords(fg, *rs, Dates::AsIs);
+        appendRecords(&fg->table(), *rs, Dates::AsIs);
         rs->close();
         if (recCount) *recCount = fg->rows();
         firstRowCurrent(fg);
@@ -224,7 +225,7 @@ bool LoadFG(Grid* fg, const QString& sqlText, bool append) {
             if (!append) cutToFixedRows(fg);
             if (hasRecords(rs)) {
                 fg->setCols(rs->fieldCount());
-                appendRecords(fg, *rs, Dates::Display);
+                appendRecords(&fg->table(), *rs, Dates::Display);
                 loaded = true;
             }
             closeQuietly(rs);

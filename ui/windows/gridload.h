@@ -3,6 +3,7 @@
 #include <QString>
 
 class Grid;
+class GridTable;
 
 namespace sql {
 class Recordset;
@@ -19,8 +20,8 @@ inline constexpr int Deleted = -1;
 
 // The loaders return true when at least one record was loaded. Statements run
 // on gCnn; a count pointer of nullptr means the count is not wanted.
-bool FGLoadRST(Grid* fg, sql::Recordset& rs, long* recCount = nullptr);
-bool FGList(Grid* fg, const QString& sqlText, long* recCount = nullptr);
+bool FGLoadRST(GridTable* fg, sql::Recordset& rs, long* recCount = nullptr);
+bool FGList(GridTable* fg, const QString& sqlText, long* recCount = nullptr);
 bool FGLoad(Grid* fg, const QString& sqlText, long* recCount = nullptr);
 bool LoadFG(Grid* fg, const QString& sqlText, bool append = false);
 bool FGLoadRow(Grid* fg, const QString& sqlText, long* recCount = nullptr);

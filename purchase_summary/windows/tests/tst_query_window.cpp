@@ -13,7 +13,7 @@
 #include "platform/widgets/tabs.h"
 #include "purchase_summary/field_checks.h"
 #include "purchase_summary/windows/fmMTL630.h"
-#include "purchase_summary/tests/window_fixture.h"
+#include "purchase_summary/windows/tests/window_fixture.h"
 #include "report/windows/frmPrint.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"

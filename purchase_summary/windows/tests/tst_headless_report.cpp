@@ -11,8 +11,8 @@
 #include "platform/database/database.h"
 #include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
-#include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/purchase_query.h"
+#include "purchase_summary/windows/fmMTL630.h"
 #include "report/windows/frmPrint.h"
 #include "testing/database/db_fixture.h"
 #include "testing/db/suite_install.h"
@@ -209,7 +209,7 @@ TEST_F(HeadlessReportTest, CsvIsWhatThePreviewWindowsSaveWrites) {
 
     // The same criteria typed into the window, printed, and saved from the preview.
     fmMTL630 w;
-    prepareResultGrid(*w.fgList);
+    prepareResultGrid(w.fgList->table());
     const QList<QPair<QLineEdit*, QString>> fields{
         {w.txtDateB, "2000/12/01"}, {w.txtDateE, "2000/12/12"}, {w.txtGLCOM1, "A01"}, {w.txtGLCOM2, "A02"}};
     for (const auto& [field, value] : fields) {
@@ -533,7 +533,7 @@ TEST_F(HeadlessReportTest, HostileCriteriaGetTheWindowsMessagesAndResults) {
         }
         if (c.status == headless::Done) {
             // the window's query over the same criteria gives the same grid
-            Grid expected;
+            GridTable expected;
             prepareResultGrid(expected);
             QryData(criteria, expected);
             EXPECT_EQ(readAll(grid), big5::encode(gridFileText(expected)));

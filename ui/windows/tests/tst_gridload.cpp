@@ -1,4 +1,4 @@
-#include "ui/gridload.h"
+#include "ui/windows/gridload.h"
 
 #include "app/globals.h"
 #include "platform/database/database.h"
@@ -123,7 +123,7 @@ TEST_P(GridLoadTest, FGLoadKeepsValuesAsTheyAreAndCountsTheHeading) {
 
 TEST_P(GridLoadTest, FGListPutsFieldNamesAndTypesInTheHeading) {
     long count = 0;
-    EXPECT_TRUE(FGList(&grid, "SELECT Code, Qty, BuyDate, Name FROM Item ORDER BY Code", &count));
+    EXPECT_TRUE(FGList(&grid.table(), "SELECT Code, Qty, BuyDate, Name FROM Item ORDER BY Code", &count));
     EXPECT_EQ(count, 3);
     ASSERT_EQ(grid.cols(), 4);
     const QStringList names{"code", "qty", "buydate", "name"};
@@ -135,7 +135,7 @@ TEST_P(GridLoadTest, FGListPutsFieldNamesAndTypesInTheHeading) {
     EXPECT_EQ(grid.textMatrix(1, 2), "2024/05/01 10:20:30");
     EXPECT_EQ(grid.rows(), 4);
 
-    EXPECT_FALSE(FGList(&grid, kNone, &count));
+    EXPECT_FALSE(FGList(&grid.table(), kNone, &count));
     EXPECT_EQ(grid.rows(), 1);
     EXPECT_EQ(grid.cols(), 2);
     EXPECT_EQ(grid.textMatrix(0, 0).toLower(), "code");
@@ -144,7 +144,7 @@ TEST_P(GridLoadTest, FGListPutsFieldNamesAndTypesInTheHeading) {
 TEST_P(GridLoadTest, FGLoadRSTTakesTheRecordsetsOwnTypeCodes) {
     auto rs = cn->execute("SELECT Code, Qty, DueDay FROM Item ORDER BY Code");
     long count = 0;
-    EXPECT_TRUE(FGLoadRST(&grid, *rs, &count));
+    EXPECT_TRUE(FGLoadRST(&grid.table(), *rs, &count));
     EXPECT_EQ(count, 3);
     EXPECT_TRUE(rs->eof());
     EXPECT_EQ(grid.rows(), 4);
@@ -152,9 +152,9 @@ TEST_P(GridLoadTest, FGLoadRSTTakesTheRecordsetsOwnTypeCodes) {
     EXPECT_EQ(grid.colDataType(1), sql::type::Integer);
     EXPECT_EQ(states(), (std::vector<long>{9, 9, 9}));
     // At its end or closed: nothing happens.
-    EXPECT_FALSE(FGLoadRST(&grid, *rs, &count));
+    EXPECT_FALSE(FGLoadRST(&grid.table(), *rs, &count));
     rs->close();
-    EXPECT_FALSE(FGLoadRST(&grid, *rs, &count));
+    EXPECT_FALSE(FGLoadRST(&grid.table(), *rs, &count));
     EXPECT_EQ(grid.rows(), 4);
 }
 
@@ -192,7 +192,7 @@ TEST_P(GridLoadTest, FailingStatementsAreReportedWithTheirText) {
         std::function<bool()> call;
         bool namesStatement;
     } cases[] = {
-        {"FGList", [&] { return FGList(&grid, "SELECT nothing FROM Missing"); }, true},
+        {"FGList", [&] { return FGList(&grid.table(), "SELECT nothing FROM Missing"); }, true},
         {"FGLoad", [&] { return FGLoad(&grid, "SELECT nothing FROM Missing"); }, true},
         {"LoadFG", [&] { return LoadFG(&grid, "SELECT nothing FROM Missing"); }, true},
         {"basADOFG_FGLoadRow", [&] { return FGLoadRow(&grid, "SELECT nothing FROM Missing"); }, false},

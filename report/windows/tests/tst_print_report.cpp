@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "platform/core/big5.h"
+#include "platform/document/grid_table.h"
 #include "platform/widgets/grid.h"
 #include "report/windows/frmPrint.h"
 #include "report/windows/frmPrintSign.h"
@@ -24,7 +25,7 @@ namespace {
 struct Column {
     const char* heading;
     int width;
-    Grid::Align align;
+    GridTable::Align align;
     bool hidden;
     bool marked;
 };
@@ -84,24 +85,24 @@ protected:
 
     TempInstall install;
     RecordingDialogs boxes;
-    Grid grid;
+    GridTable grid;
     PreviewWindow* window = nullptr;
     bool shown = false;
 };
 
 TEST(AlignSignTest, GridAlignmentGivesTheFormatSign) {
-    EXPECT_EQ(alignSign(Grid::AlignCenter), QStringLiteral("^"));
-    EXPECT_EQ(alignSign(Grid::AlignRight), QStringLiteral(">"));
-    EXPECT_EQ(alignSign(Grid::AlignLeft), QStringLiteral("<"));
-    EXPECT_EQ(alignSign(Grid::AlignGeneral), QStringLiteral("<"));
+    EXPECT_EQ(alignSign(GridTable::AlignCenter), QStringLiteral("^"));
+    EXPECT_EQ(alignSign(GridTable::AlignRight), QStringLiteral(">"));
+    EXPECT_EQ(alignSign(GridTable::AlignLeft), QStringLiteral("<"));
+    EXPECT_EQ(alignSign(GridTable::AlignGeneral), QStringLiteral("<"));
 }
 
 TEST_F(PrintReportTest, MarkedVisibleColumnsBecomeTheTable) {
-    fill({{"代號", 1000, Grid::AlignLeft, false, true},
-          {"隱藏", 900, Grid::AlignLeft, true, true},
-          {"未選", 900, Grid::AlignLeft, false, false},
-          {"單價", 1200, Grid::AlignRight, false, true},
-          {"單位", 800, Grid::AlignCenter, false, true}},
+    fill({{"代號", 1000, GridTable::AlignLeft, false, true},
+          {"隱藏", 900, GridTable::AlignLeft, true, true},
+          {"未選", 900, GridTable::AlignLeft, false, false},
+          {"單價", 1200, GridTable::AlignRight, false, true},
+          {"單位", 800, GridTable::AlignCenter, false, true}},
          3);
     ASSERT_TRUE(run(false, QString::fromUtf8("物料清單"), QString::fromUtf8("副標題")));
     EXPECT_TRUE(shown);
@@ -136,7 +137,8 @@ TEST_F(PrintReportTest, WideColumnsTurnThePageAndTooWideOnesWarn) {
     };
     for (const Case& c : cases) {
         boxes.clear();
-        fill({{"A", c.widths, Grid::AlignLeft, false, true}, {"B", c.widths, Grid::AlignLeft, false, true}},
+        fill({{"A", c.widths, GridTable::AlignLeft, false, true},
+              {"B", c.widths, GridTable::AlignLeft, false, true}},
              2);
         ASSERT_TRUE(run(false));
         EXPECT_EQ(window->vsp->pageOrientation(), c.expected) << c.widths;
@@ -150,7 +152,7 @@ TEST_F(PrintReportTest, WideColumnsTurnThePageAndTooWideOnesWarn) {
 }
 
 TEST_F(PrintReportTest, NoPrintableColumnFailsWithoutShowingTheWindow) {
-    fill({{"A", 1000, Grid::AlignLeft, false, false}, {"B", 1000, Grid::AlignLeft, true, true}}, 2);
+    fill({{"A", 1000, GridTable::AlignLeft, false, false}, {"B", 1000, GridTable::AlignLeft, true, true}}, 2);
     EXPECT_FALSE(run(false));
     EXPECT_FALSE(shown);
     ASSERT_EQ(boxes.boxes.size(), 1);
@@ -158,9 +160,9 @@ TEST_F(PrintReportTest, NoPrintableColumnFailsWithoutShowingTheWindow) {
 }
 
 TEST_F(PrintReportTest, SignedVariantPrintsEveryVisibleColumnAndRow) {
-    fill({{"代號", 1000, Grid::AlignLeft, false, false},
-          {"隱藏", 900, Grid::AlignLeft, true, true},
-          {"金額", 1500, Grid::AlignRight, false, false}},
+    fill({{"代號", 1000, GridTable::AlignLeft, false, false},
+          {"隱藏", 900, GridTable::AlignLeft, true, true},
+          {"金額", 1500, GridTable::AlignRight, false, false}},
          3);
     grid.setRowHidden(2, true);
     gvRptTitle = QString::fromUtf8("簽核報表");
@@ -178,7 +180,9 @@ TEST_F(PrintReportTest, SignedVariantPrintsEveryVisibleColumnAndRow) {
 }
 
 TEST_F(PrintReportTest, SignedDataRowsRepeatAYellowHeaderAfterABreak) {
-    fill({{"代號", 3000, Grid::AlignLeft, false, false}, {"名稱", 3000, Grid::AlignLeft, false, false}}, 120);
+    fill({{"代號", 3000, GridTable::AlignLeft, false, false},
+          {"名稱", 3000, GridTable::AlignLeft, false, false}},
+         120);
     ASSERT_TRUE(run(true, QStringLiteral("T")));
     ASSERT_GE(window->vsp->pageCount(), 2);
     const engine::Page& second = window->vsp->pages()[1];
@@ -189,7 +193,8 @@ TEST_F(PrintReportTest, SignedDataRowsRepeatAYellowHeaderAfterABreak) {
 }
 
 TEST_F(PrintReportTest, SetPrintFieldTogglesAndReturnPrintFieldClears) {
-    fill({{"A", 1000, Grid::AlignLeft, false, false}, {"B", 1000, Grid::AlignLeft, false, false}}, 1);
+    fill({{"A", 1000, GridTable::AlignLeft, false, false}, {"B", 1000, GridTable::AlignLeft, false, false}},
+         1);
     const QColor text = QApplication::palette().color(QPalette::WindowText);
     SetPrintField(grid, 1, false);
     EXPECT_EQ(grid.colData(1).toString(), QStringLiteral("RPT"));

@@ -1,0 +1,195 @@
+#include "platform/document/grid_table.h"
+
+#include "platform/core/failure.h"
+#include "platform/document/twips.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class GridTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table.setFormatString("<代碼|^說明|>數量");
+        table.setRows(1);
+    }
+    void fill(int n) {
+        for (int i = 1; i <= n; ++i)
+            table.addItem(QStringLiteral("A%1\t名稱%1\t%2").arg(i).arg(i * 10));
+    }
+    QStringList rowTexts(int row) {
+        QStringList out;
+        for (int c = 0; c < table.cols(); ++c)
+            out << table.textMatrix(row, c);
+        return out;
+    }
+    GridTable table;
+};
+
+TEST_F(GridTableTest, FormatStringSetsColumnsHeadingsAndAlignment) {
+    EXPECT_EQ(table.cols(), 3);
+    EXPECT_EQ(table.rows(), 1);
+    fill(1);
+    EXPECT_EQ(rowTexts(0), (QStringList{"代碼", "說明", "數量"}));
+    EXPECT_EQ(table.colAlignment(0), GridTable::AlignLeft);
+    EXPECT_EQ(table.colAlignment(1), GridTable::AlignCenter);
+    EXPECT_EQ(table.colAlignment(2), GridTable::AlignRight);
+    // The heading row is what a view shows as its column headings.
+    EXPECT_EQ(table.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "說明");
+    EXPECT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.data(table.index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+}
+
+TEST_F(GridTableTest, AddItemSplitsAtTabsAtEndOrPositionAndDropsExtraFields) {
+    table.addItem("A1\t甲\t1\tdropped");
+    table.addItem("A3\t丙");
+    table.addItem("A2\t乙\t2\t", 2);
+    table.addItem("\t\t");
+    ASSERT_EQ(table.rows(), 5);
+    EXPECT_EQ(rowTexts(1), (QStringList{"A1", "甲", "1"}));
+    EXPECT_EQ(rowTexts(2), (QStringList{"A2", "乙", "2"}));
+    EXPECT_EQ(rowTexts(3), (QStringList{"A3", "丙", ""}));
+    EXPECT_EQ(rowTexts(4), (QStringList{"", "", ""}));
+    EXPECT_EQ(table.data(table.index(1, 1), Qt::DisplayRole).toString(), "乙");
+    table.removeItem(2);
+    EXPECT_EQ(table.rows(), 4);
+    EXPECT_EQ(table.textMatrix(2, 0), "A3");
+}
+
+TEST_F(GridTableTest, RowsOrColumnsThatDoNotExistRaiseTheGridsFailures) {
+    fill(3);
+    const std::vector<std::tuple<const char*, long, std::function<void()>>> cases = {
+        {"text below", GridTable::kSubscript, [&] { table.textMatrix(table.rows(), 0); }},
+        {"text right", GridTable::kSubscript, [&] { table.textMatrix(1, 3); }},
+        {"negative row", GridTable::kSubscript, [&] { table.setTextMatrix(-1, 0, "x"); }},
+        {"row data", GridTable::kSubscript, [&] { table.rowData(99); }},
+        {"add beyond end", GridTable::kSubscript, [&] { table.addItem("x", table.rows() + 1); }},
+        {"remove beyond end", GridTable::kSubscript, [&] { table.removeItem(table.rows()); }},
+        {"col width", GridTable::kSubscript, [&] { table.setColWidth(5, 100); }},
+        {"find in missing col", GridTable::kSubscript, [&] { table.findRow("A1", -1, 7); }},
+        {"row height", GridTable::kSubscript, [&] { table.rowHeight(-2); }},
+        {"negative rows", GridTable::kInvalidRow, [&] { table.setRows(-1); }},
+        {"fixed rows beyond rows", GridTable::kInvalidRow, [&] { table.setFixedRows(table.rows() + 1); }},
+        {"negative cols", GridTable::kInvalidCol, [&] { table.setCols(-1); }},
+        {"fixed cols beyond cols", GridTable::kInvalidCol, [&] { table.setFixedCols(4); }},
+    };
+    for (const auto& [name, number, call] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.number(), number);
+        }
+    }
+    EXPECT_EQ(table.rows(), 4);
+    EXPECT_EQ(table.cols(), 3);
+}
+
+TEST_F(GridTableTest, RedrawOffHoldsTheNoticesUntilItComesBackOn) {
+    QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+    QSignalSpy widths(&table, &GridTable::colLayoutChanged);
+    QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
+    table.setRedraw(false);
+    fill(50);
+    table.setTextMatrix(3, 1, "x");
+    table.setColWidth(1, 3000);
+    EXPECT_FALSE(table.redraw());
+    EXPECT_EQ(inserted.count() + changed.count() + widths.count() + reset.count(), 0);
+    table.setRedraw(true);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(table.rowCount(), 50);
+    EXPECT_EQ(table.textMatrix(3, 1), "x");
+    EXPECT_EQ(table.colWidth(1), 3000);
+    // painting on, each change is told as it happens
+    table.addItem("A51");
+    EXPECT_EQ(inserted.count(), 1);
+}
+
+TEST_F(GridTableTest, FindRowFullAndPrefixMatch) {
+    for (const char* code : {"A100", "A200", "a210", "B1"})
+        table.addItem(QString(code) + "\tx");
+    struct Case {
+        const char* text;
+        int start;
+        bool caseSensitive;
+        bool full;
+        int expected;
+    } cases[] = {
+        {"A200", -1, true, true, 2},  {"A2", -1, true, true, -1},   {"A2", -1, true, false, 2},
+        {"A21", -1, true, false, -1}, {"A21", -1, false, false, 3}, {"A", 2, true, false, 2},
+        {"A1", 2, true, false, -1},   {"", -1, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(table.findRow(c.text, c.start, 0, c.caseSensitive, c.full), c.expected);
+    }
+}
+
+TEST_F(GridTableTest, RowHeightsHiddenRowsAndColumnData) {
+    fill(3);
+    EXPECT_FALSE(table.rowHeightSet(2));
+    EXPECT_EQ(table.rowHeight(2), table.defaultRowHeight());
+    table.setRowHeight(2, 900);
+    EXPECT_EQ(table.rowHeight(2), 900);
+    EXPECT_TRUE(table.rowHeightSet(2));
+    table.setRowHidden(3, true);
+    EXPECT_TRUE(table.rowHidden(3));
+    EXPECT_FALSE(table.rowHidden(2));
+    table.setColHidden(2, true);
+    EXPECT_TRUE(table.colHidden(2));
+    table.setColData(1, "amount");
+    table.setColDataType(1, GridTable::DTString);
+    EXPECT_EQ(table.colData(1).toString(), "amount");
+    EXPECT_EQ(table.colDataType(1), GridTable::DTString);
+}
+
+TEST_F(GridTableTest, CellColoursAndClear) {
+    fill(2);
+    table.setCellForeColor(1, 2, Qt::red);
+    table.setCellBackColor(2, 0, Qt::yellow);
+    EXPECT_EQ(table.data(table.index(0, 2), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(table.cellBackColor(2, 0), QColor(Qt::yellow));
+    table.setRowData(1, 9);
+    table.clear();
+    EXPECT_EQ(table.rows(), 3);
+    EXPECT_EQ(rowTexts(0), (QStringList{"", "", ""}));
+    EXPECT_EQ(rowTexts(1), (QStringList{"", "", ""}));
+    EXPECT_FALSE(table.cellForeColor(1, 2).isValid());
+    EXPECT_EQ(table.rowData(1), 9);
+}
+
+// Widths come from the fonts the table is given: the cells' for data rows,
+// the headings' for the heading row, plus the cell's margins.
+TEST_F(GridTableTest, AutoSizeMeasuresInTheFontsItIsGiven) {
+    QFont cells = QGuiApplication::font();
+    cells.setPixelSize(14);
+    QFont headings = cells;
+    headings.setPixelSize(30);
+    table.setFonts(cells, headings);
+    table.setColWidth(0, 300);
+    table.appendRow({"A", "這是一段很長很長很長的說明文字", "12"});
+    table.autoSize(1, 2);
+    EXPECT_EQ(table.colWidth(0), 300);
+    const auto width = [](const QFont& f, const QString& t) {
+        return twips::fromPxX(QFontMetrics(f).horizontalAdvance(t) + 16);
+    };
+    EXPECT_EQ(table.colWidth(1), width(cells, "這是一段很長很長很長的說明文字"));
+    // the heading "數量" in the larger font is wider than "12"
+    EXPECT_EQ(table.colWidth(2), width(headings, "數量"));
+    cells.setPixelSize(28);
+    table.setFonts(cells, headings);
+    table.autoSize(1);
+    EXPECT_EQ(table.colWidth(1), width(cells, "這是一段很長很長很長的說明文字"));
+}
+
+} // namespace

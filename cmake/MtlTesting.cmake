@@ -179,31 +179,6 @@ function(mtl_serverless_check)
   endforeach()
 endfunction()
 
-# mtl_layer_check(<library>...)
-# Writes each library's folder with the folders it may include (those of every
-# mtl_ library it links, directly or through others), then one line per test
-# support library ("support <folder> <layer> <linked...>") and per folder of
-# test programs ("tests <folder> <layer> <linked...>", from the programs' real
-# link lists), and registers a test that checks them. The libraries are given
-# lowest layer first: that order is what "above" means for tests.
-# The library's own links, then what each of those passes on (its PUBLIC
-# links): a room's PRIVATE links stay its own.
-function(_mtl_link_closure target out)
-  set(_seen "")
-  get_target_property(_todo ${target} LINK_LIBRARIES)
-  while(_todo)
-    list(POP_FRONT _todo _l)
-    if(_l MATCHES "^mtl_" AND NOT _l IN_LIST _seen)
-      list(APPEND _seen ${_l})
-      get_target_property(_passed ${_l} INTERFACE_LINK_LIBRARIES)
-      if(_passed)
-        list(APPEND _todo ${_passed})
-      endif()
-    endif()
-  endwhile()
-  set(${out} ${_seen} PARENT_SCOPE)
-endfunction()
-
 # The folders of the mtl_ targets in the list.
 function(_mtl_folders_of targets out)
   set(_folders "")
@@ -216,6 +191,13 @@ function(_mtl_folders_of targets out)
   set(${out} ${_folders} PARENT_SCOPE)
 endfunction()
 
+# mtl_layer_check(<library>...)
+# Writes each library's folder with the folders it may include (those of every
+# mtl_ library it links, directly or through others), then one line per test
+# support library ("support <folder> <layer> <linked...>") and per folder of
+# test programs ("tests <folder> <layer> <linked...>", from the programs' real
+# link lists), and registers a test that checks them. The libraries are given
+# lowest layer first: that order is what "above" means for tests.
 function(mtl_layer_check)
   if(NOT MTL_BUILD_TESTS)
     return()
@@ -223,7 +205,7 @@ function(mtl_layer_check)
   set(_rules "")
   foreach(_lib IN LISTS ARGN)
     get_target_property(_folder ${_lib} MTL_FOLDER)
-    _mtl_link_closure(${_lib} _closure)
+    _mtl_links_of(${_lib} _closure)
     _mtl_folders_of("${_closure}" _allowed)
     list(JOIN _allowed " " _allowed)
     string(APPEND _rules "${_folder} ${_allowed}\n")

@@ -7,9 +7,9 @@
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
-#include <QGuiApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QPalette>
 
 #include <gtest/gtest.h>

@@ -1,16 +1,17 @@
 #include "platform/document/report_engine.h"
 
 #include "platform/core/failure.h"
+#include "testing/pdf_text.h"
 #include "testing/small_disk.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace engine;
+using testing_support::pdfPages;
 
 namespace {
 
@@ -20,16 +21,6 @@ const QString kHeadings =
 
 QString row(int i) {
     return QStringLiteral("V%1|S%1|").arg(i) + QString::fromUtf8("品名%1|個|1,234.00|%1|5,678.00;").arg(i);
-}
-
-// What pdftotext reads, one entry per page.
-QStringList pdfPages(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
-    return pages;
 }
 
 class EngineTest : public ::testing::Test {

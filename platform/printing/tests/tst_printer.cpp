@@ -1,26 +1,17 @@
 #include "platform/printing/printer.h"
 
 #include "platform/core/failure.h"
+#include "testing/pdf_text.h"
 
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace engine;
+using testing_support::pdfPages;
 
 namespace {
-
-// What pdftotext reads, one entry per page.
-QStringList pdfPages(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
 
 TEST(Printer, NeedsAPrinterAndSendsTheChosenPages) {
     ReportEngine vsp;

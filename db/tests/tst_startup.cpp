@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using startup::Step;
 using testing_support::DbTest;
@@ -53,7 +54,7 @@ protected:
         exec(menu,
              QStringLiteral("INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'User', 'G1');\n"
                             "INSERT INTO KV_grp (GrpID, GrpName) VALUES ('G1', 'Group')"));
-        setEndProgramHandler([this](int code) { ends << code; });
+        setEndProgramHandler([this](int code) { ends.push_back(code); });
         prepare();
     }
 
@@ -128,7 +129,8 @@ protected:
     RecordingDialogs boxes;
     QString menuCnt;
     std::shared_ptr<sql::Connection> menu;
-    QList<int> ends;
+    // a std::vector: two empty QLists compare through memcmp on a null pointer
+    std::vector<int> ends;
     int windowsMade = 0;
     bool connectedWhenMade = false;
     QString userWhenMade;
@@ -145,7 +147,7 @@ TEST_P(StartupTest, RunsEveryStepInOrderAndLeavesTheSharedConnectionOpen) {
     EXPECT_EQ(outcome.stoppedAt, Step::None) << boxes.lastText().toStdString();
     EXPECT_TRUE(watch.reports().isEmpty()) << labels(watch).join(' ').toStdString();
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
-    EXPECT_TRUE(ends.isEmpty());
+    EXPECT_TRUE(ends.empty());
 
     // the window comes after the connection and before the rights check
     EXPECT_EQ(windowsMade, 1);
@@ -217,7 +219,7 @@ TEST_P(StartupTest, EachStepsFailureIsReportedOnceUnderItsLabel) {
         QStringList reported; // the labels of every error report, in order
         QString firstBox;     // how the first box begins
         bool windowMade;
-        QList<int> ends; // the program's endings asked for
+        std::vector<int> ends; // the program's endings asked for
     } cases[] = {
         {"settings file that cannot serve",
          [&](startup::Options&) {

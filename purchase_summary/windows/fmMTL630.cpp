@@ -188,6 +188,10 @@ void fmMTL630::build() {
     fgList = new Grid(vsElastic2);
     fgList->setObjectName(QStringLiteral("fgList"));
     place(fgList, 210, 90, 10065, 5295);
+    fgList->setAccessibleName(QStringLiteral("瀏覽"));
+    // the supplier and item names give up room so that the codes and numbers
+    // stay in view, and take what a wider window adds
+    fgList->setStretchCols({1, 4});
     Label7 = label(vsElastic2, QStringLiteral("Label7"), QStringLiteral("總金額"), 5610, 5625, 945, 285,
                    Qt::AlignRight | Qt::AlignVCenter);
     txtTotalAmt =

@@ -11,6 +11,7 @@
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
+#include "purchase_summary/demo_data.h"
 #include "purchase_summary/field_checks.h"
 #include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/windows/tests/window_fixture.h"
@@ -219,5 +220,73 @@ TEST_P(QueryWindowTest, CalendarOpensOnTheFieldsDate) {
 }
 
 MTL_INSTANTIATE_DB_TEST(QueryWindowTest);
+
+// The window on the demo's suppliers, items and stores, as today's month.
+class DemoWindowTest : public testing_support::QueryWindowFixture {
+protected:
+    QString rows() const override { return QStringLiteral("DELETE FROM Sin"); }
+    void SetUp() override {
+        QueryWindowFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        DemoDataSize size;
+        size.lastDay = QDate(2000, 12, 12);
+        generateDemoData(cn, size);
+    }
+    Qt::Alignment shownAlignment(int row, int col) const {
+        const QAbstractItemModel* m = window->fgList->model();
+        return m->data(m->index(row - window->fgList->fixedRows(), col), Qt::TextAlignmentRole)
+                   .value<Qt::Alignment>() &
+               Qt::AlignHorizontal_Mask;
+    }
+};
+
+// At the window's designed size the nine result columns are all in view,
+// with the numbers to the right and the texts to the left; the names give up
+// room and show whole as tooltips, and a wider window widens the names alone.
+TEST_P(DemoWindowTest, ResultColumnsFitWithNumbersToTheRight) {
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    Grid* g = window->fgList;
+    ASSERT_GT(g->rows(), 3);
+    const auto shownTotal = [&] {
+        int total = 0;
+        for (int c = 0; c < g->cols(); ++c)
+            total += g->shownColWidth(c);
+        return total;
+    };
+    EXPECT_LE(shownTotal(), g->viewport()->width());
+    int items = 0;
+    bool cutShort = false;
+    for (int r = 1; r < g->rows(); ++r) {
+        const bool supplierRow = g->rowData(r).toString() == "START";
+        EXPECT_EQ(shownAlignment(r, 0), Qt::AlignLeft) << r;
+        if (supplierRow) continue;
+        for (int c : {7, 8})
+            EXPECT_EQ(shownAlignment(r, c), Qt::AlignRight) << r << ' ' << g->textMatrix(r, c).toStdString();
+        if (g->textMatrix(r, 3) == "合計") continue;
+        ++items;
+        EXPECT_EQ(shownAlignment(r, 6), Qt::AlignRight) << r;
+        EXPECT_EQ(shownAlignment(r, 4), Qt::AlignLeft) << r;
+        const QString tip = g->cellToolTip(r, 4);
+        EXPECT_TRUE(tip.isEmpty() || tip == g->textMatrix(r, 4)) << r;
+        cutShort = cutShort || !tip.isEmpty();
+    }
+    EXPECT_GT(items, 0);
+    EXPECT_TRUE(cutShort) << "the demo's longest item names do not fit the designed size";
+
+    QList<int> widths;
+    for (int c = 0; c < g->cols(); ++c)
+        widths << g->shownColWidth(c);
+    window->resize(window->width() + 300, window->height());
+    QApplication::processEvents();
+    EXPECT_LE(shownTotal(), g->viewport()->width());
+    for (int c = 0; c < g->cols(); ++c) {
+        if (c == 1 || c == 4)
+            EXPECT_GT(g->shownColWidth(c), widths[c]) << c;
+        else
+            EXPECT_EQ(g->shownColWidth(c), widths[c]) << c;
+    }
+}
+
+MTL_INSTANTIATE_DB_TEST(DemoWindowTest);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "db/rights.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "platform/database/database.h"
 #include "platform/document/twips.h"
 #include "platform/widgets/grid.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -56,6 +58,39 @@ QString storeSql2() {
 const QString kSuppSql =
     QStringLiteral("Select SuppNo , SuppName from  Supp ") + QStringLiteral(" Order by SuppNO ");
 const QString kAskExit = QStringLiteral("確定要離開嗎?");
+
+// The criteria last run, in the settings store of the program.
+QString criteriaSection() {
+    return QStringLiteral("LastQuery_") + gvUserID;
+}
+const QString kKeyDateB = QStringLiteral("DateB");
+const QString kKeyDateE = QStringLiteral("DateE");
+const QString kKeyGLCOM1 = QStringLiteral("GLCOM1");
+const QString kKeyGLCOM2 = QStringLiteral("GLCOM2");
+const QString kKeySuppNo1 = QStringLiteral("SuppNo1");
+const QString kKeySuppNo2 = QStringLiteral("SuppNo2");
+
+const QString kKeyHelp = QStringLiteral("Enter / ↓  下一欄　　↑  上一欄\n"
+                                        "F8 / 雙擊  部門、廠商挑選清單；日期欄開月曆\n"
+                                        "F4  日期欄：本月、上月、本年、去年\n"
+                                        "Alt+1 / Alt+2  查詢 / 瀏覽　　Alt+P  列印　　Alt+Z  結束\n"
+                                        "瀏覽：Ctrl+F 尋找，F3 / Enter 找下一個，Esc 關閉尋找\n"
+                                        "瀏覽：Shift+方向鍵 選取範圍，Ctrl+C 複製（可貼到試算表）");
+
+// The quick periods of F4: first and last day.
+struct Period {
+    QString caption;
+    QDate first;
+    QDate last;
+};
+QList<Period> quickPeriods(const QDate& today) {
+    const QDate month(today.year(), today.month(), 1);
+    const QDate lastMonth = month.addMonths(-1);
+    return {{QStringLiteral("本月"), month, month.addMonths(1).addDays(-1)},
+            {QStringLiteral("上月"), lastMonth, month.addDays(-1)},
+            {QStringLiteral("本年"), QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)},
+            {QStringLiteral("去年"), QDate(today.year() - 1, 1, 1), QDate(today.year() - 1, 12, 31)}};
+}
 
 const QColor kWindowBack(251, 240, 225);
 const QColor kHeadText(192, 0, 192);
@@ -245,6 +280,14 @@ void fmMTL630::build() {
     printKey->setEnabled(false);
     connect(tabPage, &QTabWidget::currentChanged, printKey,
             [this, printKey](int index) { printKey->setEnabled(tabPage->widget(index) != vsElastic1); });
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("helpKey"));
+    connect(helpKey, &QShortcut::activated, this, [this] { showKeyHelp(); });
+
+    periodMenu_ = new QMenu(this);
+    periodMenu_->setObjectName(QStringLiteral("periodMenu"));
+    periodMenu_->setAccessibleName(QStringLiteral("期間"));
+
     connect(printKey, &QShortcut::activated, this, [this] {
         // a group without the print right has the button hidden
         if (!cmdPrint->isHidden() && cmdPrint->isEnabled()) cmdPrint_Click();
@@ -314,6 +357,7 @@ void fmMTL630::Form_Load() {
         const QDate today = program::Now().date();
         txtDateB->setText(DBDateDisp(QDate(today.year(), today.month(), 1)));
         txtDateE->setText(DBDateDisp(today));
+        restoreCriteria();
         prepareResultGrid(fgList->table());
         SetEditMode(controlsOf(this));
         // the total has a tab stop, which makes it an input field to the
@@ -394,6 +438,11 @@ bool fmMTL630::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const int code = keyCodeOf(key);
+        if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier &&
+            (f == txtDateB || f == txtDateE)) {
+            showPeriods(f);
+            return true;
+        }
         if (code == keycode::F8 && f != txtDateB && f != txtDateE) {
             QMetaObject::invokeMethod(
                 this, [this, f] { dblClick(f); }, Qt::QueuedConnection);
@@ -545,7 +594,64 @@ bool fmMTL630::QryData() {
     checkField_ = nullptr;
     bool failed = false;
     txtTotalAmt->setText(::QryData(criteria(), fgList->table(), QueryPlan::Auto, nullptr, &failed));
+    if (!failed && periodGiven(criteria())) saveCriteria();
     return !failed;
+}
+
+void fmMTL630::saveCriteria() const {
+    try {
+        const QString app = program::id();
+        const QString section = criteriaSection();
+        // dates as stored, so that they show in whatever style the site uses next
+        store::SaveSetting(app, section, kKeyDateB, DBDateSave(txtDateB->text()));
+        store::SaveSetting(app, section, kKeyDateE, DBDateSave(txtDateE->text()));
+        store::SaveSetting(app, section, kKeyGLCOM1, txtGLCOM1->text());
+        store::SaveSetting(app, section, kKeyGLCOM2, txtGLCOM2->text());
+        store::SaveSetting(app, section, kKeySuppNo1, txtSuppNo1->text());
+        store::SaveSetting(app, section, kKeySuppNo2, txtSuppNo2->text());
+    } catch (...) {
+        // a store that cannot be written only costs the next start the criteria
+    }
+}
+
+void fmMTL630::restoreCriteria() {
+    const QString app = program::id();
+    const QString section = criteriaSection();
+    const QString dateB = store::GetSetting(app, section, kKeyDateB);
+    const QString dateE = store::GetSetting(app, section, kKeyDateE);
+    if (dateB.isEmpty() || dateE.isEmpty()) return; // never ran a query
+    txtDateB->setText(DBDateDisp(dateB));
+    txtDateE->setText(DBDateDisp(dateE));
+    const struct {
+        QLineEdit* field;
+        QString key;
+    } numbers[] = {{txtGLCOM1, kKeyGLCOM1},
+                   {txtGLCOM2, kKeyGLCOM2},
+                   {txtSuppNo1, kKeySuppNo1},
+                   {txtSuppNo2, kKeySuppNo2}};
+    for (const auto& n : numbers) {
+        n.field->setText(store::GetSetting(app, section, n.key));
+        // the names as the master tables give them today
+        if (!n.field->text().trimmed().isEmpty()) validateField(n.field);
+    }
+}
+
+void fmMTL630::showPeriods(QLineEdit* field) {
+    periodMenu_->clear();
+    for (const Period& p : quickPeriods(program::Now().date())) {
+        QAction* a = periodMenu_->addAction(p.caption);
+        connect(a, &QAction::triggered, this, [this, p] {
+            txtDateB->setText(DBDateDisp(p.first));
+            txtDateE->setText(DBDateDisp(p.last));
+        });
+    }
+    periodMenu_->popup(field->mapToGlobal(QPoint(0, field->height())));
+    periodMenu_->setActiveAction(periodMenu_->actions().value(0));
+}
+
+void fmMTL630::showKeyHelp() {
+    QWidget* at = focusWidget() ? focusWidget() : this;
+    QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), kKeyHelp, this, {}, 30000);
 }
 
 void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {

@@ -75,6 +75,17 @@ public:
     void txtSuppNo1_DblClick();
     void txtSuppNo2_DblClick();
 
+    // The criteria of the last query the user ran, kept per user of the
+    // suite and per program in the settings store; restore fills them in
+    // (nothing for a user who never ran one).
+    void saveCriteria() const;
+    void restoreCriteria();
+    // F4 in a date field: the quick periods, filling both date fields.
+    QMenu* periodMenu() const { return periodMenu_; }
+    void showPeriods(QLineEdit* field);
+    // F1: the keys of the window in a tooltip-like panel.
+    void showKeyHelp();
+
     PurchaseCriteria criteria() const;
     ReportFields fields() const;
     // Runs a field's validation as leaving it would; false when refused.
@@ -108,4 +119,5 @@ private:
     QString refusedText_;
     QLineEdit* checkField_ = nullptr; // the field whose refusal elaMsg shows
     QString checkMessage_;
+    QMenu* periodMenu_ = nullptr;
 };

@@ -25,8 +25,10 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,92 @@ TEST_P(QueryWindowTest, CalendarOpensOnTheFieldsDate) {
         QApplication::processEvents();
         EXPECT_EQ(*shown, c.shown);
     }
+}
+
+// The criteria of the last query come back at the next start, per user, in
+// the site's date style with the names looked up afresh; a user who never ran
+// a query gets the designed defaults.
+TEST_P(QueryWindowTest, LastCriteriaComeBackAtTheNextStart) {
+    gvUserID = "U1";
+    window->txtGLCOM1->setText("A01");
+    window->txtSuppNo1->setText("S001");
+    window->txtSuppNo2->setText("S001");
+    window->txtDateB->setText("2000/12/02");
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+
+    const auto reopen = [&] {
+        window = std::make_unique<fmMTL630>();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    };
+    gvCalendar = "CC/MM/DD";
+    reopen();
+    EXPECT_EQ(window->txtDateB->text(), "89/12/02");
+    EXPECT_EQ(window->txtDateE->text(), "89/12/12");
+    EXPECT_EQ(window->txtGLCOM1->text(), "A01");
+    EXPECT_EQ(window->txtGLComName1->text(), "總公司01");
+    EXPECT_EQ(window->txtGLCOM2->text(), "");
+    EXPECT_EQ(window->txtSuppNo1->text(), "S001");
+    EXPECT_EQ(window->txtSuppName2->text(), "甲供應商");
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    EXPECT_EQ(window->txtTotalAmt->text(), "10.00") << "the restored criteria run as they were";
+
+    // another user of the suite starts with the defaults
+    gvUserID = "U2";
+    gvCalendar = "YYYY/MM/DD";
+    reopen();
+    EXPECT_EQ(window->txtDateB->text(), "2000/12/01");
+    EXPECT_EQ(window->txtDateE->text(), "2000/12/12");
+    EXPECT_EQ(window->txtGLCOM1->text(), "");
+    EXPECT_EQ(window->txtSuppNo1->text(), "");
+}
+
+// F4 in either date field offers the quick periods; the one chosen fills
+// both fields in the site's date style. Other fields have no F4.
+TEST_P(QueryWindowTest, F4OffersQuickPeriodsInTheDateStyle) {
+    const struct {
+        const char* calendar;
+        QLineEdit* field;
+        int downs;
+        const char* first;
+        const char* last;
+    } cases[] = {{"YYYY/MM/DD", window->txtDateB, 0, "2000/12/01", "2000/12/31"},
+                 {"YYYY/MM/DD", window->txtDateE, 1, "2000/11/01", "2000/11/30"},
+                 {"CC/MM/DD", window->txtDateB, 2, "89/01/01", "89/12/31"},
+                 {"CC/MM/DD", window->txtDateE, 3, "88/01/01", "88/12/31"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        gvCalendar = c.calendar;
+        window->txtDateB->clear();
+        window->txtDateE->clear();
+        c.field->setFocus();
+        QTest::keyClick(c.field, Qt::Key_F4);
+        QMenu* menu = window->periodMenu();
+        ASSERT_TRUE(menu->isVisible());
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            captions << a->text();
+        EXPECT_EQ(captions, (QStringList{"本月", "上月", "本年", "去年"}));
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(window->txtDateB->text(), c.first);
+        EXPECT_EQ(window->txtDateE->text(), c.last);
+    }
+    window->txtSuppNo1->setFocus();
+    QTest::keyClick(window->txtSuppNo1, Qt::Key_F4);
+    EXPECT_FALSE(window->periodMenu()->isVisible());
+}
+
+// F1 shows the window's keys, the new ones among them, in a tooltip-like panel.
+TEST_P(QueryWindowTest, F1ShowsTheKeys) {
+    window->txtDateB->setFocus();
+    QTest::keyClick(window->txtDateB, Qt::Key_F1);
+    ASSERT_TRUE(QToolTip::isVisible());
+    for (const char* key : {"F4", "F8", "Ctrl+F", "F3", "Ctrl+C", "Alt+P"})
+        EXPECT_TRUE(QToolTip::text().contains(key)) << key;
+    QToolTip::hideText();
 }
 
 MTL_INSTANTIATE_DB_TEST(QueryWindowTest);

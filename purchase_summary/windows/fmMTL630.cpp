@@ -26,8 +26,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -74,6 +77,7 @@ const QString kKeyHelp = QStringLiteral("Enter / ↓  下一欄　　↑  上一
                                         "F8 / 雙擊  部門、廠商挑選清單；日期欄開月曆\n"
                                         "F4  日期欄：本月、上月、本年、去年\n"
                                         "Alt+1 / Alt+2  查詢 / 瀏覽　　Alt+P  列印　　Alt+Z  結束\n"
+                                        "瀏覽：Enter / 雙擊  進貨明細（Esc 回到該列）\n"
                                         "瀏覽：Ctrl+F 尋找，F3 / Enter 找下一個，Esc 關閉尋找\n"
                                         "瀏覽：Shift+方向鍵 選取範圍，Ctrl+C 複製（可貼到試算表）");
 
@@ -283,6 +287,15 @@ void fmMTL630::build() {
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     helpKey->setObjectName(QStringLiteral("helpKey"));
     connect(helpKey, &QShortcut::activated, this, [this] { showKeyHelp(); });
+
+    connect(fgList, &Grid::dblClick, this, [this] { fgList_DblClick(); });
+    connect(fgList, &Grid::keyDown, this, [this](QKeyEvent* key) {
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return;
+        key->accept();
+        // after the key, so that the window does not open inside its event
+        QMetaObject::invokeMethod(
+            this, [this] { fgList_DblClick(); }, Qt::QueuedConnection);
+    });
 
     periodMenu_ = new QMenu(this);
     periodMenu_->setObjectName(QStringLiteral("periodMenu"));
@@ -595,7 +608,61 @@ bool fmMTL630::QryData() {
     bool failed = false;
     txtTotalAmt->setText(::QryData(criteria(), fgList->table(), QueryPlan::Auto, nullptr, &failed));
     if (!failed && periodGiven(criteria())) saveCriteria();
+    ranCriteria_ = criteria();
     return !failed;
+}
+
+void fmMTL630::fgList_DblClick() {
+    showDetail(fgList->row());
+}
+
+void fmMTL630::showDetail(int row) {
+    try {
+        if (row < 1 || row >= fgList->rows()) return;
+        // the supplier's block begins at its row marked START
+        int start = row;
+        while (start > 1 && fgList->rowData(start).toString() != kStartMark)
+            --start;
+        if (fgList->rowData(start).toString() != kStartMark) return;
+        const QString suppNo = fgList->textMatrix(start, ColSuppNo);
+        std::optional<QString> stkNo;
+        const QString rowItem = fgList->textMatrix(row, ColStkNo);
+        if (row != start && rowItem != kTotalLabel) stkNo = rowItem;
+        if (!detailWindow_) {
+            detailWindow_ = new QDialog(this);
+            detailWindow_->setObjectName(QStringLiteral("fmDetail"));
+            detailWindow_->setWindowTitle(kDetailTitle);
+            detailWindow_->setFont(font());
+            detailWindow_->resize(twips::toPxX(9600), twips::toPxY(6000));
+            fgDetail = new Grid(detailWindow_);
+            fgDetail->setObjectName(QStringLiteral("fgDetail"));
+            fgDetail->setAccessibleName(kDetailTitle);
+            auto* sumLabel = new QLabel(kTotalLabel, detailWindow_);
+            txtDetailAmt = new QLineEdit(detailWindow_);
+            txtDetailAmt->setObjectName(QStringLiteral("txtDetailAmt"));
+            txtDetailAmt->setAccessibleName(QStringLiteral("明細合計"));
+            txtDetailAmt->setReadOnly(true);
+            txtDetailAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            sumLabel->setBuddy(txtDetailAmt);
+            auto* lay = new QVBoxLayout(detailWindow_);
+            auto* bottom = new QHBoxLayout;
+            bottom->addStretch(1);
+            bottom->addWidget(sumLabel);
+            bottom->addWidget(txtDetailAmt);
+            lay->addWidget(fgDetail, 1);
+            lay->addLayout(bottom);
+            // back to the row the detail was opened from
+            connect(detailWindow_, &QDialog::finished, this,
+                    [this] { fgList->setFocus(Qt::OtherFocusReason); });
+        }
+        txtDetailAmt->setText(purchaseDetail(ranCriteria_, suppNo, stkNo, fgDetail->table()));
+        detailWindow_->setWindowTitle(kDetailTitle + QStringLiteral(" - ") + suppNo +
+                                      (stkNo ? QStringLiteral(" ") + *stkNo : QString()));
+        detailWindow_->open();
+        fgDetail->setFocus(Qt::OtherFocusReason);
+    } catch (...) {
+        WriteErr(QStringLiteral("fmMTL630_showDetail"));
+    }
 }
 
 void fmMTL630::saveCriteria() const {

@@ -14,6 +14,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QDialog;
 class QPushButton;
 class TabControl;
 
@@ -86,6 +87,15 @@ public:
     // F1: the keys of the window in a tooltip-like panel.
     void showKeyHelp();
 
+    // Enter or a double click on a row of the result: the purchase-slip lines
+    // behind it (of its item, or of the whole supplier on the supplier's own
+    // rows) in the 進貨明細 window; Esc there returns to the row.
+    void fgList_DblClick();
+    void showDetail(int row);
+    QDialog* detailWindow() const { return detailWindow_; }
+    Grid* fgDetail = nullptr;
+    QLineEdit* txtDetailAmt = nullptr;
+
     PurchaseCriteria criteria() const;
     ReportFields fields() const;
     // Runs a field's validation as leaving it would; false when refused.
@@ -120,4 +130,6 @@ private:
     QLineEdit* checkField_ = nullptr; // the field whose refusal elaMsg shows
     QString checkMessage_;
     QMenu* periodMenu_ = nullptr;
+    QDialog* detailWindow_ = nullptr;
+    PurchaseCriteria ranCriteria_; // of the result shown
 };

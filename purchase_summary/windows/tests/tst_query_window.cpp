@@ -23,6 +23,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -302,7 +303,7 @@ TEST_P(QueryWindowTest, F1ShowsTheKeys) {
     window->txtDateB->setFocus();
     QTest::keyClick(window->txtDateB, Qt::Key_F1);
     ASSERT_TRUE(QToolTip::isVisible());
-    for (const char* key : {"F4", "F8", "Ctrl+F", "F3", "Ctrl+C", "Alt+P"})
+    for (const char* key : {"F4", "F8", "Ctrl+F", "F3", "Ctrl+C", "Alt+P", "進貨明細"})
         EXPECT_TRUE(QToolTip::text().contains(key)) << key;
     QToolTip::hideText();
 }
@@ -373,6 +374,91 @@ TEST_P(DemoWindowTest, ResultColumnsFitWithNumbersToTheRight) {
         else
             EXPECT_EQ(g->shownColWidth(c), widths[c]) << c;
     }
+}
+
+// Every row of the demo month traces to its slip lines: an item row to the
+// item's lines, the supplier's own row and its 合計 row to all its lines, and
+// the lines' sum is the row's amount to the cent.
+TEST_P(DemoWindowTest, DetailSumsEqualEveryRowOfTheMonth) {
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    Grid* g = window->fgList;
+    QString supplierAmount; // of the block's 合計 row
+    int checked = 0;
+    for (int r = 1; r < g->rows(); ++r) {
+        const bool start = g->rowData(r).toString() == "START";
+        if (start) {
+            int total = r + 1;
+            while (g->textMatrix(total, ColStkNo) != "合計")
+                ++total;
+            supplierAmount = g->textMatrix(total, ColAmt);
+        }
+        const bool total = g->textMatrix(r, ColStkNo) == "合計";
+        window->showDetail(r);
+        ASSERT_NE(window->detailWindow(), nullptr);
+        ASSERT_TRUE(window->detailWindow()->isVisible()) << boxes.lastText().toStdString();
+        const QString expected = start || total ? supplierAmount : g->textMatrix(r, ColAmt);
+        EXPECT_EQ(window->txtDetailAmt->text(), expected) << "row " << r;
+        Grid* d = window->fgDetail;
+        EXPECT_GT(d->rows(), 1) << "row " << r;
+        for (int l = 1; l < d->rows(); ++l) {
+            if (!start && !total) EXPECT_EQ(d->textMatrix(l, DetStkNo), g->textMatrix(r, ColStkNo)) << r;
+            EXPECT_TRUE(d->textMatrix(l, DetDate).startsWith("2000/12/"))
+                << d->textMatrix(l, DetDate).toStdString();
+        }
+        window->detailWindow()->reject();
+        ++checked;
+    }
+    EXPECT_EQ(checked, g->rows() - 1);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// From the keyboard: Enter on an item row opens 進貨明細 on its lines, Esc
+// returns to the same row; a double click on a 合計 row lists the supplier's.
+TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    Grid* g = window->fgList;
+    g->setFocus();
+    QApplication::processEvents();
+    int item = 1;
+    while (g->rowData(item).toString() == "START")
+        ++item;
+    g->setRow(item);
+    QTest::keyClick(g, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_NE(window->detailWindow(), nullptr);
+    ASSERT_TRUE(window->detailWindow()->isVisible());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(window->fgDetail);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name), "進貨明細");
+    EXPECT_EQ(window->fgDetail->formatString(), kDetailHeader);
+    EXPECT_EQ(window->txtDetailAmt->text(), g->textMatrix(item, ColAmt));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->detailWindow()->isVisible());
+    // the desktop gives the window back its activation, the offscreen platform does not
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(g->hasFocus());
+    EXPECT_EQ(g->row(), item);
+
+    // the 合計 row of a supplier with more than one item
+    int total = 0;
+    for (int r = 1, start = 1; r < g->rows() && total == 0; ++r) {
+        if (g->rowData(r).toString() == "START") start = r;
+        if (g->textMatrix(r, ColStkNo) == "合計" && r - start > 2) total = r;
+    }
+    ASSERT_GT(total, 0);
+    const QModelIndex cell = g->model()->index(total - g->fixedRows(), ColQty);
+    g->scrollTo(cell);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(window->detailWindow()->isVisible());
+    EXPECT_EQ(window->txtDetailAmt->text(), g->textMatrix(total, ColAmt));
+    QStringList items;
+    for (int l = 1; l < window->fgDetail->rows(); ++l)
+        items << window->fgDetail->textMatrix(l, DetStkNo);
+    items.removeDuplicates();
+    EXPECT_GT(items.size(), 1) << "the supplier's lines of all its items";
+    window->detailWindow()->reject();
 }
 
 MTL_INSTANTIATE_DB_TEST(DemoWindowTest);

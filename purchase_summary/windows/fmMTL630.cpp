@@ -15,13 +15,16 @@
 #include "platform/core/settings_store.h"
 #include "platform/database/database.h"
 #include "platform/document/twips.h"
+#include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
 #include "purchase_summary/field_checks.h"
 #include "report/windows/frmPrint.h"
+#include "ui/export.h"
 #include "ui/windows/fields.h"
 #include "ui/windows/frmCode.h"
+#include "ui/xlsx.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -644,8 +647,13 @@ void fmMTL630::showDetail(int row) {
             txtDetailAmt->setReadOnly(true);
             txtDetailAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             sumLabel->setBuddy(txtDetailAmt);
+            cmdDetailSave = new QPushButton(QStringLiteral("&S 存檔"), detailWindow_);
+            cmdDetailSave->setObjectName(QStringLiteral("cmdDetailSave"));
+            cmdDetailSave->setAutoDefault(false);
+            connect(cmdDetailSave, &QPushButton::clicked, this, [this] { cmdDetailSave_Click(); });
             auto* lay = new QVBoxLayout(detailWindow_);
             auto* bottom = new QHBoxLayout;
+            bottom->addWidget(cmdDetailSave);
             bottom->addStretch(1);
             bottom->addWidget(sumLabel);
             bottom->addWidget(txtDetailAmt);
@@ -759,6 +767,22 @@ void fmMTL630::cmdPrint_Click() {
         preview.showModal();
     } catch (...) {
         WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));
+    }
+}
+
+void fmMTL630::cmdDetailSave_Click() {
+    try {
+        QString path =
+            engine::askSavePath(detailWindow_, QStringLiteral("csv檔案 (*.csv);;Excel 活頁簿 (*.xlsx)"),
+                                kDetailTitle + QStringLiteral(".csv"));
+        if (path.isEmpty()) return;
+        // the exports report their own failures
+        if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            saveFG2Xlsx(fgDetail->table(), path, kDetailTitle);
+        else
+            SaveFG2CSV(fgDetail->table(), path);
+    } catch (...) {
+        WriteErr(QStringLiteral("fmMTL630_cmdDetailSave_Click"));
     }
 }
 

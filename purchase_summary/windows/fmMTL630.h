@@ -95,6 +95,9 @@ public:
     QDialog* detailWindow() const { return detailWindow_; }
     Grid* fgDetail = nullptr;
     QLineEdit* txtDetailAmt = nullptr;
+    QPushButton* cmdDetailSave = nullptr;
+    // The detail as CSV or .xlsx, by the name the user gives.
+    void cmdDetailSave_Click();
 
     PurchaseCriteria criteria() const;
     ReportFields fields() const;

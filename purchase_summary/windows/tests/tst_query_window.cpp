@@ -6,8 +6,10 @@
 #include "dates/windows/frmFgDate.h"
 #include "db/connect.h"
 #include "db/schema.h"
+#include "platform/core/big5.h"
 #include "platform/core/program.h"
 #include "platform/document/report_engine.h"
+#include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
@@ -24,10 +26,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -458,6 +462,27 @@ TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
         items << window->fgDetail->textMatrix(l, DetStkNo);
     items.removeDuplicates();
     EXPECT_GT(items.size(), 1) << "the supplier's lines of all its items";
+
+    // saved as CSV and as .xlsx from its own button's access key
+    QTemporaryDir dir;
+    for (const QString name : {QStringLiteral("detail.csv"), QStringLiteral("detail.xlsx")}) {
+        const QString path = dir.filePath(name);
+        engine::setSavePathAsker([path](QWidget*, const QString&, const QString&) { return path; });
+        QTest::keyClick(window->fgDetail, Qt::Key_S, Qt::AltModifier);
+        QTest::qWait(300); // an access key clicks its button a moment later
+        engine::setSavePathAsker({});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = file.readAll();
+        if (name.endsWith(".xlsx")) {
+            EXPECT_TRUE(bytes.startsWith("PK"));
+        } else {
+            const QString text = big5::decode(bytes);
+            EXPECT_EQ(text.count("\r\n"), window->fgDetail->rows()) << text.toStdString();
+            EXPECT_TRUE(text.contains(window->fgDetail->textMatrix(1, DetSlipNo))) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
     window->detailWindow()->reject();
 }
 

@@ -51,6 +51,11 @@ const QString kSummaryWorkMem = QStringLiteral("32MB");
 const QString kReadWorkMem = QStringLiteral("Select current_setting('work_mem')");
 const QString kSetWorkMem = QStringLiteral("Select set_config('work_mem', %1, false)");
 constexpr int kResultCols = ColAmt + 1;
+const QString kDetailSelect =
+    QStringLiteral("Select SInDate , SinNo , DeptNo , STKNo , InQty , InPrice , InAmt from Sin ");
+const QString kDetailItem = QStringLiteral(" And STKNo = ");
+const QString kDetailNoItem = QStringLiteral(" And (STKNo Is Null Or STKNo = '')");
+const QString kDetailOrder = QStringLiteral(" Order by SInDate , SinNo , ItemNo , RNo");
 enum NamedItemCol { NSuppNo, NStkNo, NQty, NAmt, NSuppName, NSuppStkNo, NStkName, NStkDscp, NUnit };
 
 bool filled(const QString& field) {
@@ -466,4 +471,43 @@ QString QryData(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, Qu
     }
     fgList.setRedraw(redraw);
     return result;
+}
+
+QString purchaseDetail(const PurchaseCriteria& c, const QString& suppNo, const std::optional<QString>& stkNo,
+                       GridTable& detail) {
+    const bool redraw = detail.redraw();
+    detail.setRedraw(false);
+    detail.setCols(7);
+    detail.setFixedCols(0);
+    detail.setRows(1);
+    detail.setFormatString(kDetailHeader);
+    detail.setRows(1);
+    QString sqlText = kDetailSelect + purchaseCondition(c) + kItemSupp + QuotStr(suppNo);
+    if (stkNo) sqlText += stkNo->isEmpty() ? kDetailNoItem : kDetailItem + QuotText(*stkNo);
+    sqlText += kDetailOrder;
+    Decimal4 sum;
+    try {
+        auto rs = gCnn->execute(sqlText);
+        for (; !rs->eof(); rs->moveNext()) {
+            const QString amountText = rs->text(QStringLiteral("InAmt"));
+            const QString lineItem = rs->text(QStringLiteral("STKNo"));
+            const Decimal4 amount = readNumber(kAmountWord, amountText, suppNo, lineItem);
+            sum += amount;
+            QStringList cells(7);
+            cells[DetDate] = DBDateDisp(rs->value(QStringLiteral("SInDate")));
+            cells[DetSlipNo] = rs->text(QStringLiteral("SinNo"));
+            cells[DetStore] = rs->text(QStringLiteral("DeptNo"));
+            cells[DetStkNo] = lineItem;
+            cells[DetQty] = plainNumber(text::Val(rs->text(QStringLiteral("InQty"))));
+            cells[DetPrice] = FormatNumber(Decimal4::fromText(rs->text(QStringLiteral("InPrice"))), gvAmtFmt);
+            cells[DetAmt] = FormatNumber(amount, gvAmtFmt);
+            detail.appendRow(std::move(cells));
+        }
+        detail.autoSize(0, detail.cols() - 1);
+    } catch (...) {
+        detail.setRedraw(redraw);
+        throw;
+    }
+    detail.setRedraw(redraw);
+    return FormatNumber(sum, gvAmtFmt);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class GridTable;
 
 // The criteria of the query window as the user typed them.
@@ -62,3 +64,16 @@ enum class QueryPlan { Auto, PerSupplier, Combined };
 // reported.
 QString QryData(const PurchaseCriteria& criteria, GridTable& fgList, QueryPlan plan = QueryPlan::Auto,
                 QueryPlan* used = nullptr, bool* failed = nullptr);
+
+inline const QString kDetailHeader = QStringLiteral("進貨日期|進貨單號|門市|物料編號|數量|單價|金額");
+inline const QString kDetailTitle = QStringLiteral("進貨明細");
+enum DetailCol { DetDate, DetSlipNo, DetStore, DetStkNo, DetQty, DetPrice, DetAmt };
+
+// The purchase-slip lines behind a row of the result, for the same criteria:
+// those of the supplier, and of the item when stkNo is given (an empty
+// item number stands for the lines without one), in date and slip order. The
+// detail grid gets them under kDetailHeader; the return is the sum of their
+// amounts formatted as the result's amounts are, so that it equals the row's.
+// Throws Failure.
+QString purchaseDetail(const PurchaseCriteria& criteria, const QString& suppNo,
+                       const std::optional<QString>& stkNo, GridTable& detail);

@@ -42,4 +42,6 @@ inline constexpr long PathAccess = 75;
 inline constexpr long Unsupported = 1001;
 // another session held the record (or the database file) past the wait: Jet's "currently locked"
 inline constexpr long RecordLocked = 3218;
+// the statement was stopped by Connection::cancel (ADO's "operation cancelled")
+inline constexpr long Cancelled = 3712;
 } // namespace FailNo

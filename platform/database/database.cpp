@@ -20,6 +20,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <dlfcn.h>
+#include <sql.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -411,6 +413,69 @@ void Connection::openCreating(const QString& connectionString) {
     openWith(connectionString, true);
 }
 
+namespace {
+
+// libpq's cancel request, from the library the PostgreSQL driver loaded (the
+// program is built without libpq's headers; these are its stable C calls).
+struct PgCancel;
+using PQgetCancelFn = PgCancel* (*)(void*);
+using PQcancelFn = int (*)(PgCancel*, char*, int);
+using PQfreeCancelFn = void (*)(PgCancel*);
+
+std::function<void()> pgInterrupt(void* pgconn) {
+    void* lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return {};
+    auto getCancel = reinterpret_cast<PQgetCancelFn>(dlsym(lib, "PQgetCancel"));
+    auto sendCancel = reinterpret_cast<PQcancelFn>(dlsym(lib, "PQcancel"));
+    auto freeCancel = reinterpret_cast<PQfreeCancelFn>(dlsym(lib, "PQfreeCancel"));
+    dlclose(lib); // still loaded by the driver
+    if (!getCancel || !sendCancel || !freeCancel) return {};
+    PgCancel* raw = getCancel(pgconn);
+    if (!raw) return {};
+    std::shared_ptr<PgCancel> request(raw, freeCancel);
+    return [request, sendCancel] {
+        char reason[256];
+        sendCancel(request.get(), reason, int(sizeof reason));
+    };
+}
+
+// What stops the statement running on the connection, from another thread;
+// empty for a driver without a way to.
+std::function<void()> interruptOf(const QSqlDatabase& db, Dialect::Driver driver) {
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid()) return {};
+    switch (driver) {
+    case Dialect::Driver::SQLite:
+        if (qstrcmp(h.typeName(), "sqlite3*") == 0) {
+            sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+            return [handle] { sqlite3_interrupt(handle); };
+        }
+        break;
+    case Dialect::Driver::PostgreSQL:
+        // the driver's handle is libpq's PGconn, by its struct's name
+        if (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)
+            return pgInterrupt(*static_cast<void* const*>(h.constData()));
+        break;
+    case Dialect::Driver::Odbc:
+        if (qstrcmp(h.typeName(), "SQLHANDLE") == 0) {
+            SQLHANDLE handle = *static_cast<const SQLHANDLE*>(h.constData());
+            return [handle] { SQLCancelHandle(SQL_HANDLE_DBC, handle); };
+        }
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+void Connection::cancel() {
+    cancelled_ = true;
+    std::lock_guard lock(interruptLock_);
+    if (interrupt_) interrupt_();
+}
+
 void Connection::openWith(const QString& connectionString, bool mayCreate) {
     errors_.clear();
     if (open_) raise(Error{kNotOpen, kMsgIsOpen, {}, {}, 0});
@@ -478,6 +543,10 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
             }
         }
     }
+    {
+        std::lock_guard lock(interruptLock_);
+        interrupt_ = interruptOf(QSqlDatabase::database(name_, false), dialect.driver());
+    }
     open_ = true;
     broken_ = false;
     brokenReason_.clear();
@@ -489,6 +558,10 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
 
 void Connection::close() {
     if (!open_) return;
+    {
+        std::lock_guard lock(interruptLock_);
+        interrupt_ = nullptr;
+    }
     open_ = false;
     inTransaction_ = false;
     broken_ = false;
@@ -500,7 +573,14 @@ void Connection::close() {
     QSqlDatabase::removeDatabase(name_);
 }
 
-void Connection::raise(const Error& error) {
+void Connection::raise(const Error& given) {
+    // whatever the stopped statement reports, it was stopped on purpose; the
+    // driver's own word stays in the list before it
+    Error error = given;
+    if (cancelled_ && given.number != FailNo::Cancelled) {
+        errors_.append(given);
+        error = Error{FailNo::Cancelled, kCancelled, given.source, {}, 0};
+    }
     errors_.append(error);
     throw Failure(error.number, error.description, error.source);
 }
@@ -901,6 +981,7 @@ bool readsOnly(const QString& sqlText) {
 
 std::shared_ptr<Recordset> Connection::execute(const QString& given, long* recordsAffected) {
     errors_.clear();
+    if (cancelled_) raise(Error{FailNo::Cancelled, kCancelled, providerName_, {}, 0});
     reopenIfBroken();
     QSqlDatabase db = databaseOf(*this);
     const QString sqlText = sendable(*this, given);

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class QSqlError;
 class QSqlQuery;
@@ -158,6 +161,15 @@ public:
     void rollbackTrans();
     bool inTransaction() const { return inTransaction_; }
 
+    // Stops the statement running on this connection, from any thread, with
+    // the database's own cancel (SQLite's interrupt, PostgreSQL's cancel
+    // request, ODBC's SQLCancelHandle): the statement, and every later one
+    // until resetCancel, fails at once with FailNo::Cancelled and kCancelled.
+    void cancel();
+    bool cancelRequested() const { return cancelled_.load(); }
+    void resetCancel() { cancelled_ = false; }
+    static inline const QString kCancelled = QStringLiteral("查詢已取消");
+
     const QList<Error>& errors() const { return errors_; }
     void clearErrors() { errors_.clear(); }
 
@@ -199,6 +211,10 @@ private:
     bool broken_ = false;
     QString brokenReason_;
     QString lostTransaction_; // why the transaction was rolled back under its owner
+    // what cancel() calls, made on the connection's own thread when it opens
+    std::mutex interruptLock_;
+    std::function<void()> interrupt_;
+    std::atomic<bool> cancelled_{false};
 };
 
 // A value as the suite reads it as text: NULL gives "", numbers their plain

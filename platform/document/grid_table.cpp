@@ -5,10 +5,19 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace {
+
+// What the grid control took for a number when aligning a "general"
+// column: a sign, digits with or without thousands separators, a fraction.
+bool looksNumeric(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^[+-]?((\d{1,3}(,\d{3})+|\d+)(\.\d*)?|\.\d+)$)"));
+    return number.match(text.trimmed()).hasMatch();
+}
 
 Qt::Alignment toQt(GridTable::Align a) {
     switch (a) {
@@ -422,6 +431,14 @@ void GridTable::setDefaultSizes(int rowHeightTw, int colWidthTw) {
     defaultColWidthTw_ = colWidthTw;
 }
 
+Qt::Alignment GridTable::cellAlignment(int row, int col) const {
+    checkRow(row);
+    checkCol(col);
+    const Align align = cols_[size_t(col)].align;
+    if (align == AlignGeneral && looksNumeric(cell(row, col))) return toQt(AlignRight);
+    return toQt(align);
+}
+
 GridTable::Align GridTable::colAlignment(int col) const {
     checkCol(col);
     return cols_[size_t(col)].align;
@@ -495,7 +512,7 @@ QVariant GridTable::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return cell(r, c);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(toQt(cols_[size_t(c)].align));
+        return QVariant::fromValue(cellAlignment(r, c));
     case Qt::ForegroundRole: {
         const auto& fore = rows_[size_t(r)].fore;
         auto it = fore.find(c);
@@ -520,7 +537,16 @@ QVariant GridTable::headerData(int section, Qt::Orientation orientation, int rol
             lines << cell(r, section);
         return lines.join(QLatin1Char('\n'));
     }
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(toQt(cols_[size_t(section)].align));
+    if (role == Qt::TextAlignmentRole) {
+        // a general column's heading stands over its numbers when it holds them
+        const Align align = cols_[size_t(section)].align;
+        if (align != AlignGeneral) return QVariant::fromValue(toQt(align));
+        for (int r = fixedRows_; r < int(rows_.size()); ++r) {
+            const QString t = cell(r, section);
+            if (!t.isEmpty()) return QVariant::fromValue(cellAlignment(r, section));
+        }
+        return QVariant::fromValue(toQt(AlignGeneral));
+    }
     return {};
 }
 

@@ -105,6 +105,9 @@ public:
     void setDefaultSizes(int rowHeightTw, int colWidthTw);
 
     Align colAlignment(int col) const;
+    // How a cell's text is placed: by its column's alignment, and in a
+    // general column texts to the left, numbers to the right.
+    Qt::Alignment cellAlignment(int row, int col) const;
     void setColAlignment(int col, Align align);
     bool colHidden(int col) const;
     void setColHidden(int col, bool hidden);

@@ -3,18 +3,27 @@
 #include "platform/core/failure.h"
 #include "platform/document/twips.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
+#include <climits>
 
 Grid::Grid(QWidget* parent) : QTableView(parent), table_(new GridTable(this)) {
     setModel(table_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift with the arrows or a click selects a range to copy.
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
     // Tab and Shift+Tab leave the grid as they leave every other list; the
@@ -349,6 +358,84 @@ void Grid::applyColumn(int col) {
                                                ? twips::toPxX(table_->colWidth(col))
                                                : horizontalHeader()->defaultSectionSize());
     setColumnHidden(col, table_->colHidden(col));
+    fitColumns();
+}
+
+void Grid::setStretchCols(const QList<int>& cols) {
+    stretchCols_ = cols;
+    applyLayout();
+}
+
+int Grid::shownColWidth(int col) const {
+    table_->checkCol(col);
+    return columnWidth(col);
+}
+
+void Grid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitColumns();
+    placeFindBar();
+}
+
+void Grid::fitColumns() {
+    if (stretchCols_.isEmpty() || fitting_ || !table_->redraw()) return;
+    fitting_ = true;
+    const auto own = [this](int c) {
+        return table_->colWidthSet(c) ? twips::toPxX(table_->colWidth(c))
+                                      : horizontalHeader()->defaultSectionSize();
+    };
+    QList<int> stretch;
+    int others = 0;
+    int natural = 0;
+    for (int c = 0; c < cols(); ++c) {
+        if (table_->colHidden(c)) continue;
+        if (stretchCols_.contains(c)) {
+            stretch << c;
+            natural += own(c);
+        } else {
+            others += own(c);
+        }
+    }
+    // the vertical scroll bar may come and go with the rows: its room is kept
+    const int bar = verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int room = viewport()->width() - bar - 2 - others;
+    const int least = fontMetrics().averageCharWidth() * 4;
+    int left = room;
+    for (qsizetype i = 0; i < stretch.size(); ++i) {
+        const int c = stretch[i];
+        int w = natural > 0 ? int(qint64(room) * own(c) / natural) : room / int(stretch.size());
+        if (i + 1 == stretch.size()) w = left;
+        w = std::max(w, least);
+        left -= w;
+        horizontalHeader()->resizeSection(c, w);
+    }
+    fitting_ = false;
+}
+
+QString Grid::cellToolTip(int row, int col) const {
+    table_->checkRow(row);
+    table_->checkCol(col);
+    if (row < table_->fixedRows()) return {};
+    const QString text = table_->textMatrix(row, col);
+    const QRect cell = visualRect(table_->index(row - table_->fixedRows(), col));
+    // the view draws a text inside a margin on either side
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    if (text.isEmpty() || fontMetrics().horizontalAdvance(text) + 2 * margin <= cell.width()) return {};
+    return text;
+}
+
+bool Grid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex i = indexAt(help->pos());
+        const QString tip = i.isValid() ? cellToolTip(i.row() + table_->fixedRows(), i.column()) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(i));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void Grid::applyRow(int row) {
@@ -412,11 +499,153 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
     emit rowColChange();
 }
 
+// The view moves the current cell off removed rows to the nearest row shown
+// only when it selects single cells; a grid that selects ranges moves it the
+// same way.
+void Grid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    const SelectionMode mode = selectionMode();
+    QAbstractItemView::setSelectionMode(SingleSelection);
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+    QAbstractItemView::setSelectionMode(mode);
+}
+
 void Grid::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     emit keyDown(event);
     if (event->isAccepted()) return;
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::Find)) {
+        openFind();
+        return;
+    }
+    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
+        if (findEdit_ && !findEdit_->text().isEmpty())
+            findNext(findEdit_->text());
+        else
+            openFind();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void Grid::openFind() {
+    if (!findBar_) {
+        findBar_ = new QFrame(this);
+        findBar_->setObjectName(QStringLiteral("findBar"));
+        findBar_->setFrameShape(QFrame::StyledPanel);
+        findBar_->setAutoFillBackground(true);
+        auto* lay = new QHBoxLayout(findBar_);
+        lay->setContentsMargins(4, 2, 4, 2);
+        auto* caption = new QLabel(QStringLiteral("尋找"), findBar_);
+        findEdit_ = new QLineEdit(findBar_);
+        findEdit_->setObjectName(QStringLiteral("findField"));
+        findEdit_->setAccessibleName(QStringLiteral("尋找"));
+        caption->setBuddy(findEdit_);
+        findNote_ = new QLabel(findBar_);
+        findNote_->setObjectName(QStringLiteral("findNote"));
+        findNote_->setAccessibleName(QStringLiteral("尋找結果"));
+        lay->addWidget(caption);
+        lay->addWidget(findEdit_, 1);
+        lay->addWidget(findNote_, 1);
+        findEdit_->installEventFilter(this);
+    }
+    placeFindBar();
+    findBar_->show();
+    findBar_->raise();
+    findEdit_->setFocus(Qt::ShortcutFocusReason);
+    findEdit_->selectAll();
+}
+
+void Grid::placeFindBar() {
+    if (!findBar_) return;
+    const int h = findBar_->sizeHint().height();
+    const QRect area = viewport()->geometry();
+    findBar_->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
+}
+
+QString Grid::findNote() const {
+    return findNote_ ? findNote_->text() : QString();
+}
+
+bool Grid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == findEdit_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F3:
+            findNext(findEdit_->text());
+            return true;
+        case Qt::Key_Escape:
+            findBar_->hide();
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+bool Grid::findNext(const QString& text) {
+    if (findNote_) findNote_->clear();
+    const int fixed = table_->fixedRows();
+    const int dataRows = rows() - fixed;
+    const int n = cols();
+    if (text.isEmpty() || dataRows <= 0 || n <= 0) return false;
+    const int from = (row_ >= fixed ? row_ - fixed : 0) * n + (row_ >= fixed ? col_ : -1);
+    const int cells = dataRows * n;
+    for (int step = 1; step <= cells; ++step) {
+        const int i = (from + step) % cells;
+        const int r = i / n + fixed;
+        const int c = i % n;
+        if (table_->rowHidden(r) || table_->colHidden(c)) continue;
+        if (!table_->textMatrix(r, c).contains(text, Qt::CaseInsensitive)) continue;
+        if (findNote_ && from + step >= cells) findNote_->setText(QStringLiteral("已從頭找起"));
+        row_ = r;
+        col_ = c;
+        syncCurrent();
+        scrollTo(table_->index(r - fixed, c));
+        emit rowColChange();
+        return true;
+    }
+    if (findNote_) findNote_->setText(QStringLiteral("找不到「%1」").arg(text));
+    return false;
+}
+
+QString Grid::selectedText() const {
+    const int fixed = table_->fixedRows();
+    int top = row_, bottom = row_, left = col_, right = col_;
+    const QItemSelection sel = selectionModel() ? selectionModel()->selection() : QItemSelection();
+    if (!sel.isEmpty()) {
+        top = left = INT_MAX;
+        bottom = right = -1;
+        for (const QItemSelectionRange& range : sel) {
+            top = std::min(top, range.top() + fixed);
+            bottom = std::max(bottom, range.bottom() + fixed);
+            left = std::min(left, range.left());
+            right = std::max(right, range.right());
+        }
+    } else if (row_ < fixed || row_ >= rows() || col_ >= cols()) {
+        return {};
+    }
+    QStringList lines;
+    for (int r = top; r <= bottom; ++r) {
+        if (table_->rowHidden(r)) continue;
+        QStringList cells;
+        for (int c = left; c <= right; ++c)
+            if (!table_->colHidden(c)) cells << table_->textMatrix(r, c);
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void Grid::copy() {
+    const QString text = selectedText();
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 void Grid::mousePressEvent(QMouseEvent* event) {

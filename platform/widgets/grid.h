@@ -7,7 +7,10 @@
 #include <QTableView>
 #include <QVariant>
 
+class QFrame;
 class QKeyEvent;
+class QLabel;
+class QLineEdit;
 
 // The suite's grid control: a view of a GridTable, its own by default. Rows and
 // columns count from 0 and include the fixed (heading) rows and columns;
@@ -114,6 +117,35 @@ public:
     bool colHidden(int col) const;
     void setColHidden(int col, bool hidden);
 
+    // Columns that share the view's width left over by the others (or give up
+    // what is missing, down to a few characters): the name columns of a
+    // result, so that every column is in view and a wider window widens the
+    // names. Only the view's widths follow; the table keeps its own. None
+    // (the default): every column as wide as set.
+    void setStretchCols(const QList<int>& cols);
+    QList<int> stretchCols() const { return stretchCols_; }
+    // Width in pixels the view gives a column.
+    int shownColWidth(int col) const;
+    // The full text of a cell the view shows cut short; empty when it shows
+    // it whole. The cell's tooltip.
+    QString cellToolTip(int row, int col) const;
+
+    // Finding: Ctrl+F opens a find bar under the cells; Enter or F3 there (F3
+    // in the cells too) goes to the next cell, after the current one, whose
+    // text as shown holds what was typed, in any case, wrapping at the end.
+    // The bar says when nothing holds it; Esc closes it.
+    bool findNext(const QString& text);
+    void openFind();
+    QFrame* findBar() const { return findBar_; }
+    QLineEdit* findField() const { return findEdit_; }
+    QString findNote() const;
+
+    // The selected cells (the current one when none is) as tab-separated
+    // lines of their texts as shown, hidden rows and columns left out: what
+    // Ctrl+C puts on the clipboard, for a spreadsheet to paste as cells.
+    QString selectedText() const;
+    void copy();
+
     // Whole-row highlight of the current row instead of a single cell.
     void setSelectRows(bool on);
     bool selectRows() const;
@@ -135,8 +167,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void followShape();
@@ -148,6 +184,8 @@ private:
     void applyHeader();
     void syncCurrent();
     void applyTopRow();
+    void fitColumns();
+    void placeFindBar();
 
     GridTable* table_;
     int shownRows_ = 0; // the table's rows when the current row last followed them
@@ -157,5 +195,10 @@ private:
     int mouseCol_ = -1;
     int pendingTop_ = -1;
     bool syncing_ = false;
+    bool fitting_ = false;
+    QList<int> stretchCols_;
+    QFrame* findBar_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    QLabel* findNote_ = nullptr;
     QString tag_;
 };

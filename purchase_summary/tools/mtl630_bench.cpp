@@ -35,8 +35,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -167,6 +170,32 @@ ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const Q
     f.pages = window.vsp->pageCount();
     f.floor = elapsedMs([&] { drawTextsOnly(window.vsp->pages(), dir + QStringLiteral("/floor.pdf")); });
     return f;
+}
+
+// How long the query takes to stop once it is cancelled 200 ms in, from
+// another thread as the window's 取消 does; -1 when it ended before that.
+double measureCancel(const QString& connectText, const PurchaseCriteria& criteria) {
+    connect(connectText);
+    std::shared_ptr<sql::Connection> cn = gCnn;
+    GridTable grid;
+    prepareResultGrid(grid);
+    std::atomic<bool> running{true};
+    std::atomic<qint64> cancelledAt{0};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!running) return;
+        cancelledAt = clock.nsecsElapsed();
+        cn->cancel();
+    });
+    QryData(criteria, grid);
+    running = false;
+    const qint64 stopped = clock.nsecsElapsed();
+    canceller.join();
+    cn->resetCancel();
+    if (cancelledAt == 0) return -1;
+    return double(stopped - cancelledAt) / 1e6;
 }
 
 // One side of the query comparison on its own, so that a profiler wrapped
@@ -336,10 +365,15 @@ int main(int argc, char** argv) {
             if (total != sqlite.total) std::printf("warning: the totals differ with the index\n");
             indexed = QStringLiteral(" indexed_ratio=%1").arg(e / sqlite.floor, 0, 'f', 2);
         }
+        QString cancel =
+            QStringLiteral(" cancel_ms=%1").arg(measureCancel(sqliteConnect, criteria), 0, 'f', 1);
+        if (!pgConnect.isEmpty())
+            cancel += QStringLiteral(" pg_cancel_ms=%1").arg(measureCancel(pgConnect, criteria), 0, 'f', 1);
         const long peakMb = peakMemoryKB() / 1024;
         std::printf("peak memory: %ld MB\n", peakMb);
-        std::printf("query_ratio=%.2f report_ratio=%.2f%s%s peak_mb=%ld\n", sqlite.query / sqlite.floor,
-                    report.build / report.floor, qUtf8Printable(pg), qUtf8Printable(indexed), peakMb);
+        std::printf("query_ratio=%.2f report_ratio=%.2f%s%s peak_mb=%ld%s\n", sqlite.query / sqlite.floor,
+                    report.build / report.floor, qUtf8Printable(pg), qUtf8Printable(indexed), peakMb,
+                    qUtf8Printable(cancel));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mtl630-bench: %s\n", e.what());

@@ -12,21 +12,27 @@
 #include "db/rights.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "platform/database/database.h"
 #include "platform/document/twips.h"
+#include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
 #include "purchase_summary/field_checks.h"
 #include "report/windows/frmPrint.h"
+#include "ui/export.h"
 #include "ui/windows/fields.h"
 #include "ui/windows/frmCode.h"
+#include "ui/xlsx.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +41,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -56,6 +64,40 @@ QString storeSql2() {
 const QString kSuppSql =
     QStringLiteral("Select SuppNo , SuppName from  Supp ") + QStringLiteral(" Order by SuppNO ");
 const QString kAskExit = QStringLiteral("確定要離開嗎?");
+
+// The criteria last run, in the settings store of the program.
+QString criteriaSection() {
+    return QStringLiteral("LastQuery_") + gvUserID;
+}
+const QString kKeyDateB = QStringLiteral("DateB");
+const QString kKeyDateE = QStringLiteral("DateE");
+const QString kKeyGLCOM1 = QStringLiteral("GLCOM1");
+const QString kKeyGLCOM2 = QStringLiteral("GLCOM2");
+const QString kKeySuppNo1 = QStringLiteral("SuppNo1");
+const QString kKeySuppNo2 = QStringLiteral("SuppNo2");
+
+const QString kKeyHelp = QStringLiteral("Enter / ↓  下一欄　　↑  上一欄\n"
+                                        "F8 / 雙擊  部門、廠商挑選清單；日期欄開月曆\n"
+                                        "F4  日期欄：本月、上月、本年、去年\n"
+                                        "Alt+1 / Alt+2  查詢 / 瀏覽　　Alt+P  列印　　Alt+Z  結束\n"
+                                        "瀏覽：Enter / 雙擊  進貨明細（Esc 回到該列）\n"
+                                        "瀏覽：Ctrl+F 尋找，F3 / Enter 找下一個，Esc 關閉尋找\n"
+                                        "瀏覽：Shift+方向鍵 選取範圍，Ctrl+C 複製（可貼到試算表）");
+
+// The quick periods of F4: first and last day.
+struct Period {
+    QString caption;
+    QDate first;
+    QDate last;
+};
+QList<Period> quickPeriods(const QDate& today) {
+    const QDate month(today.year(), today.month(), 1);
+    const QDate lastMonth = month.addMonths(-1);
+    return {{QStringLiteral("本月"), month, month.addMonths(1).addDays(-1)},
+            {QStringLiteral("上月"), lastMonth, month.addDays(-1)},
+            {QStringLiteral("本年"), QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)},
+            {QStringLiteral("去年"), QDate(today.year() - 1, 1, 1), QDate(today.year() - 1, 12, 31)}};
+}
 
 const QColor kWindowBack(251, 240, 225);
 const QColor kHeadText(192, 0, 192);
@@ -188,6 +230,10 @@ void fmMTL630::build() {
     fgList = new Grid(vsElastic2);
     fgList->setObjectName(QStringLiteral("fgList"));
     place(fgList, 210, 90, 10065, 5295);
+    fgList->setAccessibleName(QStringLiteral("瀏覽"));
+    // the supplier and item names give up room so that the codes and numbers
+    // stay in view, and take what a wider window adds
+    fgList->setStretchCols({1, 4});
     Label7 = label(vsElastic2, QStringLiteral("Label7"), QStringLiteral("總金額"), 5610, 5625, 945, 285,
                    Qt::AlignRight | Qt::AlignVCenter);
     txtTotalAmt =
@@ -241,6 +287,23 @@ void fmMTL630::build() {
     printKey->setEnabled(false);
     connect(tabPage, &QTabWidget::currentChanged, printKey,
             [this, printKey](int index) { printKey->setEnabled(tabPage->widget(index) != vsElastic1); });
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("helpKey"));
+    connect(helpKey, &QShortcut::activated, this, [this] { showKeyHelp(); });
+
+    connect(fgList, &Grid::dblClick, this, [this] { fgList_DblClick(); });
+    connect(fgList, &Grid::keyDown, this, [this](QKeyEvent* key) {
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return;
+        key->accept();
+        // after the key, so that the window does not open inside its event
+        QMetaObject::invokeMethod(
+            this, [this] { fgList_DblClick(); }, Qt::QueuedConnection);
+    });
+
+    periodMenu_ = new QMenu(this);
+    periodMenu_->setObjectName(QStringLiteral("periodMenu"));
+    periodMenu_->setAccessibleName(QStringLiteral("期間"));
+
     connect(printKey, &QShortcut::activated, this, [this] {
         // a group without the print right has the button hidden
         if (!cmdPrint->isHidden() && cmdPrint->isEnabled()) cmdPrint_Click();
@@ -310,6 +373,7 @@ void fmMTL630::Form_Load() {
         const QDate today = program::Now().date();
         txtDateB->setText(DBDateDisp(QDate(today.year(), today.month(), 1)));
         txtDateE->setText(DBDateDisp(today));
+        restoreCriteria();
         prepareResultGrid(fgList->table());
         SetEditMode(controlsOf(this));
         // the total has a tab stop, which makes it an input field to the
@@ -390,6 +454,11 @@ bool fmMTL630::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const int code = keyCodeOf(key);
+        if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier &&
+            (f == txtDateB || f == txtDateE)) {
+            showPeriods(f);
+            return true;
+        }
         if (code == keycode::F8 && f != txtDateB && f != txtDateE) {
             QMetaObject::invokeMethod(
                 this, [this, f] { dblClick(f); }, Qt::QueuedConnection);
@@ -541,7 +610,123 @@ bool fmMTL630::QryData() {
     checkField_ = nullptr;
     bool failed = false;
     txtTotalAmt->setText(::QryData(criteria(), fgList->table(), QueryPlan::Auto, nullptr, &failed));
+    if (!failed && periodGiven(criteria())) saveCriteria();
+    ranCriteria_ = criteria();
     return !failed;
+}
+
+void fmMTL630::fgList_DblClick() {
+    showDetail(fgList->row());
+}
+
+void fmMTL630::showDetail(int row) {
+    try {
+        if (row < 1 || row >= fgList->rows()) return;
+        // the supplier's block begins at its row marked START
+        int start = row;
+        while (start > 1 && fgList->rowData(start).toString() != kStartMark)
+            --start;
+        if (fgList->rowData(start).toString() != kStartMark) return;
+        const QString suppNo = fgList->textMatrix(start, ColSuppNo);
+        std::optional<QString> stkNo;
+        const QString rowItem = fgList->textMatrix(row, ColStkNo);
+        if (row != start && rowItem != kTotalLabel) stkNo = rowItem;
+        if (!detailWindow_) {
+            detailWindow_ = new QDialog(this);
+            detailWindow_->setObjectName(QStringLiteral("fmDetail"));
+            detailWindow_->setWindowTitle(kDetailTitle);
+            detailWindow_->setFont(font());
+            detailWindow_->resize(twips::toPxX(9600), twips::toPxY(6000));
+            fgDetail = new Grid(detailWindow_);
+            fgDetail->setObjectName(QStringLiteral("fgDetail"));
+            fgDetail->setAccessibleName(kDetailTitle);
+            auto* sumLabel = new QLabel(kTotalLabel, detailWindow_);
+            txtDetailAmt = new QLineEdit(detailWindow_);
+            txtDetailAmt->setObjectName(QStringLiteral("txtDetailAmt"));
+            txtDetailAmt->setAccessibleName(QStringLiteral("明細合計"));
+            txtDetailAmt->setReadOnly(true);
+            txtDetailAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            sumLabel->setBuddy(txtDetailAmt);
+            cmdDetailSave = new QPushButton(QStringLiteral("&S 存檔"), detailWindow_);
+            cmdDetailSave->setObjectName(QStringLiteral("cmdDetailSave"));
+            cmdDetailSave->setAutoDefault(false);
+            connect(cmdDetailSave, &QPushButton::clicked, this, [this] { cmdDetailSave_Click(); });
+            auto* lay = new QVBoxLayout(detailWindow_);
+            auto* bottom = new QHBoxLayout;
+            bottom->addWidget(cmdDetailSave);
+            bottom->addStretch(1);
+            bottom->addWidget(sumLabel);
+            bottom->addWidget(txtDetailAmt);
+            lay->addWidget(fgDetail, 1);
+            lay->addLayout(bottom);
+            // back to the row the detail was opened from
+            connect(detailWindow_, &QDialog::finished, this,
+                    [this] { fgList->setFocus(Qt::OtherFocusReason); });
+        }
+        txtDetailAmt->setText(purchaseDetail(ranCriteria_, suppNo, stkNo, fgDetail->table()));
+        detailWindow_->setWindowTitle(kDetailTitle + QStringLiteral(" - ") + suppNo +
+                                      (stkNo ? QStringLiteral(" ") + *stkNo : QString()));
+        detailWindow_->open();
+        fgDetail->setFocus(Qt::OtherFocusReason);
+    } catch (...) {
+        WriteErr(QStringLiteral("fmMTL630_showDetail"));
+    }
+}
+
+void fmMTL630::saveCriteria() const {
+    try {
+        const QString app = program::id();
+        const QString section = criteriaSection();
+        // dates as stored, so that they show in whatever style the site uses next
+        store::SaveSetting(app, section, kKeyDateB, DBDateSave(txtDateB->text()));
+        store::SaveSetting(app, section, kKeyDateE, DBDateSave(txtDateE->text()));
+        store::SaveSetting(app, section, kKeyGLCOM1, txtGLCOM1->text());
+        store::SaveSetting(app, section, kKeyGLCOM2, txtGLCOM2->text());
+        store::SaveSetting(app, section, kKeySuppNo1, txtSuppNo1->text());
+        store::SaveSetting(app, section, kKeySuppNo2, txtSuppNo2->text());
+    } catch (...) {
+        // a store that cannot be written only costs the next start the criteria
+    }
+}
+
+void fmMTL630::restoreCriteria() {
+    const QString app = program::id();
+    const QString section = criteriaSection();
+    const QString dateB = store::GetSetting(app, section, kKeyDateB);
+    const QString dateE = store::GetSetting(app, section, kKeyDateE);
+    if (dateB.isEmpty() || dateE.isEmpty()) return; // never ran a query
+    txtDateB->setText(DBDateDisp(dateB));
+    txtDateE->setText(DBDateDisp(dateE));
+    const struct {
+        QLineEdit* field;
+        QString key;
+    } numbers[] = {{txtGLCOM1, kKeyGLCOM1},
+                   {txtGLCOM2, kKeyGLCOM2},
+                   {txtSuppNo1, kKeySuppNo1},
+                   {txtSuppNo2, kKeySuppNo2}};
+    for (const auto& n : numbers) {
+        n.field->setText(store::GetSetting(app, section, n.key));
+        // the names as the master tables give them today
+        if (!n.field->text().trimmed().isEmpty()) validateField(n.field);
+    }
+}
+
+void fmMTL630::showPeriods(QLineEdit* field) {
+    periodMenu_->clear();
+    for (const Period& p : quickPeriods(program::Now().date())) {
+        QAction* a = periodMenu_->addAction(p.caption);
+        connect(a, &QAction::triggered, this, [this, p] {
+            txtDateB->setText(DBDateDisp(p.first));
+            txtDateE->setText(DBDateDisp(p.last));
+        });
+    }
+    periodMenu_->popup(field->mapToGlobal(QPoint(0, field->height())));
+    periodMenu_->setActiveAction(periodMenu_->actions().value(0));
+}
+
+void fmMTL630::showKeyHelp() {
+    QWidget* at = focusWidget() ? focusWidget() : this;
+    QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), kKeyHelp, this, {}, 30000);
 }
 
 void fmMTL630::tabPage_Switch(int, int newTab, bool& cancel) {
@@ -582,6 +767,22 @@ void fmMTL630::cmdPrint_Click() {
         preview.showModal();
     } catch (...) {
         WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));
+    }
+}
+
+void fmMTL630::cmdDetailSave_Click() {
+    try {
+        QString path =
+            engine::askSavePath(detailWindow_, QStringLiteral("csv檔案 (*.csv);;Excel 活頁簿 (*.xlsx)"),
+                                kDetailTitle + QStringLiteral(".csv"));
+        if (path.isEmpty()) return;
+        // the exports report their own failures
+        if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            saveFG2Xlsx(fgDetail->table(), path, kDetailTitle);
+        else
+            SaveFG2CSV(fgDetail->table(), path);
+    } catch (...) {
+        WriteErr(QStringLiteral("fmMTL630_cmdDetailSave_Click"));
     }
 }
 

@@ -14,6 +14,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QDialog;
 class QPushButton;
 class TabControl;
 
@@ -75,6 +76,29 @@ public:
     void txtSuppNo1_DblClick();
     void txtSuppNo2_DblClick();
 
+    // The criteria of the last query the user ran, kept per user of the
+    // suite and per program in the settings store; restore fills them in
+    // (nothing for a user who never ran one).
+    void saveCriteria() const;
+    void restoreCriteria();
+    // F4 in a date field: the quick periods, filling both date fields.
+    QMenu* periodMenu() const { return periodMenu_; }
+    void showPeriods(QLineEdit* field);
+    // F1: the keys of the window in a tooltip-like panel.
+    void showKeyHelp();
+
+    // Enter or a double click on a row of the result: the purchase-slip lines
+    // behind it (of its item, or of the whole supplier on the supplier's own
+    // rows) in the 進貨明細 window; Esc there returns to the row.
+    void fgList_DblClick();
+    void showDetail(int row);
+    QDialog* detailWindow() const { return detailWindow_; }
+    Grid* fgDetail = nullptr;
+    QLineEdit* txtDetailAmt = nullptr;
+    QPushButton* cmdDetailSave = nullptr;
+    // The detail as CSV or .xlsx, by the name the user gives.
+    void cmdDetailSave_Click();
+
     PurchaseCriteria criteria() const;
     ReportFields fields() const;
     // Runs a field's validation as leaving it would; false when refused.
@@ -108,4 +132,7 @@ private:
     QString refusedText_;
     QLineEdit* checkField_ = nullptr; // the field whose refusal elaMsg shows
     QString checkMessage_;
+    QMenu* periodMenu_ = nullptr;
+    QDialog* detailWindow_ = nullptr;
+    PurchaseCriteria ranCriteria_; // of the result shown
 };

@@ -9,7 +9,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using testing_support::DbTest;
 
@@ -273,6 +278,46 @@ TEST_P(DatabaseTest, ResultStaysReadableWhileFurtherStatementsRun) {
         seen << code + "=" + inner->text("Cnt") + "/" + prepared->text("Cnt");
     }
     EXPECT_EQ(seen, QStringList({"C1=1/1", "C2=2/2", "C3=3/3"}));
+}
+
+// cancel() from another thread stops a long statement with the database's
+// own cancel: it fails as cancelled instead of running to its end, the
+// statements after it fail too until the cancel is reset, and the connection
+// then serves again.
+TEST_P(DatabaseTest, CancelFromAnotherThreadStopsTheRunningStatement) {
+    const QString endless =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
+        "SELECT count(*) FROM c";
+    // runs until the statement has started: a cancel before it would be
+    // caught by the check at its start, which is not what this shows
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+        QThread::msleep(300);
+        cn->cancel();
+        done = true;
+    });
+    long number = 0;
+    QString text;
+    try {
+        auto rs = cn->execute(endless);
+        text = rs->text(0);
+    } catch (const Failure& f) {
+        number = f.number();
+        text = f.description();
+    }
+    canceller.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(number, FailNo::Cancelled) << text.toStdString();
+    EXPECT_EQ(text, sql::Connection::kCancelled);
+    // the driver's own word: stopped by the cancel, not by the statement time-out
+    ASSERT_EQ(cn->errors().size(), 2);
+    EXPECT_TRUE(cn->errors()[0].description.contains(isPostgres() ? "user request" : "interrupt"))
+        << cn->errors()[0].description.toStdString();
+
+    EXPECT_THROW(cn->execute("SELECT 1"), Failure) << "still cancelled";
+    cn->resetCancel();
+    auto rs = cn->execute("SELECT 1");
+    EXPECT_EQ(rs->text(0), "1");
 }
 
 TEST_P(DatabaseTest, RejectedStatementFillsErrorList) {

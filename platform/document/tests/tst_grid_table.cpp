@@ -48,6 +48,46 @@ TEST_F(GridTableTest, FormatStringSetsColumnsHeadingsAndAlignment) {
               Qt::AlignRight);
 }
 
+// A general column places texts left and numbers right, as the grid control
+// did; a column given an alignment keeps it for both, and the heading of a
+// general column follows the first text under it.
+TEST_F(GridTableTest, GeneralAlignmentPutsNumbersRightAndTextsLeft) {
+    table.setFormatString("名稱|>右|<左");
+    const auto align = [&](int row, int col) {
+        return table.data(table.index(row - table.fixedRows(), col), Qt::TextAlignmentRole)
+                   .value<Qt::Alignment>() &
+               Qt::AlignHorizontal_Mask;
+    };
+    const struct {
+        const char* text;
+        bool number;
+    } cases[] = {{"12", true},  {"2.5", true},    {"-33.34", true}, {"1,234,567.00", true}, {" 0 ", true},
+                 {"+.5", true}, {"S0001", false}, {"12a", false},   {"1,23", false},        {"合計", false},
+                 {"-", false},  {"", false},      {"1.2.3", false}, {"12,345", true}};
+    for (const auto& c : cases) {
+        table.setRows(1);
+        table.addItem(QStringLiteral("%1\t%1\t%1").arg(QString::fromUtf8(c.text)));
+        EXPECT_EQ(table.cellAlignment(1, 0) & Qt::AlignHorizontal_Mask,
+                  c.number ? Qt::AlignRight : Qt::AlignLeft)
+            << c.text;
+        EXPECT_EQ(align(1, 0), c.number ? Qt::AlignRight : Qt::AlignLeft) << c.text;
+        EXPECT_EQ(align(1, 1), Qt::AlignRight) << c.text;
+        EXPECT_EQ(align(1, 2), Qt::AlignLeft) << c.text;
+    }
+    EXPECT_EQ(table.colAlignment(0), GridTable::AlignGeneral) << "the column's own setting stays general";
+
+    table.setRows(1);
+    table.addItem("\t");
+    table.addItem("1,000");
+    EXPECT_EQ(table.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    table.setTextMatrix(1, 0, "甲");
+    EXPECT_EQ(table.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
+              Qt::AlignLeft);
+}
+
 TEST_F(GridTableTest, AddItemSplitsAtTabsAtEndOrPositionAndDropsExtraFields) {
     table.addItem("A1\t甲\t1\tdropped");
     table.addItem("A3\t丙");

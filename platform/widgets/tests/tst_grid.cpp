@@ -3,9 +3,13 @@
 #include "platform/core/failure.h"
 #include "platform/document/twips.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -259,6 +263,115 @@ TEST_F(GridTest, ShrinkingRowsAndColumnsKeepsCurrentCellInside) {
     grid.setRows(1);
     EXPECT_EQ(grid.row(), 0);
     EXPECT_EQ(grid.model()->rowCount(), 0);
+}
+
+// Stretch columns share the room the others leave: all columns are in view,
+// a name cut short shows whole as the cell's tooltip, and a wider grid gives
+// its room to the stretch columns alone. The table keeps the widths it set.
+TEST_F(GridTest, StretchColumnsFitTheViewAndTakeItsGrowth) {
+    grid.setFormatString("<代碼|名稱|數量");
+    grid.show();
+    const QString longName = QString(60, QChar(0x540D));
+    grid.addItem("A1\t" + longName + "\t12");
+    grid.addItem("A2\t甲\t3");
+    grid.autoSize(0, 2);
+    const int ownWidth = grid.colWidth(1);
+    grid.setStretchCols({1});
+    const auto shownTotal = [&] {
+        return grid.shownColWidth(0) + grid.shownColWidth(1) + grid.shownColWidth(2);
+    };
+    const int code = grid.shownColWidth(0);
+    const int qty = grid.shownColWidth(2);
+    EXPECT_LE(shownTotal(), grid.viewport()->width());
+    EXPECT_GT(shownTotal(), grid.viewport()->width() - 40) << "the room is used";
+    EXPECT_LT(grid.shownColWidth(1), twips::toPxX(ownWidth));
+    EXPECT_EQ(grid.cellToolTip(1, 1), longName);
+    EXPECT_EQ(grid.cellToolTip(2, 1), "") << "a name shown whole has no tooltip";
+    EXPECT_EQ(grid.cellToolTip(1, 0), "");
+    EXPECT_EQ(grid.colWidth(1), ownWidth);
+
+    const int before = grid.shownColWidth(1);
+    grid.resize(grid.width() + 200, grid.height());
+    EXPECT_EQ(grid.shownColWidth(1), before + 200);
+    EXPECT_EQ(grid.shownColWidth(0), code);
+    EXPECT_EQ(grid.shownColWidth(2), qty);
+
+    // without stretch columns the widths are the table's again
+    grid.setStretchCols({});
+    EXPECT_EQ(grid.shownColWidth(1), twips::toPxX(ownWidth));
+}
+
+// Ctrl+F opens the find bar; Enter and F3 go to the next cell holding the
+// text (in any case, hidden rows skipped), wrapping at the end and saying
+// so, and the bar says when no cell holds it. Esc gives the cells the keys back.
+TEST_F(GridTest, FindFromTheKeyboardWrapsAndSaysWhenNothingIsFound) {
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    fill(5); // A1..A5, 名稱1..名稱5, 10..50
+    grid.setRowHidden(2, true);
+    grid.setFocus();
+    grid.setRow(1);
+    grid.setCol(0);
+    // a text that is in the cells, in another case
+    grid.setTextMatrix(4, 1, "Part A4x");
+    QTest::keyClick(&grid, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(grid.findBar(), nullptr);
+    ASSERT_TRUE(grid.findBar()->isVisible());
+    ASSERT_TRUE(grid.findField()->hasFocus());
+    QTest::keyClicks(grid.findField(), "0");
+    QTest::keyClick(grid.findField(), Qt::Key_Return);
+    EXPECT_EQ(std::pair(grid.row(), grid.col()), std::pair(1, 2));
+    QTest::keyClick(grid.findField(), Qt::Key_F3);
+    EXPECT_EQ(std::pair(grid.row(), grid.col()), std::pair(3, 2)) << "the hidden row 2 is passed over";
+    EXPECT_EQ(grid.findNote(), "");
+    QTest::keyClick(grid.findField(), Qt::Key_Return);
+    QTest::keyClick(grid.findField(), Qt::Key_Return);
+    EXPECT_EQ(std::pair(grid.row(), grid.col()), std::pair(5, 2));
+    QTest::keyClick(grid.findField(), Qt::Key_Return);
+    EXPECT_EQ(std::pair(grid.row(), grid.col()), std::pair(1, 2));
+    EXPECT_FALSE(grid.findNote().isEmpty()) << "wrapping to the top is told";
+
+    grid.findField()->selectAll();
+    QTest::keyClicks(grid.findField(), "a4");
+    QTest::keyClick(grid.findField(), Qt::Key_Return);
+    EXPECT_EQ(std::pair(grid.row(), grid.col()), std::pair(4, 0));
+    QTest::keyClick(grid.findField(), Qt::Key_Return);
+    EXPECT_EQ(std::pair(grid.row(), grid.col()), std::pair(4, 1)) << "inside a text as well";
+
+    grid.findField()->selectAll();
+    QTest::keyClicks(grid.findField(), "zz");
+    QTest::keyClick(grid.findField(), Qt::Key_Return);
+    EXPECT_EQ(std::pair(grid.row(), grid.col()), std::pair(4, 1)) << "nothing found: the cell stays";
+    EXPECT_EQ(grid.findNote(), QStringLiteral("找不到「zz」"));
+
+    QTest::keyClick(grid.findField(), Qt::Key_Escape);
+    EXPECT_FALSE(grid.findBar()->isVisible());
+    EXPECT_TRUE(grid.hasFocus());
+    // F3 in the cells finds the bar's text again
+    grid.findField()->setText("30");
+    QTest::keyClick(&grid, Qt::Key_F3);
+    EXPECT_EQ(std::pair(grid.row(), grid.col()), std::pair(3, 2));
+}
+
+// Ctrl+C puts the selected range on the clipboard as tab-separated lines of
+// the cells as shown; with no range, the current cell.
+TEST_F(GridTest, CopyPutsTheSelectedRangeAsTabSeparatedLines) {
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    fill(3);
+    grid.setTextMatrix(2, 2, "1,234.50");
+    grid.setFocus();
+    grid.setRow(1);
+    grid.setCol(1);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("名稱1"));
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("名稱1\t10\n名稱2\t1,234.50"));
+    // hidden rows and columns are not copied
+    grid.setColHidden(1, true);
+    EXPECT_EQ(grid.selectedText(), QStringLiteral("10\n1,234.50"));
 }
 
 } // namespace

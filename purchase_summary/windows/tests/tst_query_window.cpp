@@ -6,11 +6,14 @@
 #include "dates/windows/frmFgDate.h"
 #include "db/connect.h"
 #include "db/schema.h"
+#include "platform/core/big5.h"
 #include "platform/core/program.h"
 #include "platform/document/report_engine.h"
+#include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
+#include "purchase_summary/demo_data.h"
 #include "purchase_summary/field_checks.h"
 #include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/windows/tests/window_fixture.h"
@@ -22,10 +25,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +226,266 @@ TEST_P(QueryWindowTest, CalendarOpensOnTheFieldsDate) {
     }
 }
 
+// The criteria of the last query come back at the next start, per user, in
+// the site's date style with the names looked up afresh; a user who never ran
+// a query gets the designed defaults.
+TEST_P(QueryWindowTest, LastCriteriaComeBackAtTheNextStart) {
+    gvUserID = "U1";
+    window->txtGLCOM1->setText("A01");
+    window->txtSuppNo1->setText("S001");
+    window->txtSuppNo2->setText("S001");
+    window->txtDateB->setText("2000/12/02");
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+
+    const auto reopen = [&] {
+        window = std::make_unique<fmMTL630>();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    };
+    gvCalendar = "CC/MM/DD";
+    reopen();
+    EXPECT_EQ(window->txtDateB->text(), "89/12/02");
+    EXPECT_EQ(window->txtDateE->text(), "89/12/12");
+    EXPECT_EQ(window->txtGLCOM1->text(), "A01");
+    EXPECT_EQ(window->txtGLComName1->text(), "總公司01");
+    EXPECT_EQ(window->txtGLCOM2->text(), "");
+    EXPECT_EQ(window->txtSuppNo1->text(), "S001");
+    EXPECT_EQ(window->txtSuppName2->text(), "甲供應商");
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    EXPECT_EQ(window->txtTotalAmt->text(), "10.00") << "the restored criteria run as they were";
+
+    // another user of the suite starts with the defaults
+    gvUserID = "U2";
+    gvCalendar = "YYYY/MM/DD";
+    reopen();
+    EXPECT_EQ(window->txtDateB->text(), "2000/12/01");
+    EXPECT_EQ(window->txtDateE->text(), "2000/12/12");
+    EXPECT_EQ(window->txtGLCOM1->text(), "");
+    EXPECT_EQ(window->txtSuppNo1->text(), "");
+}
+
+// F4 in either date field offers the quick periods; the one chosen fills
+// both fields in the site's date style. Other fields have no F4.
+TEST_P(QueryWindowTest, F4OffersQuickPeriodsInTheDateStyle) {
+    const struct {
+        const char* calendar;
+        QLineEdit* field;
+        int downs;
+        const char* first;
+        const char* last;
+    } cases[] = {{"YYYY/MM/DD", window->txtDateB, 0, "2000/12/01", "2000/12/31"},
+                 {"YYYY/MM/DD", window->txtDateE, 1, "2000/11/01", "2000/11/30"},
+                 {"CC/MM/DD", window->txtDateB, 2, "89/01/01", "89/12/31"},
+                 {"CC/MM/DD", window->txtDateE, 3, "88/01/01", "88/12/31"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        gvCalendar = c.calendar;
+        window->txtDateB->clear();
+        window->txtDateE->clear();
+        c.field->setFocus();
+        QTest::keyClick(c.field, Qt::Key_F4);
+        QMenu* menu = window->periodMenu();
+        ASSERT_TRUE(menu->isVisible());
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            captions << a->text();
+        EXPECT_EQ(captions, (QStringList{"本月", "上月", "本年", "去年"}));
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(window->txtDateB->text(), c.first);
+        EXPECT_EQ(window->txtDateE->text(), c.last);
+    }
+    window->txtSuppNo1->setFocus();
+    QTest::keyClick(window->txtSuppNo1, Qt::Key_F4);
+    EXPECT_FALSE(window->periodMenu()->isVisible());
+}
+
+// F1 shows the window's keys, the new ones among them, in a tooltip-like panel.
+TEST_P(QueryWindowTest, F1ShowsTheKeys) {
+    window->txtDateB->setFocus();
+    QTest::keyClick(window->txtDateB, Qt::Key_F1);
+    ASSERT_TRUE(QToolTip::isVisible());
+    for (const char* key : {"F4", "F8", "Ctrl+F", "F3", "Ctrl+C", "Alt+P", "進貨明細"})
+        EXPECT_TRUE(QToolTip::text().contains(key)) << key;
+    QToolTip::hideText();
+}
+
 MTL_INSTANTIATE_DB_TEST(QueryWindowTest);
+
+// The window on the demo's suppliers, items and stores, as today's month.
+class DemoWindowTest : public testing_support::QueryWindowFixture {
+protected:
+    QString rows() const override { return QStringLiteral("DELETE FROM Sin"); }
+    void SetUp() override {
+        QueryWindowFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        DemoDataSize size;
+        size.lastDay = QDate(2000, 12, 12);
+        generateDemoData(cn, size);
+    }
+    Qt::Alignment shownAlignment(int row, int col) const {
+        const QAbstractItemModel* m = window->fgList->model();
+        return m->data(m->index(row - window->fgList->fixedRows(), col), Qt::TextAlignmentRole)
+                   .value<Qt::Alignment>() &
+               Qt::AlignHorizontal_Mask;
+    }
+};
+
+// At the window's designed size the nine result columns are all in view,
+// with the numbers to the right and the texts to the left; the names give up
+// room and show whole as tooltips, and a wider window widens the names alone.
+TEST_P(DemoWindowTest, ResultColumnsFitWithNumbersToTheRight) {
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    Grid* g = window->fgList;
+    ASSERT_GT(g->rows(), 3);
+    const auto shownTotal = [&] {
+        int total = 0;
+        for (int c = 0; c < g->cols(); ++c)
+            total += g->shownColWidth(c);
+        return total;
+    };
+    EXPECT_LE(shownTotal(), g->viewport()->width());
+    int items = 0;
+    bool cutShort = false;
+    for (int r = 1; r < g->rows(); ++r) {
+        const bool supplierRow = g->rowData(r).toString() == "START";
+        EXPECT_EQ(shownAlignment(r, 0), Qt::AlignLeft) << r;
+        if (supplierRow) continue;
+        for (int c : {7, 8})
+            EXPECT_EQ(shownAlignment(r, c), Qt::AlignRight) << r << ' ' << g->textMatrix(r, c).toStdString();
+        if (g->textMatrix(r, 3) == "合計") continue;
+        ++items;
+        EXPECT_EQ(shownAlignment(r, 6), Qt::AlignRight) << r;
+        EXPECT_EQ(shownAlignment(r, 4), Qt::AlignLeft) << r;
+        const QString tip = g->cellToolTip(r, 4);
+        EXPECT_TRUE(tip.isEmpty() || tip == g->textMatrix(r, 4)) << r;
+        cutShort = cutShort || !tip.isEmpty();
+    }
+    EXPECT_GT(items, 0);
+    EXPECT_TRUE(cutShort) << "the demo's longest item names do not fit the designed size";
+
+    QList<int> widths;
+    for (int c = 0; c < g->cols(); ++c)
+        widths << g->shownColWidth(c);
+    window->resize(window->width() + 300, window->height());
+    QApplication::processEvents();
+    EXPECT_LE(shownTotal(), g->viewport()->width());
+    for (int c = 0; c < g->cols(); ++c) {
+        if (c == 1 || c == 4)
+            EXPECT_GT(g->shownColWidth(c), widths[c]) << c;
+        else
+            EXPECT_EQ(g->shownColWidth(c), widths[c]) << c;
+    }
+}
+
+// Every row of the demo month traces to its slip lines: an item row to the
+// item's lines, the supplier's own row and its 合計 row to all its lines, and
+// the lines' sum is the row's amount to the cent.
+TEST_P(DemoWindowTest, DetailSumsEqualEveryRowOfTheMonth) {
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    Grid* g = window->fgList;
+    QString supplierAmount; // of the block's 合計 row
+    int checked = 0;
+    for (int r = 1; r < g->rows(); ++r) {
+        const bool start = g->rowData(r).toString() == "START";
+        if (start) {
+            int total = r + 1;
+            while (g->textMatrix(total, ColStkNo) != "合計")
+                ++total;
+            supplierAmount = g->textMatrix(total, ColAmt);
+        }
+        const bool total = g->textMatrix(r, ColStkNo) == "合計";
+        window->showDetail(r);
+        ASSERT_NE(window->detailWindow(), nullptr);
+        ASSERT_TRUE(window->detailWindow()->isVisible()) << boxes.lastText().toStdString();
+        const QString expected = start || total ? supplierAmount : g->textMatrix(r, ColAmt);
+        EXPECT_EQ(window->txtDetailAmt->text(), expected) << "row " << r;
+        Grid* d = window->fgDetail;
+        EXPECT_GT(d->rows(), 1) << "row " << r;
+        for (int l = 1; l < d->rows(); ++l) {
+            if (!start && !total) EXPECT_EQ(d->textMatrix(l, DetStkNo), g->textMatrix(r, ColStkNo)) << r;
+            EXPECT_TRUE(d->textMatrix(l, DetDate).startsWith("2000/12/"))
+                << d->textMatrix(l, DetDate).toStdString();
+        }
+        window->detailWindow()->reject();
+        ++checked;
+    }
+    EXPECT_EQ(checked, g->rows() - 1);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// From the keyboard: Enter on an item row opens 進貨明細 on its lines, Esc
+// returns to the same row; a double click on a 合計 row lists the supplier's.
+TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    Grid* g = window->fgList;
+    g->setFocus();
+    QApplication::processEvents();
+    int item = 1;
+    while (g->rowData(item).toString() == "START")
+        ++item;
+    g->setRow(item);
+    QTest::keyClick(g, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_NE(window->detailWindow(), nullptr);
+    ASSERT_TRUE(window->detailWindow()->isVisible());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(window->fgDetail);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name), "進貨明細");
+    EXPECT_EQ(window->fgDetail->formatString(), kDetailHeader);
+    EXPECT_EQ(window->txtDetailAmt->text(), g->textMatrix(item, ColAmt));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->detailWindow()->isVisible());
+    // the desktop gives the window back its activation, the offscreen platform does not
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(g->hasFocus());
+    EXPECT_EQ(g->row(), item);
+
+    // the 合計 row of a supplier with more than one item
+    int total = 0;
+    for (int r = 1, start = 1; r < g->rows() && total == 0; ++r) {
+        if (g->rowData(r).toString() == "START") start = r;
+        if (g->textMatrix(r, ColStkNo) == "合計" && r - start > 2) total = r;
+    }
+    ASSERT_GT(total, 0);
+    const QModelIndex cell = g->model()->index(total - g->fixedRows(), ColQty);
+    g->scrollTo(cell);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(window->detailWindow()->isVisible());
+    EXPECT_EQ(window->txtDetailAmt->text(), g->textMatrix(total, ColAmt));
+    QStringList items;
+    for (int l = 1; l < window->fgDetail->rows(); ++l)
+        items << window->fgDetail->textMatrix(l, DetStkNo);
+    items.removeDuplicates();
+    EXPECT_GT(items.size(), 1) << "the supplier's lines of all its items";
+
+    // saved as CSV and as .xlsx from its own button's access key
+    QTemporaryDir dir;
+    for (const QString name : {QStringLiteral("detail.csv"), QStringLiteral("detail.xlsx")}) {
+        const QString path = dir.filePath(name);
+        engine::setSavePathAsker([path](QWidget*, const QString&, const QString&) { return path; });
+        QTest::keyClick(window->fgDetail, Qt::Key_S, Qt::AltModifier);
+        QTest::qWait(300); // an access key clicks its button a moment later
+        engine::setSavePathAsker({});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = file.readAll();
+        if (name.endsWith(".xlsx")) {
+            EXPECT_TRUE(bytes.startsWith("PK"));
+        } else {
+            const QString text = big5::decode(bytes);
+            EXPECT_EQ(text.count("\r\n"), window->fgDetail->rows()) << text.toStdString();
+            EXPECT_TRUE(text.contains(window->fgDetail->textMatrix(1, DetSlipNo))) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+    window->detailWindow()->reject();
+}
+
+MTL_INSTANTIATE_DB_TEST(DemoWindowTest);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "db/schema.h"
 #include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "purchase_summary/windows/fmMTL630.h"
 #include "testing/database/db_fixture.h"
 #include "testing/recording_dialogs.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 
 #include <memory>
 
@@ -37,6 +39,8 @@ protected:
         gvCalendar = "YYYY/MM/DD";
         gvDateSep = "/";
         gvAmtFmt = "#,##0.00";
+        // the criteria a test before ran are not this test's
+        QFile::remove(store::fileOf(program::id()));
         window = std::make_unique<fmMTL630>();
         window->show();
         QApplication::setActiveWindow(window.get());

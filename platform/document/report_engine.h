@@ -26,7 +26,8 @@ namespace engine {
 
 enum class Align { Left, Center, Right };
 enum class Orientation { Portrait, Landscape };
-enum class ZoomMode { Fit, Percentage };
+// Fit shows the whole page, FitWidth the page's width, Percentage the zoom.
+enum class ZoomMode { Fit, Percentage, FitWidth };
 
 // The colour a report passes as a number: red in the low byte, blue in the
 // third (65535 is yellow).

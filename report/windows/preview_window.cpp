@@ -3,17 +3,22 @@
 #include "app/logs.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "platform/document/fonts.h"
 #include "platform/document/twips.h"
 #include "platform/printing/report_dialogs.h"
 #include "ui/xlsx.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextEdit>
 
@@ -22,6 +27,10 @@ namespace {
 const QString kCsvFilter = QStringLiteral("csv檔案 (*.csv);;所有檔案 (*)");
 const QString kPdfFilter = QStringLiteral("PDF檔案 (*.pdf);;所有檔案 (*)");
 const QString kXlsxFilter = QStringLiteral("Excel檔案 (*.xlsx);;所有檔案 (*)");
+const QString kFitPage = QStringLiteral("整頁");
+const QString kFitWidth = QStringLiteral("頁寬");
+const QString kZoomSection = QStringLiteral("Preview");
+const QString kZoomKey = QStringLiteral("Zoom");
 
 QString textOf(const QWidget* box) {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(box)) return plain->toPlainText();
@@ -70,8 +79,17 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     cmdSetupPrinter = button(QStringLiteral("指定印表機"));
     cmdFirst = picture(QStyle::SP_MediaSkipBackward, QStringLiteral("第一頁"));
     cmdPrevious = picture(QStyle::SP_MediaSeekBackward, QStringLiteral("上一頁"));
+    txtPage = new QLineEdit(vsFrame);
+    txtPage->setAccessibleName(QStringLiteral("頁次"));
+    txtPage->setAlignment(Qt::AlignCenter);
     cmdNext = picture(QStyle::SP_MediaSeekForward, QStringLiteral("下一頁"));
     cmdLast = picture(QStyle::SP_MediaSkipForward, QStringLiteral("最後一頁"));
+    cboZoom = new QComboBox(vsFrame);
+    cboZoom->setAccessibleName(QStringLiteral("顯示比例"));
+    cboZoom->addItem(kFitPage);
+    cboZoom->addItem(kFitWidth);
+    for (int percent : engine::ReportView::zoomSteps())
+        cboZoom->addItem(QStringLiteral("%1%").arg(percent), percent);
     cmdSaveDoc = button(QStringLiteral("存檔"));
     cmdSaveXlsx = button(QStringLiteral("存Excel"));
     cmdPrintPage = button(QStringLiteral("列印本頁"));
@@ -79,19 +97,16 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     cmdSavePdf = button(QStringLiteral("存PDF"));
     cmdExit = button(QStringLiteral("離開"));
     cmdExit->setFont(fonts::font(QStringLiteral("細明體"), 12));
+    for (QPushButton* b : {cmdFirst, cmdPrevious, cmdNext, cmdLast}) {
+        b->setAccessibleName(b->toolTip());
+        b->setFocusPolicy(Qt::StrongFocus);
+    }
 
-    place(cmdSetupPrinter, 90, 90, 1335, 465);
-    place(cmdFirst, 1950, 90, 570, 420);
-    place(cmdPrevious, 2520, 90, 570, 420);
-    place(cmdNext, 3180, 90, 570, 420);
-    place(cmdLast, 3750, 90, 570, 420);
-    place(cmdSaveDoc, 4890, 90, 810, 465);
-    // 存Excel sits beside 存檔; the buttons after it move right by its width.
-    place(cmdSaveXlsx, 5700, 90, 1020, 465);
-    place(cmdPrintPage, 6720, 90, 1140, 465);
-    place(cmdPrint, 7860, 90, 1140, 465);
-    place(cmdSavePdf, 9030, 90, 1110, 465);
-    place(cmdExit, 10170, 90, 1110, 450);
+    strip_ = {{cmdSetupPrinter, 90, 1335, 465}, {cmdFirst, 300, 570, 420},   {cmdPrevious, 0, 570, 420},
+              {txtPage, 60, 1200, 420},         {cmdNext, 60, 570, 420},     {cmdLast, 0, 570, 420},
+              {cboZoom, 90, 1200, 420},         {cmdSaveDoc, 300, 810, 465}, {cmdSaveXlsx, 0, 1020, 465},
+              {cmdPrintPage, 0, 1140, 465},     {cmdPrint, 0, 1140, 465},    {cmdSavePdf, 30, 1110, 465},
+              {cmdExit, 30, 1110, 450}};
     cmdSaveDoc->hide();
     cmdSaveXlsx->hide();
 
@@ -113,10 +128,30 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     connect(cmdSavePdf, &QPushButton::clicked, this, [this] { cmdSavePdf_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(txtPage, &QLineEdit::returnPressed, this, [this] { txtPage_ReturnPressed(); });
+    connect(cboZoom, &QComboBox::activated, this, [this](int index) { cboZoom_Activated(index); });
+    connect(view, &engine::ReportView::shown, this, [this] { showPageAndZoom(); });
+    connect(view, &engine::ReportView::zoomChosen, this, [this] { saveZoom(); });
     document_->onResetPage = [this](bool linesSaveable) {
         cmdSaveDoc->setVisible(linesSaveable);
         cmdSaveXlsx->setVisible(linesSaveable);
+        resizeEvent(nullptr);
     };
+
+    auto key = [this](const QKeySequence& sequence, auto&& action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { view->zoomIn(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { view->zoomIn(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { view->zoomOut(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { view->zoomTo(engine::ZoomMode::Percentage, 100); });
+    key(QKeySequence(Qt::Key_PageDown), [this] { view->pageDown(); });
+    key(QKeySequence(Qt::Key_PageUp), [this] { view->pageUp(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { cmdFirst_Click(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { cmdLast_Click(); });
+    restoreZoom();
+    showPageAndZoom();
 
     setWindowTitle(QStringLiteral("報表預覽畫面"));
     const QSize screen = twips::screenSizeTwips();
@@ -124,17 +159,36 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
 }
 
 PreviewWindow::~PreviewWindow() {
-    // the page area goes with the window's children, after the document
+    // the page area goes with the window's children, after the document and
+    // after the strip it reports to
+    view->disconnect(this);
     view->setReport(nullptr);
 }
 
-void PreviewWindow::place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(twips::toPx(left, top, width, height));
+void PreviewWindow::setStripWidth(QWidget* w, int width) {
+    for (StripItem& item : strip_)
+        if (item.widget == w) item.width = width;
+}
+
+int PreviewWindow::layoutStrip(int width) {
+    constexpr int kRow = 510, kTop = 90;
+    int x = 0, y = kTop;
+    for (const StripItem& item : strip_) {
+        if (item.widget->isHidden()) continue;
+        int left = x + item.gap;
+        if (x > 0 && twips::toPxX(left + item.width + 90) > width) {
+            y += kRow;
+            left = 90;
+        }
+        item.widget->setGeometry(twips::toPx(left, y, item.width, item.height));
+        x = left + item.width;
+    }
+    return twips::toPxY(y + kRow);
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    const int strip = twips::toPxY(600);
+    if (event) QDialog::resizeEvent(event);
+    const int strip = layoutStrip(width());
     vsFrame->setGeometry(0, 0, width(), strip);
     elaMin->setGeometry(0, strip, width(), std::max(0, height() - strip));
     view->setGeometry(twips::toPxX(60), twips::toPxY(30), std::max(0, elaMin->width() - twips::toPxX(120)),
@@ -296,7 +350,63 @@ void PreviewWindow::vsFrame_Click() {
     try {
         vsp->setZoomMode(vsp->mode() == engine::ZoomMode::Percentage ? engine::ZoomMode::Fit
                                                                      : engine::ZoomMode::Percentage);
+        saveZoom();
     } catch (...) {
         // a click that cannot change the zoom leaves the page as it was
+    }
+}
+
+void PreviewWindow::txtPage_ReturnPressed() {
+    bool number = false;
+    const int page = txtPage->text().section(QLatin1Char('/'), 0, 0).trimmed().toInt(&number);
+    if (number) vsp->setPreviewPage(page);
+    showPageAndZoom();
+    txtPage->selectAll();
+}
+
+void PreviewWindow::cboZoom_Activated(int index) {
+    const QString choice = cboZoom->itemText(index);
+    if (choice == kFitPage) view->zoomTo(engine::ZoomMode::Fit, vsp->zoom());
+    else if (choice == kFitWidth) view->zoomTo(engine::ZoomMode::FitWidth, vsp->zoom());
+    else view->zoomTo(engine::ZoomMode::Percentage, cboZoom->itemData(index).toInt());
+}
+
+void PreviewWindow::showPageAndZoom() {
+    txtPage->setText(QStringLiteral("%1 / %2").arg(vsp->pageCount() ? vsp->previewPage() : 0).arg(vsp->pageCount()));
+    switch (vsp->mode()) {
+    case engine::ZoomMode::Fit: cboZoom->setCurrentIndex(0); break;
+    case engine::ZoomMode::FitWidth: cboZoom->setCurrentIndex(1); break;
+    case engine::ZoomMode::Percentage: {
+        const int at = cboZoom->findData(vsp->zoom());
+        if (at >= 0) cboZoom->setCurrentIndex(at);
+        else cboZoom->setEditText(QStringLiteral("%1%").arg(vsp->zoom()));
+        break;
+    }
+    }
+}
+
+// Kept as "fit", "width" or the percentage, per user.
+void PreviewWindow::saveZoom() const {
+    QString value = QString::number(vsp->zoom());
+    if (vsp->mode() == engine::ZoomMode::Fit) value = QStringLiteral("fit");
+    if (vsp->mode() == engine::ZoomMode::FitWidth) value = QStringLiteral("width");
+    try {
+        store::SaveSetting(program::id(), kZoomSection, kZoomKey, value);
+    } catch (...) {
+        // a store that cannot be written costs only the remembered zoom
+    }
+}
+
+void PreviewWindow::restoreZoom() {
+    const QString value = store::GetSetting(program::id(), kZoomSection, kZoomKey);
+    bool number = false;
+    const int percent = value.toInt(&number);
+    if (value == QLatin1String("fit")) {
+        vsp->setZoomMode(engine::ZoomMode::Fit);
+    } else if (value == QLatin1String("width")) {
+        vsp->setZoomMode(engine::ZoomMode::FitWidth);
+    } else if (number) {
+        vsp->setZoom(std::clamp(percent, 25, 400));
+        vsp->setZoomMode(engine::ZoomMode::Percentage);
     }
 }

@@ -10,7 +10,9 @@
 #include <optional>
 
 class GridTable;
+class QComboBox;
 class QFrame;
+class QLineEdit;
 class QPushButton;
 
 // What the two report preview windows share: the page area `view` showing
@@ -40,8 +42,12 @@ public:
     QPushButton* cmdSetupPrinter = nullptr;
     QPushButton* cmdFirst = nullptr;
     QPushButton* cmdPrevious = nullptr;
+    // "N / M"; a page number typed and Enter go there.
+    QLineEdit* txtPage = nullptr;
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdLast = nullptr;
+    // 整頁, 頁寬 or a percentage; the choice is kept for the next preview.
+    QComboBox* cboZoom = nullptr;
     QPushButton* cmdSaveDoc = nullptr;
     QPushButton* cmdSaveXlsx = nullptr;
     QPushButton* cmdPrintPage = nullptr;
@@ -75,6 +81,8 @@ public:
     void cmdSavePdf_Click();
     void cmdExit_Click();
     void vsFrame_Click();
+    void txtPage_ReturnPressed();
+    void cboZoom_Activated(int index);
     void vsp_EndDoc() { document_->vsp_EndDoc(); }
 
     QString defaultFileName() const { return document_->defaultFileName(); }
@@ -88,9 +96,21 @@ protected:
     QString label(const QString& what) const { return document_->label(what); }
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Places a strip button by twips.
-    void place(QWidget* w, int left, int top, int width, int height);
+    // Gives a strip control another width, in twips.
+    void setStripWidth(QWidget* w, int width);
 
 private:
+    // A strip control: the room before it and its size, in twips.
+    struct StripItem {
+        QWidget* widget;
+        int gap, width, height;
+    };
+    // Lays the strip's shown controls out left to right, wrapping onto
+    // another row where the window is too narrow; returns the strip's height.
+    int layoutStrip(int width);
+    void showPageAndZoom();
+    void saveZoom() const;
+    void restoreZoom();
+    std::vector<StripItem> strip_;
     std::unique_ptr<ReportDocument> document_;
 };

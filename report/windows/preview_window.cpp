@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QShowEvent>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -150,10 +151,11 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     key(QKeySequence(Qt::Key_PageUp), [this] { view->pageUp(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { cmdFirst_Click(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { cmdLast_Click(); });
-    restoreZoom();
     showPageAndZoom();
 
     setWindowTitle(QStringLiteral("報表預覽畫面"));
+    // Narrower, the strip would wrap into more rows than leave room for the page.
+    setMinimumSize(twips::toPxX(5000), twips::toPxY(6000));
     const QSize screen = twips::screenSizeTwips();
     resize(twips::toPxX(std::min(11355, screen.width())), twips::toPxY(std::min(8460, screen.height())));
 }
@@ -193,6 +195,12 @@ void PreviewWindow::resizeEvent(QResizeEvent* event) {
     elaMin->setGeometry(0, strip, width(), std::max(0, height() - strip));
     view->setGeometry(twips::toPxX(60), twips::toPxY(30), std::max(0, elaMin->width() - twips::toPxX(120)),
                       std::max(0, elaMin->height() - twips::toPxY(90)));
+}
+
+// Whatever zoom the report set, the page opens at the one the user chose last.
+void PreviewWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) restoreZoom();
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -95,6 +95,7 @@ protected:
     PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* parent);
     QString label(const QString& what) const { return document_->label(what); }
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Gives a strip control another width, in twips.
     void setStripWidth(QWidget* w, int width);

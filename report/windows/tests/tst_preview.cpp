@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "platform/core/big5.h"
 #include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
@@ -14,6 +15,11 @@
 #include "testing/temp_install.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -48,6 +54,7 @@ protected:
         gvCustName = QStringLiteral("測試公司");
         program::setId(QStringLiteral("MTL630"));
         program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
+        store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"), QStringLiteral("Zoom"));
         engine::setSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
             askedName = name;
@@ -262,6 +269,184 @@ TEST_F(PreviewTest, NavigationStaysWithinTheDocument) {
     QTest::mouseClick(w.cmdFirst, Qt::LeftButton);
     EXPECT_EQ(w.vsp->previewPage(), 1);
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// A shown window with the keyboard in it, as the user has it.
+void showActive(PreviewWindow& w, QSize size = {1000, 700}) {
+    w.resize(size);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Where the page point shown at `at` in the viewport lies on the page, in twips.
+QPointF pagePointAt(const engine::ReportView& view, QPointF at) {
+    const QRectF page = view.pageRect();
+    return (at - page.topLeft()) / view.scale();
+}
+
+TEST_F(PreviewTest, ZoomKeysAndWheelStepKeepingTheirPointAndAreRemembered) {
+    frmPrint w;
+    buildReport(w, 3, 40);
+    showActive(w);
+    engine::ReportView& view = *w.view;
+
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::Percentage);
+    EXPECT_EQ(w.vsp->zoom(), 100);
+    EXPECT_EQ(w.cboZoom->currentText(), QStringLiteral("100%"));
+
+    // the top middle of the viewport shows the same part of the page after a key step
+    view.verticalScrollBar()->setValue(200);
+    const QPointF top(view.viewport()->width() / 2.0, 0);
+    const QPointF before = pagePointAt(view, top);
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 125);
+    EXPECT_LT(QLineF(pagePointAt(view, top), before).length(), 2 / view.scale());
+    QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 100);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 25);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 400);
+
+    // Ctrl+wheel zooms about the point under the mouse; the wheel alone scrolls
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    const QPointF mouse(view.viewport()->width() * 0.7, view.viewport()->height() * 0.6);
+    const QPointF under = pagePointAt(view, mouse);
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(mouse, view.viewport()->mapToGlobal(mouse), {}, QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 125);
+    // across, the page may be too little wider than the view to keep the point
+    EXPECT_NEAR(pagePointAt(view, mouse).y(), under.y(), 2 / view.scale());
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 100);
+    const int scrolled = view.verticalScrollBar()->value();
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(w.vsp->zoom(), 100);
+    EXPECT_GT(view.verticalScrollBar()->value(), scrolled);
+
+    // the fit choices beside the page buttons, from the keyboard
+    w.cboZoom->setFocus();
+    w.cboZoom->setCurrentIndex(0);
+    QTest::keyClick(w.cboZoom, Qt::Key_Down);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::FitWidth);
+    EXPECT_NEAR(view.pageRect().width(), view.viewport()->width() - 24, 2);
+    EXPECT_GT(view.pageRect().height(), view.viewport()->height());
+    QTest::keyClick(w.cboZoom, Qt::Key_Up);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::Fit);
+    EXPECT_LE(view.pageRect().height(), view.viewport()->height());
+
+    // the next preview opens at the zoom last chosen
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    const int chosen = w.vsp->zoom();
+    frmPrint next;
+    buildReport(next, 1, 5);
+    next.show();
+    EXPECT_EQ(next.vsp->mode(), engine::ZoomMode::Percentage);
+    EXPECT_EQ(next.vsp->zoom(), chosen);
+    w.cboZoom->setFocus();
+    QTest::keyClick(w.cboZoom, Qt::Key_Home);
+    frmPrint third;
+    third.show();
+    EXPECT_EQ(third.vsp->mode(), engine::ZoomMode::Fit);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(PreviewTest, PageBoxAndPageKeysGoWhereAsked) {
+    frmPrint w;
+    buildReport(w, 3, 40);
+    const int n = pageCount(w);
+    ASSERT_GE(n, 3);
+    showActive(w);
+    EXPECT_EQ(w.txtPage->accessibleName(), QString::fromUtf8("頁次"));
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("1 / %1").arg(n));
+
+    w.txtPage->setFocus();
+    w.txtPage->selectAll();
+    QTest::keyClicks(w.txtPage, QStringLiteral("3"));
+    QTest::keyClick(w.txtPage, Qt::Key_Return);
+    EXPECT_EQ(w.vsp->previewPage(), 3);
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("3 / %1").arg(n));
+    w.txtPage->selectAll();
+    QTest::keyClicks(w.txtPage, QStringLiteral("999"));
+    QTest::keyClick(w.txtPage, Qt::Key_Return);
+    EXPECT_EQ(w.vsp->previewPage(), n);
+    w.txtPage->selectAll();
+    QTest::keyClicks(w.txtPage, QStringLiteral("abc"));
+    QTest::keyClick(w.txtPage, Qt::Key_Return);
+    EXPECT_EQ(w.vsp->previewPage(), n);
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("%1 / %1").arg(n));
+
+    QTest::keyClick(&w, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("1 / %1").arg(n));
+    QTest::keyClick(&w, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->previewPage(), n);
+    QTest::keyClick(&w, Qt::Key_Home, Qt::ControlModifier);
+
+    // at 100 % the page is taller than the view: PageDown scrolls first, then turns
+    w.cmdFirst->setFocus();
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    QScrollBar* bar = w.view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(w.cmdFirst, Qt::Key_PageDown);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_GT(bar->value(), 0);
+    for (int i = 0; i < 20 && w.vsp->previewPage() == 1; ++i)
+        QTest::keyClick(w.cmdFirst, Qt::Key_PageDown);
+    EXPECT_EQ(w.vsp->previewPage(), 2);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(w.cmdFirst, Qt::Key_PageUp);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(w.cmdFirst, Qt::Key_PageUp);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_LT(bar->value(), bar->maximum());
+
+    // the page buttons are named and reached with Tab, the page box among them
+    const QList<std::pair<QWidget*, const char*>> order{{w.cmdFirst, "第一頁"},
+                                                        {w.cmdPrevious, "上一頁"},
+                                                        {w.txtPage, "頁次"},
+                                                        {w.cmdNext, "下一頁"},
+                                                        {w.cmdLast, "最後一頁"}};
+    w.cmdFirst->setFocus();
+    for (const auto& [widget, name] : order) {
+        EXPECT_EQ(QApplication::focusWidget(), widget) << name;
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// However narrow the window, every strip control stays inside the strip and
+// none covers another; the page area starts below the strip.
+TEST_F(PreviewTest, NarrowWindowWrapsTheStripKeepingEveryControl) {
+    frmPrint w;
+    buildReport(w, 1, 5);
+    for (int width : {1280, 740, 480, 100}) {
+        showActive(w, QSize(width, 600));
+        QList<QRect> taken;
+        for (QWidget* c : w.vsFrame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!c->isVisible()) continue;
+            const QRect r = c->geometry();
+            EXPECT_TRUE(w.vsFrame->rect().contains(r)) << width << " " << c->accessibleName().toStdString();
+            for (const QRect& other : taken)
+                EXPECT_FALSE(other.intersects(r)) << width;
+            taken.append(r);
+        }
+        EXPECT_GE(taken.size(), 11);
+        EXPECT_GE(w.elaMin->y(), w.vsFrame->geometry().bottom());
+        EXPECT_GT(w.view->height(), 100) << width;
+    }
+    EXPECT_TRUE(w.cmdSaveXlsx->isVisible());
 }
 
 TEST_F(PreviewTest, StripClickTogglesZoomAndEscapeHidesKeepingTheDocument) {

@@ -5,6 +5,8 @@
 #include "purchase_summary/purchase_query.h"
 #include "report/report_document.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool filled(const QString& s) {
@@ -25,6 +27,8 @@ void buildPurchaseReport(ReportDocument& w, const GridTable& fgList, const Repor
     auto& vsp = *w.vsp;
     w.ResetPage(kReportLineStoreCols);
     w.fvHeader = kReportTitle;
+    const auto digits = [](QString date) { return date.remove(QRegularExpression(QStringLiteral("\\D"))); };
+    w.filePeriod = digits(f.dateB) + QLatin1Char('-') + digits(f.dateE);
     vsp.startDoc();
 
     const QString period = QStringLiteral("列印期間：") + f.dateB + QStringLiteral(" 至 ") + f.dateE;

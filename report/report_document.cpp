@@ -86,12 +86,14 @@ QString ReportDocument::printTimeText() {
 }
 
 QString ReportDocument::defaultFileName() const {
-    return fvHeader.isEmpty() ? program::id() + QStringLiteral("報表輸出") : fvHeader;
+    const QString title = fvHeader.isEmpty() ? program::id() + QStringLiteral("報表輸出") : fvHeader;
+    return filePeriod.isEmpty() ? title : title + QLatin1Char('_') + filePeriod;
 }
 
 void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
     try {
         setEngineDefaults();
+        filePeriod.clear();
         vsp->setFontBold(false);
         vsp->setTextAlign(engine::Align::Left);
         const int cols = pvFGCols.value_or(100);

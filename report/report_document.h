@@ -32,6 +32,9 @@ public:
     GridTable* const fgList;
 
     QString fvHeader;
+    // The period the report covers, as it stands in saved files' names
+    // ("20261101-20261130"); ResetPage empties it.
+    QString filePeriod;
     QString gvCustApp;
     QString gvReportHeader;
 
@@ -49,7 +52,8 @@ public:
     // Writes the line store as a Big5 CSV file and says which characters
     // Big5 could not hold. Throws Failure.
     void writeLineStore(const QString& path) const;
-    // The name the save dialogs propose.
+    // The name the save dialogs propose, without extension: the title and
+    // the period.
     QString defaultFileName() const;
     // "列印時間: " and the time in the system's date-and-time form.
     static QString printTimeText();

@@ -86,6 +86,8 @@ TEST_F(PurchaseReportTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLe
     grid.setTextMatrix(2, ColStkName, QString::fromUtf8("品|名;"));
     ::buildPurchaseReport(w, grid, f, QStringLiteral("99.00"));
     ASSERT_EQ(w.vsp->pageCount(), 1);
+    // saved files are named for the title and the period
+    EXPECT_EQ(w.defaultFileName(), QString::fromUtf8("廠商進貨總表_20001201-20001212"));
 
     const QString store = QString::fromUtf8("店別部門 ：A01 總公司01 - A09 九號店");
     const QString heading1 = QString::fromUtf8("進貨廠商：S001 - A|B;C 公司");
@@ -129,6 +131,9 @@ TEST_F(PurchaseReportTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLe
     };
     EXPECT_EQ(stored, expectedStore);
     EXPECT_TRUE(boxes.boxes.isEmpty());
+    // the next report starts without the period
+    w.ResetPage(2);
+    EXPECT_EQ(w.defaultFileName(), QString::fromUtf8("廠商進貨總表"));
 }
 
 } // namespace

@@ -9,8 +9,13 @@
 #include "platform/document/twips.h"
 #include "platform/printing/report_dialogs.h"
 #include "ui/xlsx.h"
+#include "util/bytes.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QEvent>
 #include <QShowEvent>
 #include <QFrame>
@@ -32,6 +37,7 @@ const QString kFitPage = QStringLiteral("整頁");
 const QString kFitWidth = QStringLiteral("頁寬");
 const QString kZoomSection = QStringLiteral("Preview");
 const QString kZoomKey = QStringLiteral("Zoom");
+const QString kFolderKey = QStringLiteral("SaveFolder");
 
 QString textOf(const QWidget* box) {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(box)) return plain->toPlainText();
@@ -44,6 +50,7 @@ QString textOf(const QWidget* box) {
 
 PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* parent)
     : QDialog(parent), vsp(document->vsp), fgList(document->fgList), fvHeader(document->fvHeader),
+      filePeriod(document->filePeriod),
       gvCustApp(document->gvCustApp), gvReportHeader(document->gvReportHeader),
       document_(std::move(document)) {
     // Resizable and maximisable: the page area grows with the window.
@@ -118,6 +125,16 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     view->setAccessibleName(QStringLiteral("報表預覽"));
     view->setReport(vsp);
 
+    lblStatus = new QLabel(this);
+    lblStatus->setAccessibleName(QStringLiteral("狀態列"));
+    QPalette white = lblStatus->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    lblStatus->setPalette(white);
+    cmdOpenSaved = button(QStringLiteral("開啟"));
+    cmdOpenSaved->setParent(this);
+    cmdOpenSaved->setAccessibleName(QStringLiteral("開啟存的檔案"));
+    cmdOpenSaved->hide();
+
     connect(cmdSetupPrinter, &QPushButton::clicked, this, [this] { cmdSetupPrinter_Click(); });
     connect(cmdFirst, &QPushButton::clicked, this, [this] { cmdFirst_Click(); });
     connect(cmdPrevious, &QPushButton::clicked, this, [this] { cmdPrevious_Click(); });
@@ -129,6 +146,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     connect(cmdSavePdf, &QPushButton::clicked, this, [this] { cmdSavePdf_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(cmdOpenSaved, &QPushButton::clicked, this, [this] { cmdOpenSaved_Click(); });
     connect(txtPage, &QLineEdit::returnPressed, this, [this] { txtPage_ReturnPressed(); });
     connect(cboZoom, &QComboBox::activated, this, [this](int index) { cboZoom_Activated(index); });
     connect(view, &engine::ReportView::shown, this, [this] { showPageAndZoom(); });
@@ -191,10 +209,15 @@ int PreviewWindow::layoutStrip(int width) {
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
     if (event) QDialog::resizeEvent(event);
     const int strip = layoutStrip(width());
+    const int status = twips::toPxY(420);
     vsFrame->setGeometry(0, 0, width(), strip);
-    elaMin->setGeometry(0, strip, width(), std::max(0, height() - strip));
+    const int bottom = std::max(strip, height() - status);
+    elaMin->setGeometry(0, strip, width(), bottom - strip);
     view->setGeometry(twips::toPxX(60), twips::toPxY(30), std::max(0, elaMin->width() - twips::toPxX(120)),
                       std::max(0, elaMin->height() - twips::toPxY(90)));
+    const int open = twips::toPxX(900);
+    cmdOpenSaved->setGeometry(width() - open - twips::toPxX(60), bottom + twips::toPxY(30), open, status - twips::toPxY(60));
+    lblStatus->setGeometry(twips::toPxX(90), bottom, std::max(0, cmdOpenSaved->x() - twips::toPxX(180)), status);
 }
 
 // Whatever zoom the report set, the page opens at the one the user chose last.
@@ -314,9 +337,10 @@ void PreviewWindow::cmdSetupPage_Click() {
 
 void PreviewWindow::cmdSaveDoc_Click() {
     try {
-        const QString path = engine::askSavePath(this, kCsvFilter, defaultFileName());
+        const QString path = askSaveFile(kCsvFilter, QStringLiteral(".csv"));
         if (path.isEmpty()) return;
         document_->writeLineStore(path);
+        saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSaveDoc_Click")));
     }
@@ -324,10 +348,10 @@ void PreviewWindow::cmdSaveDoc_Click() {
 
 void PreviewWindow::cmdSaveXlsx_Click() {
     try {
-        const QString path =
-            engine::askSavePath(this, kXlsxFilter, defaultFileName() + QStringLiteral(".xlsx"));
+        const QString path = askSaveFile(kXlsxFilter, QStringLiteral(".xlsx"));
         if (path.isEmpty()) return;
-        writeXlsxFile(path, lineStoreRows(), 1, defaultFileName());
+        writeXlsxFile(path, lineStoreRows(), 1, fvHeader.isEmpty() ? defaultFileName() : fvHeader);
+        saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSaveXlsx_Click")));
     }
@@ -336,12 +360,41 @@ void PreviewWindow::cmdSaveXlsx_Click() {
 void PreviewWindow::cmdSavePdf_Click() {
     try {
         if (vsp->pageCount() == 0) return;
-        const QString path =
-            engine::askSavePath(this, kPdfFilter, defaultFileName() + QStringLiteral(".pdf"));
+        const QString path = askSaveFile(kPdfFilter, QStringLiteral(".pdf"));
         if (path.isEmpty()) return;
         engine::writePdf(vsp->pages(), path);
+        saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSavePdf_Click")));
+    }
+}
+
+QString PreviewWindow::askSaveFile(const QString& filter, const QString& extension) {
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) documents = QDir::homePath();
+    const QString folder = store::GetSetting(program::id(), kZoomSection, kFolderKey, documents);
+    QString path = engine::askSavePath(this, filter, QDir(folder).filePath(defaultFileName() + extension));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty() && !QFileInfo::exists(path)) path += extension;
+    return path;
+}
+
+void PreviewWindow::saved(const QString& path) {
+    savedPath_ = QFileInfo(path).absoluteFilePath();
+    try {
+        store::SaveSetting(program::id(), kZoomSection, kFolderKey, QFileInfo(savedPath_).absolutePath());
+    } catch (...) {
+        // the file is saved; only the folder is not remembered
+    }
+    lblStatus->setText(QStringLiteral("已存至 %1").arg(QDir::toNativeSeparators(savedPath_)));
+    cmdOpenSaved->show();
+}
+
+void PreviewWindow::cmdOpenSaved_Click() {
+    try {
+        if (OpenDocument(savedPath_) <= 32)
+            throw Failure(FailNo::FileNotFound, QStringLiteral("無法開啟 %1").arg(savedPath_));
+    } catch (...) {
+        WriteErr(label(QStringLiteral("cmdOpenSaved_Click")));
     }
 }
 

@@ -12,6 +12,7 @@
 class GridTable;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -31,6 +32,7 @@ public:
     engine::ReportEngine* const vsp;
     GridTable* const fgList;
     QString& fvHeader;
+    QString& filePeriod;
     QString& gvCustApp;
     QString& gvReportHeader;
 
@@ -55,6 +57,10 @@ public:
     QPushButton* cmdSavePdf = nullptr;
     QPushButton* cmdExit = nullptr;
     QFrame* elaMin = nullptr;
+    // The status line: where the last file was saved, and 開啟 to open it
+    // with the desktop's program for its type.
+    QLabel* lblStatus = nullptr;
+    QPushButton* cmdOpenSaved = nullptr;
 
     void ResetPage(std::optional<int> pvFGCols = std::nullopt) { document_->ResetPage(pvFGCols); }
     void AddFGLine(const QString& pvLine) { document_->AddFGLine(pvLine); }
@@ -82,6 +88,7 @@ public:
     void cmdExit_Click();
     void vsFrame_Click();
     void txtPage_ReturnPressed();
+    void cmdOpenSaved_Click();
     void cboZoom_Activated(int index);
     void vsp_EndDoc() { document_->vsp_EndDoc(); }
 
@@ -111,6 +118,13 @@ private:
     int layoutStrip(int width);
     void showPageAndZoom();
     void saveZoom() const;
+    // The save dialog's answer, proposing the title and period with the
+    // extension in the folder last saved to; the extension is added when the
+    // name typed has none and names no existing file. Empty when cancelled.
+    QString askSaveFile(const QString& filter, const QString& extension);
+    // Remembers the folder and tells the status line.
+    void saved(const QString& path);
+    QString savedPath_;
     void restoreZoom();
     std::vector<StripItem> strip_;
     std::unique_ptr<ReportDocument> document_;

@@ -17,6 +17,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -54,7 +58,8 @@ protected:
         gvCustName = QStringLiteral("測試公司");
         program::setId(QStringLiteral("MTL630"));
         program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
-        store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"), QStringLiteral("Zoom"));
+        for (const char* key : {"Zoom", "SaveFolder"})
+            store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"), QString::fromLatin1(key));
         engine::setSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
             askedName = name;
@@ -180,7 +185,7 @@ TEST_F(PreviewTest, SavedFileIsBig5CrLfWithEveryColumnAndQuotedCells) {
     answerPath = install.root() + "/out.csv";
     install.writeBytes(answerPath, "old content that must go away, longer than the new file? no");
     w.cmdSaveDoc_Click();
-    EXPECT_EQ(askedName, QString::fromUtf8("廠商進貨總表"));
+    EXPECT_EQ(QFileInfo(askedName).fileName(), QString::fromUtf8("廠商進貨總表.csv"));
     EXPECT_TRUE(askedFilter.startsWith(QString::fromUtf8("csv檔案 (*.csv)")));
     const QString commas14(14, QLatin1Char(',')), commas8(8, QLatin1Char(','));
     const QString expected =
@@ -214,7 +219,7 @@ TEST_F(PreviewTest, SaveDialogCancelAndDefaultName) {
     answerPath.clear();
     w.cmdSaveDoc_Click();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(askedName, QString::fromUtf8("MTL630報表輸出"));
+    EXPECT_EQ(QFileInfo(askedName).fileName(), QString::fromUtf8("MTL630報表輸出.csv"));
     EXPECT_TRUE(QDir(install.root()).entryList({"*.csv"}).isEmpty());
 
     answerPath = install.root() + "/no/such/folder/x.csv";
@@ -447,6 +452,75 @@ TEST_F(PreviewTest, NarrowWindowWrapsTheStripKeepingEveryControl) {
         EXPECT_GT(w.view->height(), 100) << width;
     }
     EXPECT_TRUE(w.cmdSaveXlsx->isVisible());
+}
+
+// Takes what the program hands to the desktop's opener.
+class OpenRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// The names proposed carry the period and the extension, in the folder last
+// saved to (the documents folder the first time); the status line says where
+// the file went and 開啟 hands it to the desktop's opener.
+TEST_F(PreviewTest, SavingProposesPeriodNamesInTheLastFolderAndOffersToOpen) {
+    frmPrint w;
+    buildReport(w, 1, 5);
+    w.filePeriod = QStringLiteral("20261101-20261130");
+    showActive(w);
+    EXPECT_FALSE(w.cmdOpenSaved->isVisible());
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) documents = QDir::homePath();
+
+    struct Case {
+        QPushButton* button;
+        QString name;
+        QString typed; // the name the user keeps or types
+        QString written;
+    } cases[] = {
+        {w.cmdSaveDoc, QString::fromUtf8("測試報表_20261101-20261130.csv"), "a.csv", "a.csv"},
+        {w.cmdSavePdf, QString::fromUtf8("測試報表_20261101-20261130.pdf"), "b", "b.pdf"},
+        {w.cmdSaveXlsx, QString::fromUtf8("測試報表_20261101-20261130.xlsx"), "c", "c.xlsx"},
+    };
+    QString folder = documents;
+    for (const Case& c : cases) {
+        answerPath = install.root() + "/" + c.typed;
+        w.activateWindow();
+        c.button->setFocus();
+        QTest::keyClick(c.button, Qt::Key_Space);
+        EXPECT_EQ(askedName, QDir(folder).filePath(c.name)) << c.typed.toStdString();
+        const QString written = install.root() + "/" + c.written;
+        EXPECT_TRUE(QFileInfo::exists(written)) << written.toStdString();
+        EXPECT_TRUE(w.lblStatus->text().contains(QDir::toNativeSeparators(written)));
+        EXPECT_TRUE(w.cmdOpenSaved->isVisible());
+        folder = install.root();
+    }
+    EXPECT_EQ(pdfPages(install.root() + "/b.pdf").size(), pageCount(w));
+
+    // the next window proposes the folder last saved to, too
+    frmPrint next;
+    next.ResetPage(2);
+    next.AddFGLine(QStringLiteral("x"));
+    answerPath.clear();
+    next.cmdSaveDoc_Click();
+    EXPECT_EQ(askedName, QDir(install.root()).filePath(QString::fromUtf8("MTL630報表輸出.csv")));
+
+    // 開啟 goes through the desktop's opener with the file saved last
+    OpenRecorder opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    QTest::keyClick(w.cmdOpenSaved, Qt::Key_Space);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0].toLocalFile(), install.root() + "/c.xlsx");
+
+    // a file gone since is said so, under the window's label
+    QFile::remove(install.root() + "/c.xlsx");
+    QTest::keyClick(w.cmdOpenSaved, Qt::Key_Space);
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("cmdOpenSaved_Click")));
 }
 
 TEST_F(PreviewTest, StripClickTogglesZoomAndEscapeHidesKeepingTheDocument) {
@@ -682,7 +756,7 @@ TEST_F(PreviewTest, SavedPdfHasTitleAndPageNumberOnEveryPage) {
     const int n = pageCount(w);
     answerPath = install.root() + "/report.pdf";
     QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
-    EXPECT_EQ(askedName, kTitle + QStringLiteral(".pdf"));
+    EXPECT_EQ(QFileInfo(askedName).fileName(), kTitle + QStringLiteral(".pdf"));
     const QStringList pages = pdfPages(answerPath);
     ASSERT_EQ(pages.size(), n);
     for (int p = 1; p <= n; ++p) {
@@ -825,3 +899,5 @@ TEST_F(PreviewTest, SignedWindowTakesTheLogoFileAndSecondSignatureLine) {
 }
 
 } // namespace
+
+#include "tst_preview.moc"

@@ -7,6 +7,7 @@
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -63,7 +64,7 @@ TEST_F(PreviewXlsxTest, SaveExcelButtonBesideSaveWritesTheLineStore) {
 
     answerPath = install.root() + "/out.xlsx";
     w.cmdSaveXlsx->click();
-    EXPECT_EQ(askedName, QString::fromUtf8("廠商進貨總表.xlsx"));
+    EXPECT_EQ(QFileInfo(askedName).fileName(), QString::fromUtf8("廠商進貨總表.xlsx"));
     EXPECT_TRUE(askedFilter.startsWith("Excel"));
     const QString sheet = unzipPart(answerPath, "xl/worksheets/sheet1.xml");
     ASSERT_FALSE(sheet.isEmpty());

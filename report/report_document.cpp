@@ -82,7 +82,7 @@ void ReportDocument::printTitleAndTime() {
 }
 
 QString ReportDocument::printTimeText() {
-    return QStringLiteral("列印時間: ") + QLocale::system().toString(program::Now(), QLocale::ShortFormat);
+    return QStringLiteral("列印時間: ") + QLocale().toString(program::Now(), QLocale::ShortFormat);
 }
 
 QString ReportDocument::defaultFileName() const {

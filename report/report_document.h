@@ -55,7 +55,7 @@ public:
     // The name the save dialogs propose, without extension: the title and
     // the period.
     QString defaultFileName() const;
-    // "列印時間: " and the time in the system's date-and-time form.
+    // "列印時間: " and the time in the program locale's date-and-time form.
     static QString printTimeText();
 
     // The engine defaults every document starts from.

@@ -65,6 +65,7 @@ struct TableCell {
     bool ruled = true;
     bool heading = false; // a repeated header row
     int row = -1;         // index of the body row within its table call; -1 for a header
+    QString columnHeading; // of a body cell whose table call gave a header: that column's
 };
 
 struct Picture {
@@ -80,6 +81,10 @@ struct Page {
 
     // Every text on the page (runs and cells), in output order per kind.
     QStringList allText() const;
+    // The page as read aloud: line by line from the top, texts on one line
+    // left to right, a table row as one line of its cells each after its
+    // column heading ("heading: text").
+    QStringList readingLines() const;
 };
 
 struct ColumnFormat {
@@ -208,7 +213,7 @@ private:
     double rowHeight(const QList<ColumnFormat>& cols, const QStringList& cells,
                      std::vector<QStringList>& wrapped);
     void placeRow(const QList<ColumnFormat>& cols, double left, const std::vector<QStringList>& wrapped,
-                  double height, const QColor& shade, bool heading, int row);
+                  double height, const QColor& shade, bool heading, int row, const QStringList* headings = nullptr);
 
     bool docOpen_ = false;
     std::vector<Page> pages_;

@@ -55,7 +55,7 @@ QString ReportView::pageText() const {
     if (!report_ || report_->pageCount() == 0) return {};
     const int page = report_->previewPage();
     return QStringLiteral("第 %1 頁，共 %2 頁\n").arg(page).arg(report_->pageCount()) +
-           report_->pages()[page - 1].allText().join(QLatin1Char('\n'));
+           report_->pages()[page - 1].readingLines().join(QLatin1Char('\n'));
 }
 
 QSizeF ReportView::shownPageSize() const {

@@ -94,6 +94,8 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
     try {
         setEngineDefaults();
         filePeriod.clear();
+        flatTable.clear();
+        flatTextColumns.clear();
         vsp->setFontBold(false);
         vsp->setTextAlign(engine::Align::Left);
         const int cols = pvFGCols.value_or(100);

@@ -35,6 +35,12 @@ public:
     // The period the report covers, as it stands in saved files' names
     // ("20261101-20261130"); ResetPage empties it.
     QString filePeriod;
+    // The report's data as a flat table for spreadsheets, heading row first:
+    // what every row belongs to on the row itself, numbers as numbers. Empty
+    // unless the report gives it; ResetPage empties it.
+    QList<QStringList> flatTable;
+    // The flat table's columns that stay text whatever they hold (codes).
+    QList<bool> flatTextColumns;
     QString gvCustApp;
     QString gvReportHeader;
 

@@ -143,6 +143,10 @@ QVariant xlsxCellValue(const QString& text) {
 
 void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows,
                    const QString& sheetName, const QList<bool>& textColumns) {
+    writeXlsxBook(path, {XlsxSheet{sheetName, rows, headingRows, textColumns, false}});
+}
+
+void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets) {
     const QFileInfo target(path);
     if (path.isEmpty() || !target.absoluteDir().exists())
         throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + path);
@@ -169,10 +173,6 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
                                                                     if (wb) workbook_close(wb);
                                                                 });
     if (!book) throw Failure(FailNo::PathAccess, QStringLiteral("Cannot create workbook: ") + path);
-    lxw_worksheet* sheet =
-        workbook_add_worksheet(book.get(), sheetNameOf(xmlSafe(sheetName, missing)).toUtf8().constData());
-    if (!sheet) throw Failure(FailNo::Generic, QStringLiteral("Cannot add worksheet: ") + sheetName);
-
     lxw_format* heading = workbook_add_format(book.get());
     format_set_bold(heading);
     lxw_format* dateFormat = workbook_add_format(book.get());
@@ -181,6 +181,13 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     format_set_num_format(dateTimeFormat, "yyyy/mm/dd hh:mm:ss");
     QHash<QString, lxw_format*> numberFormats;
 
+    for (const XlsxSheet& page : sheets) {
+    const QList<QStringList>& rows = page.rows;
+    const int headingRows = page.headingRows;
+    const QList<bool>& textColumns = page.textColumns;
+    lxw_worksheet* sheet =
+        workbook_add_worksheet(book.get(), sheetNameOf(xmlSafe(page.name, missing)).toUtf8().constData());
+    if (!sheet) throw Failure(FailNo::Generic, QStringLiteral("Cannot add worksheet: ") + page.name);
     QList<int> widths;
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
@@ -218,6 +225,11 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     for (int c = 0; c < widths.size(); ++c)
         check(worksheet_set_column(sheet, c, c, std::min(widths[c] + 2, 80), nullptr), path);
     if (headingRows > 0) worksheet_freeze_panes(sheet, headingRows, 0);
+    if (page.autofilter && headingRows > 0 && !widths.isEmpty())
+        check(worksheet_autofilter(sheet, headingRows - 1, 0, std::max(headingRows, int(rows.size())) - 1,
+                                   widths.size() - 1),
+              path);
+    }
 
     const lxw_error closed = workbook_close(book.release());
     if (closed != LXW_NO_ERROR) fail(closed, path);

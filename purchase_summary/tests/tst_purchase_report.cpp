@@ -136,4 +136,45 @@ TEST_F(PurchaseReportTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLe
     EXPECT_EQ(w.defaultFileName(), QString::fromUtf8("廠商進貨總表"));
 }
 
+// The flat table carries the supplier on every row, the 合計 rows of each
+// supplier and the grand total last, the cells as the grid holds them.
+TEST_F(PurchaseReportTest, FlatTableHasTheSupplierOnEveryRowAndTheGrandTotalLast) {
+    GridTable grid;
+    prepareResultGrid(grid);
+    auto add = [&](const QStringList& cells, const QString& mark = {}) {
+        const int r = grid.rows();
+        grid.setRows(r + 1);
+        for (int c = 0; c < cells.size(); ++c)
+            grid.setTextMatrix(r, c, cells[c]);
+        if (!mark.isEmpty()) grid.setRowData(r, mark);
+    };
+    const QString total = QString::fromUtf8("合計");
+    add({"S001", QString::fromUtf8("甲公司")}, kStartMark);
+    add({"", "", "V1", "001", QString::fromUtf8("螺絲"), QString::fromUtf8("個"), "1,234.00", "10", "12,340.00"});
+    add({"", "", "", total, "", "", "", "10", "12,340.00"});
+    add({"S002", QString::fromUtf8("乙公司")}, kStartMark);
+    add({"", "", "V9", "S9", QString::fromUtf8("螺帽"), QString::fromUtf8("包"), "0.50", "-3", "-1.50"});
+    add({"", "", "", total, "", "", "", "-3", "-1.50"});
+
+    PrintDocument w;
+    ReportFields f;
+    f.dateB = QStringLiteral("2026/11/01");
+    f.dateE = QStringLiteral("2026/11/30");
+    ::buildPurchaseReport(w, grid, f, QStringLiteral("12,338.50"));
+    const QList<QStringList> expected{
+        kFlatHeadings,
+        {"S001", QString::fromUtf8("甲公司"), "V1", "001", QString::fromUtf8("螺絲"), QString::fromUtf8("個"),
+         "1,234.00", "10", "12,340.00"},
+        {"S001", QString::fromUtf8("甲公司"), "", total, "", "", "", "10", "12,340.00"},
+        {"S002", QString::fromUtf8("乙公司"), "V9", "S9", QString::fromUtf8("螺帽"), QString::fromUtf8("包"),
+         "0.50", "-3", "-1.50"},
+        {"S002", QString::fromUtf8("乙公司"), "", total, "", "", "", "-3", "-1.50"},
+        {"", "", "", QString::fromUtf8("總計"), "", "", "", "", "12,338.50"},
+    };
+    EXPECT_EQ(w.flatTable, expected);
+    EXPECT_EQ(w.defaultFileName(), QString::fromUtf8("廠商進貨總表_20261101-20261130"));
+    w.ResetPage(2);
+    EXPECT_TRUE(w.flatTable.isEmpty());
+}
+
 } // namespace

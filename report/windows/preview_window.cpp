@@ -350,7 +350,13 @@ void PreviewWindow::cmdSaveXlsx_Click() {
     try {
         const QString path = askSaveFile(kXlsxFilter, QStringLiteral(".xlsx"));
         if (path.isEmpty()) return;
-        writeXlsxFile(path, lineStoreRows(), 1, fvHeader.isEmpty() ? defaultFileName() : fvHeader);
+        const QString title = fvHeader.isEmpty() ? defaultFileName() : fvHeader;
+        QList<XlsxSheet> sheets;
+        // the data to sort and filter first, the printed layout after it
+        if (!document_->flatTable.isEmpty())
+            sheets << XlsxSheet{QStringLiteral("資料"), document_->flatTable, 1, document_->flatTextColumns, true};
+        sheets << XlsxSheet{title, lineStoreRows(), 1, {}, false};
+        writeXlsxBook(path, sheets);
         saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSaveXlsx_Click")));

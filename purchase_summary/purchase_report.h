@@ -32,11 +32,10 @@ void buildPurchaseReport(ReportDocument& document, const GridTable& fgList, cons
 QString reportCell(const QString& text);
 
 // The headings of the report's flat table, one column per result column.
-inline const QStringList kFlatHeadings{QStringLiteral("廠商代號"), QStringLiteral("廠商名稱"),
-                                       QStringLiteral("廠商料號"), QStringLiteral("物料代號"),
-                                       QStringLiteral("物料名稱"), QStringLiteral("單位"),
-                                       QStringLiteral("單價"),     QStringLiteral("進貨數量"),
-                                       QStringLiteral("金額")};
+inline const QStringList kFlatHeadings{
+    QStringLiteral("廠商代號"), QStringLiteral("廠商名稱"), QStringLiteral("廠商料號"),
+    QStringLiteral("物料代號"), QStringLiteral("物料名稱"), QStringLiteral("單位"),
+    QStringLiteral("單價"),     QStringLiteral("進貨數量"), QStringLiteral("金額")};
 inline const QString kGrandTotalLabel = QStringLiteral("總計");
 
 // The result grid as a flat table: the supplier on every item row and on

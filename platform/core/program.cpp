@@ -80,9 +80,8 @@ bool useUserLocale() {
         delete translator;
     }
     translator = new QTranslator;
-    const bool found =
-        translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const bool found = translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (found) QCoreApplication::installTranslator(translator);
     return found;
 }

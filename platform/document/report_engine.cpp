@@ -131,7 +131,8 @@ QStringList Page::readingLines() const {
     for (const TableCell& c : cells)
         sorted.push_back(&c);
     std::stable_sort(sorted.begin(), sorted.end(), [](const TableCell* a, const TableCell* b) {
-        return a->rect.top() != b->rect.top() ? a->rect.top() < b->rect.top() : a->rect.left() < b->rect.left();
+        return a->rect.top() != b->rect.top() ? a->rect.top() < b->rect.top()
+                                              : a->rect.left() < b->rect.left();
     });
     std::vector<const TableCell*> headings; // the last heading row read
     for (std::size_t i = 0; i < sorted.size();) {
@@ -139,7 +140,8 @@ QStringList Page::readingLines() const {
         const double top = sorted[i]->rect.top();
         for (; i < sorted.size() && std::abs(sorted[i]->rect.top() - top) < 1; ++i)
             row.push_back(sorted[i]);
-        const bool headingRow = std::all_of(row.begin(), row.end(), [](const TableCell* c) { return c->heading; });
+        const bool headingRow =
+            std::all_of(row.begin(), row.end(), [](const TableCell* c) { return c->heading; });
         QStringList parts;
         for (const TableCell* c : row) {
             const QString text = cellText(*c);
@@ -156,7 +158,8 @@ QStringList Page::readingLines() const {
         }
         if (headingRow) headings = row;
         if (!parts.isEmpty())
-            lines.push_back({row.front()->rect.bottom(), parts.join(headingRow ? QStringLiteral("  ") : QStringLiteral(", "))});
+            lines.push_back({row.front()->rect.bottom(),
+                             parts.join(headingRow ? QStringLiteral("  ") : QStringLiteral(", "))});
     }
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.y < b.y; });
     QStringList out;
@@ -523,7 +526,8 @@ void ReportEngine::addTable(const QString& format, const QString& header, const 
                 wrapped = std::move(keep);
             }
         }
-        placeRow(cols, left, wrapped, h, bodyShade, false, int(r), headerRows.empty() ? nullptr : &headerRows.back());
+        placeRow(cols, left, wrapped, h, bodyShade, false, int(r),
+                 headerRows.empty() ? nullptr : &headerRows.back());
     }
     x_ = marginLeft_;
 }

@@ -63,9 +63,9 @@ struct TableCell {
     FontSpec font;
     QColor shade; // invalid: none
     bool ruled = true;
-    bool heading = false; // a repeated header row
-    int row = -1;         // index of the body row within its table call; -1 for a header
-    QString columnHeading; // of a body cell whose table call gave a header: that column's
+    bool heading = false;  // a repeated header row
+    int row = -1;          // index of the body row within its table call; -1 for a header
+    QString columnHeading; // a body cell's column heading, when its table call gave a header
 };
 
 struct Picture {
@@ -213,7 +213,8 @@ private:
     double rowHeight(const QList<ColumnFormat>& cols, const QStringList& cells,
                      std::vector<QStringList>& wrapped);
     void placeRow(const QList<ColumnFormat>& cols, double left, const std::vector<QStringList>& wrapped,
-                  double height, const QColor& shade, bool heading, int row, const QStringList* headings = nullptr);
+                  double height, const QColor& shade, bool heading, int row,
+                  const QStringList* headings = nullptr);
 
     bool docOpen_ = false;
     std::vector<Page> pages_;

@@ -119,7 +119,8 @@ void ReportView::zoomTo(ZoomMode mode, int percent, std::optional<QPointF> ancho
     const QRectF after = pageRect();
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
                                     qRound(after.left() + rx * after.width() - at.x()));
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + qRound(after.top() + ry * after.height() - at.y()));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() +
+                                  qRound(after.top() + ry * after.height() - at.y()));
     emit zoomChosen();
 }
 

@@ -150,7 +150,8 @@ TEST_F(PurchaseReportTest, FlatTableHasTheSupplierOnEveryRowAndTheGrandTotalLast
     };
     const QString total = QString::fromUtf8("合計");
     add({"S001", QString::fromUtf8("甲公司")}, kStartMark);
-    add({"", "", "V1", "001", QString::fromUtf8("螺絲"), QString::fromUtf8("個"), "1,234.00", "10", "12,340.00"});
+    add({"", "", "V1", "001", QString::fromUtf8("螺絲"), QString::fromUtf8("個"), "1,234.00", "10",
+         "12,340.00"});
     add({"", "", "", total, "", "", "", "10", "12,340.00"});
     add({"S002", QString::fromUtf8("乙公司")}, kStartMark);
     add({"", "", "V9", "S9", QString::fromUtf8("螺帽"), QString::fromUtf8("包"), "0.50", "-3", "-1.50"});

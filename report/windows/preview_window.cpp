@@ -13,18 +13,18 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
-#include <QLabel>
-#include <QStandardPaths>
 #include <QEvent>
-#include <QShowEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTextEdit>
 
@@ -50,9 +50,8 @@ QString textOf(const QWidget* box) {
 
 PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* parent)
     : QDialog(parent), vsp(document->vsp), fgList(document->fgList), fvHeader(document->fvHeader),
-      filePeriod(document->filePeriod),
-      gvCustApp(document->gvCustApp), gvReportHeader(document->gvReportHeader),
-      document_(std::move(document)) {
+      filePeriod(document->filePeriod), gvCustApp(document->gvCustApp),
+      gvReportHeader(document->gvReportHeader), document_(std::move(document)) {
     // Resizable and maximisable: the page area grows with the window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);
@@ -216,8 +215,10 @@ void PreviewWindow::resizeEvent(QResizeEvent* event) {
     view->setGeometry(twips::toPxX(60), twips::toPxY(30), std::max(0, elaMin->width() - twips::toPxX(120)),
                       std::max(0, elaMin->height() - twips::toPxY(90)));
     const int open = twips::toPxX(900);
-    cmdOpenSaved->setGeometry(width() - open - twips::toPxX(60), bottom + twips::toPxY(30), open, status - twips::toPxY(60));
-    lblStatus->setGeometry(twips::toPxX(90), bottom, std::max(0, cmdOpenSaved->x() - twips::toPxX(180)), status);
+    cmdOpenSaved->setGeometry(width() - open - twips::toPxX(60), bottom + twips::toPxY(30), open,
+                              status - twips::toPxY(60));
+    lblStatus->setGeometry(twips::toPxX(90), bottom, std::max(0, cmdOpenSaved->x() - twips::toPxX(180)),
+                           status);
 }
 
 // Whatever zoom the report set, the page opens at the one the user chose last.
@@ -354,7 +355,8 @@ void PreviewWindow::cmdSaveXlsx_Click() {
         QList<XlsxSheet> sheets;
         // the data to sort and filter first, the printed layout after it
         if (!document_->flatTable.isEmpty())
-            sheets << XlsxSheet{QStringLiteral("資料"), document_->flatTable, 1, document_->flatTextColumns, true};
+            sheets << XlsxSheet{QStringLiteral("資料"), document_->flatTable, 1, document_->flatTextColumns,
+                                true};
         sheets << XlsxSheet{title, lineStoreRows(), 1, {}, false};
         writeXlsxBook(path, sheets);
         saved(path);
@@ -433,20 +435,30 @@ void PreviewWindow::txtPage_ReturnPressed() {
 
 void PreviewWindow::cboZoom_Activated(int index) {
     const QString choice = cboZoom->itemText(index);
-    if (choice == kFitPage) view->zoomTo(engine::ZoomMode::Fit, vsp->zoom());
-    else if (choice == kFitWidth) view->zoomTo(engine::ZoomMode::FitWidth, vsp->zoom());
-    else view->zoomTo(engine::ZoomMode::Percentage, cboZoom->itemData(index).toInt());
+    if (choice == kFitPage)
+        view->zoomTo(engine::ZoomMode::Fit, vsp->zoom());
+    else if (choice == kFitWidth)
+        view->zoomTo(engine::ZoomMode::FitWidth, vsp->zoom());
+    else
+        view->zoomTo(engine::ZoomMode::Percentage, cboZoom->itemData(index).toInt());
 }
 
 void PreviewWindow::showPageAndZoom() {
-    txtPage->setText(QStringLiteral("%1 / %2").arg(vsp->pageCount() ? vsp->previewPage() : 0).arg(vsp->pageCount()));
+    txtPage->setText(
+        QStringLiteral("%1 / %2").arg(vsp->pageCount() ? vsp->previewPage() : 0).arg(vsp->pageCount()));
     switch (vsp->mode()) {
-    case engine::ZoomMode::Fit: cboZoom->setCurrentIndex(0); break;
-    case engine::ZoomMode::FitWidth: cboZoom->setCurrentIndex(1); break;
+    case engine::ZoomMode::Fit:
+        cboZoom->setCurrentIndex(0);
+        break;
+    case engine::ZoomMode::FitWidth:
+        cboZoom->setCurrentIndex(1);
+        break;
     case engine::ZoomMode::Percentage: {
         const int at = cboZoom->findData(vsp->zoom());
-        if (at >= 0) cboZoom->setCurrentIndex(at);
-        else cboZoom->setEditText(QStringLiteral("%1%").arg(vsp->zoom()));
+        if (at >= 0)
+            cboZoom->setCurrentIndex(at);
+        else
+            cboZoom->setEditText(QStringLiteral("%1%").arg(vsp->zoom()));
         break;
     }
     }

@@ -19,8 +19,10 @@ protected:
     }
     void TearDown() override {
         for (const Saved& s : saved) {
-            if (s.set) qputenv(s.name, s.value);
-            else qunsetenv(s.name);
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
         }
         program::useUserLocale();
     }
@@ -38,15 +40,20 @@ TEST_F(LocaleEnvironment, UserLocaleIsTheEnvironmentsElseTraditionalChinese) {
         const char* lang;
         const char* expected;
     } cases[] = {
-        {nullptr, nullptr, "zh_TW"},   {nullptr, "C", "zh_TW"},           {nullptr, "C.UTF-8", "zh_TW"},
-        {nullptr, "POSIX", "zh_TW"},   {nullptr, "de_DE.UTF-8", "de_DE"}, {"ja_JP.UTF-8", "de_DE.UTF-8", "ja_JP"},
+        {nullptr, nullptr, "zh_TW"},       {nullptr, "C", "zh_TW"},
+        {nullptr, "C.UTF-8", "zh_TW"},     {nullptr, "POSIX", "zh_TW"},
+        {nullptr, "de_DE.UTF-8", "de_DE"}, {"ja_JP.UTF-8", "de_DE.UTF-8", "ja_JP"},
         {nullptr, "zh_CN.UTF-8", "zh_CN"},
     };
     for (const Case& c : cases) {
-        if (c.lcAll) qputenv("LC_ALL", c.lcAll);
-        else qunsetenv("LC_ALL");
-        if (c.lang) qputenv("LANG", c.lang);
-        else qunsetenv("LANG");
+        if (c.lcAll)
+            qputenv("LC_ALL", c.lcAll);
+        else
+            qunsetenv("LC_ALL");
+        if (c.lang)
+            qputenv("LANG", c.lang);
+        else
+            qunsetenv("LANG");
         EXPECT_EQ(program::userLocale().name(), QString::fromLatin1(c.expected)) << c.lang;
     }
 }

@@ -64,14 +64,10 @@ TEST(ReportViewTest, ScreenReadersReadThePageInReadingOrder) {
     ASSERT_NE(reader, nullptr);
     const QStringList lines = reader->text(QAccessible::Value).split(QLatin1Char('\n'));
     const QStringList expected{
-        QString::fromUtf8("第 1 頁，共 1 頁"),
-        QStringLiteral("期間：2026/11/01 至 2026/11/30"),
-        QStringLiteral("品名, 數量, 金額"),
-        QStringLiteral("品名: 螺絲, 數量: 10, 金額: 1,200.00"),
-        QStringLiteral("品名: 螺帽, 金額: 35.00"),
-        QStringLiteral("廠商  筆數"),
-        QStringLiteral("廠商: S001, 筆數: 2"),
-        QStringLiteral("合計：1,235.00"),
+        QString::fromUtf8("第 1 頁，共 1 頁"),     QStringLiteral("期間：2026/11/01 至 2026/11/30"),
+        QStringLiteral("品名, 數量, 金額"),        QStringLiteral("品名: 螺絲, 數量: 10, 金額: 1,200.00"),
+        QStringLiteral("品名: 螺帽, 金額: 35.00"), QStringLiteral("廠商  筆數"),
+        QStringLiteral("廠商: S001, 筆數: 2"),     QStringLiteral("合計：1,235.00"),
     };
     EXPECT_EQ(lines, expected);
 }

@@ -18,20 +18,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QStandardPaths>
-#include <QUrl>
-#include <QLabel>
-#include <QLineEdit>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,8 @@ protected:
         program::setId(QStringLiteral("MTL630"));
         program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
         for (const char* key : {"Zoom", "SaveFolder"})
-            store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"), QString::fromLatin1(key));
+            store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"),
+                                 QString::fromLatin1(key));
         engine::setSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
             askedName = name;

@@ -121,7 +121,8 @@ TEST_F(PreviewXlsxTest, FlatTableComesFirstFilteredWithNumbersAndTheLayoutAfterI
     EXPECT_TRUE(flat.contains(QRegularExpression("<c r=\"B2\"[^>]*t=\"s\""))); // code 001 stays text
     const QString printed = unzipPart(answerPath, "xl/worksheets/sheet2.xml");
     EXPECT_FALSE(printed.contains(QStringLiteral("autoFilter")));
-    EXPECT_TRUE(unzipPart(answerPath, "xl/sharedStrings.xml").contains(QString::fromUtf8("進貨廠商：S001 - 甲")));
+    EXPECT_TRUE(
+        unzipPart(answerPath, "xl/sharedStrings.xml").contains(QString::fromUtf8("進貨廠商：S001 - 甲")));
 
     // a report without one keeps the single printed sheet
     w.ResetPage(3);

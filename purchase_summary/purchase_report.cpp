@@ -5,6 +5,8 @@
 #include "purchase_summary/purchase_query.h"
 #include "report/report_document.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool filled(const QString& s) {
@@ -25,6 +27,8 @@ void buildPurchaseReport(ReportDocument& w, const GridTable& fgList, const Repor
     auto& vsp = *w.vsp;
     w.ResetPage(kReportLineStoreCols);
     w.fvHeader = kReportTitle;
+    const auto digits = [](QString date) { return date.remove(QRegularExpression(QStringLiteral("\\D"))); };
+    w.filePeriod = digits(f.dateB) + QLatin1Char('-') + digits(f.dateE);
     vsp.startDoc();
 
     const QString period = QStringLiteral("列印期間：") + f.dateB + QStringLiteral(" 至 ") + f.dateE;
@@ -73,4 +77,28 @@ void buildPurchaseReport(ReportDocument& w, const GridTable& fgList, const Repor
     vsp.setTextAlign(engine::Align::Center);
     vsp.paragraph(QStringLiteral("進貨總金額：") + totalAmt);
     vsp.endDoc();
+
+    w.flatTable = purchaseFlatTable(fgList, totalAmt);
+    w.flatTextColumns = {true, true, true, true, true, true, false, false, false};
+}
+
+QList<QStringList> purchaseFlatTable(const GridTable& fgList, const QString& totalAmt) {
+    QList<QStringList> rows{kFlatHeadings};
+    QString suppNo, suppName;
+    for (int r = 1; r < fgList.rows(); ++r) {
+        if (fgList.rowData(r).toString() == kStartMark) {
+            suppNo = fgList.textMatrix(r, ColSuppNo);
+            suppName = fgList.textMatrix(r, ColSuppName);
+            continue;
+        }
+        QStringList row{suppNo, suppName};
+        for (int c = ColSuppStkNo; c <= ColAmt; ++c)
+            row << fgList.textMatrix(r, c);
+        rows << row;
+    }
+    QStringList grand(kFlatHeadings.size());
+    grand[ColStkNo] = kGrandTotalLabel;
+    grand[ColAmt] = totalAmt;
+    rows << grand;
+    return rows;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class GridTable;
 class ReportDocument;
@@ -28,3 +30,14 @@ void buildPurchaseReport(ReportDocument& document, const GridTable& fgList, cons
 // a name would otherwise split the cell or end the row, so it becomes its
 // full-width form, which Big5 also holds.
 QString reportCell(const QString& text);
+
+// The headings of the report's flat table, one column per result column.
+inline const QStringList kFlatHeadings{
+    QStringLiteral("廠商代號"), QStringLiteral("廠商名稱"), QStringLiteral("廠商料號"),
+    QStringLiteral("物料代號"), QStringLiteral("物料名稱"), QStringLiteral("單位"),
+    QStringLiteral("單價"),     QStringLiteral("進貨數量"), QStringLiteral("金額")};
+inline const QString kGrandTotalLabel = QStringLiteral("總計");
+
+// The result grid as a flat table: the supplier on every item row and on
+// its 合計 row, the grand total last.
+QList<QStringList> purchaseFlatTable(const GridTable& fgList, const QString& totalAmt);

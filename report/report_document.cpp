@@ -82,16 +82,20 @@ void ReportDocument::printTitleAndTime() {
 }
 
 QString ReportDocument::printTimeText() {
-    return QStringLiteral("列印時間: ") + QLocale::system().toString(program::Now(), QLocale::ShortFormat);
+    return QStringLiteral("列印時間: ") + QLocale().toString(program::Now(), QLocale::ShortFormat);
 }
 
 QString ReportDocument::defaultFileName() const {
-    return fvHeader.isEmpty() ? program::id() + QStringLiteral("報表輸出") : fvHeader;
+    const QString title = fvHeader.isEmpty() ? program::id() + QStringLiteral("報表輸出") : fvHeader;
+    return filePeriod.isEmpty() ? title : title + QLatin1Char('_') + filePeriod;
 }
 
 void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
     try {
         setEngineDefaults();
+        filePeriod.clear();
+        flatTable.clear();
+        flatTextColumns.clear();
         vsp->setFontBold(false);
         vsp->setTextAlign(engine::Align::Left);
         const int cols = pvFGCols.value_or(100);

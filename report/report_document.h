@@ -32,6 +32,15 @@ public:
     GridTable* const fgList;
 
     QString fvHeader;
+    // The period the report covers, as it stands in saved files' names
+    // ("20261101-20261130"); ResetPage empties it.
+    QString filePeriod;
+    // The report's data as a flat table for spreadsheets, heading row first:
+    // what every row belongs to on the row itself, numbers as numbers. Empty
+    // unless the report gives it; ResetPage empties it.
+    QList<QStringList> flatTable;
+    // The flat table's columns that stay text whatever they hold (codes).
+    QList<bool> flatTextColumns;
     QString gvCustApp;
     QString gvReportHeader;
 
@@ -49,9 +58,10 @@ public:
     // Writes the line store as a Big5 CSV file and says which characters
     // Big5 could not hold. Throws Failure.
     void writeLineStore(const QString& path) const;
-    // The name the save dialogs propose.
+    // The name the save dialogs propose, without extension: the title and
+    // the period.
     QString defaultFileName() const;
-    // "列印時間: " and the time in the system's date-and-time form.
+    // "列印時間: " and the time in the program locale's date-and-time form.
     static QString printTimeText();
 
     // The engine defaults every document starts from.

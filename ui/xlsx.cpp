@@ -143,6 +143,10 @@ QVariant xlsxCellValue(const QString& text) {
 
 void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows,
                    const QString& sheetName, const QList<bool>& textColumns) {
+    writeXlsxBook(path, {XlsxSheet{sheetName, rows, headingRows, textColumns, false}});
+}
+
+void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets) {
     const QFileInfo target(path);
     if (path.isEmpty() || !target.absoluteDir().exists())
         throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + path);
@@ -169,10 +173,6 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
                                                                     if (wb) workbook_close(wb);
                                                                 });
     if (!book) throw Failure(FailNo::PathAccess, QStringLiteral("Cannot create workbook: ") + path);
-    lxw_worksheet* sheet =
-        workbook_add_worksheet(book.get(), sheetNameOf(xmlSafe(sheetName, missing)).toUtf8().constData());
-    if (!sheet) throw Failure(FailNo::Generic, QStringLiteral("Cannot add worksheet: ") + sheetName);
-
     lxw_format* heading = workbook_add_format(book.get());
     format_set_bold(heading);
     lxw_format* dateFormat = workbook_add_format(book.get());
@@ -181,43 +181,56 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     format_set_num_format(dateTimeFormat, "yyyy/mm/dd hh:mm:ss");
     QHash<QString, lxw_format*> numberFormats;
 
-    QList<int> widths;
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList& row = rows[r];
-        for (int c = 0; c < row.size(); ++c) {
-            const QString cell = xmlSafe(row[c], missing);
-            if (widths.size() <= c) widths.resize(c + 1, 0);
-            widths[c] = std::max(widths[c], displayWidth(cell));
-            if (cell.isEmpty()) continue;
-            const bool asText = r < headingRows || (c < textColumns.size() && textColumns[c]);
-            const QVariant v = asText ? QVariant(cell) : xlsxCellValue(cell);
-            if (v.typeId() == QMetaType::Double) {
-                const QString f = numberFormat(cell.trimmed());
-                lxw_format*& fmt = numberFormats[f];
-                if (!fmt) {
-                    fmt = workbook_add_format(book.get());
-                    format_set_num_format(fmt, f.toLatin1().constData());
+    for (const XlsxSheet& page : sheets) {
+        const QList<QStringList>& rows = page.rows;
+        const int headingRows = page.headingRows;
+        const QList<bool>& textColumns = page.textColumns;
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(book.get(), sheetNameOf(xmlSafe(page.name, missing)).toUtf8().constData());
+        if (!sheet) throw Failure(FailNo::Generic, QStringLiteral("Cannot add worksheet: ") + page.name);
+        QList<int> widths;
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList& row = rows[r];
+            for (int c = 0; c < row.size(); ++c) {
+                const QString cell = xmlSafe(row[c], missing);
+                if (widths.size() <= c) widths.resize(c + 1, 0);
+                widths[c] = std::max(widths[c], displayWidth(cell));
+                if (cell.isEmpty()) continue;
+                const bool asText = r < headingRows || (c < textColumns.size() && textColumns[c]);
+                const QVariant v = asText ? QVariant(cell) : xlsxCellValue(cell);
+                if (v.typeId() == QMetaType::Double) {
+                    const QString f = numberFormat(cell.trimmed());
+                    lxw_format*& fmt = numberFormats[f];
+                    if (!fmt) {
+                        fmt = workbook_add_format(book.get());
+                        format_set_num_format(fmt, f.toLatin1().constData());
+                    }
+                    check(worksheet_write_number(sheet, r, c, v.toDouble(), fmt), path);
+                } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+                    const QDateTime dt =
+                        v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+                    lxw_datetime when = {dt.date().year(), dt.date().month(),  dt.date().day(),
+                                         dt.time().hour(), dt.time().minute(), double(dt.time().second())};
+                    check(worksheet_write_datetime(sheet, r, c, &when,
+                                                   v.typeId() == QMetaType::QDate ? dateFormat
+                                                                                  : dateTimeFormat),
+                          path);
+                    widths[c] = std::max(widths[c], v.typeId() == QMetaType::QDate ? 10 : 19);
+                } else {
+                    check(worksheet_write_string(sheet, r, c, cell.toUtf8().constData(),
+                                                 r < headingRows ? heading : nullptr),
+                          path);
                 }
-                check(worksheet_write_number(sheet, r, c, v.toDouble(), fmt), path);
-            } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
-                const QDateTime dt =
-                    v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                lxw_datetime when = {dt.date().year(), dt.date().month(),  dt.date().day(),
-                                     dt.time().hour(), dt.time().minute(), double(dt.time().second())};
-                check(worksheet_write_datetime(sheet, r, c, &when,
-                                               v.typeId() == QMetaType::QDate ? dateFormat : dateTimeFormat),
-                      path);
-                widths[c] = std::max(widths[c], v.typeId() == QMetaType::QDate ? 10 : 19);
-            } else {
-                check(worksheet_write_string(sheet, r, c, cell.toUtf8().constData(),
-                                             r < headingRows ? heading : nullptr),
-                      path);
             }
         }
+        for (int c = 0; c < widths.size(); ++c)
+            check(worksheet_set_column(sheet, c, c, std::min(widths[c] + 2, 80), nullptr), path);
+        if (headingRows > 0) worksheet_freeze_panes(sheet, headingRows, 0);
+        if (page.autofilter && headingRows > 0 && !widths.isEmpty())
+            check(worksheet_autofilter(sheet, headingRows - 1, 0, std::max(headingRows, int(rows.size())) - 1,
+                                       widths.size() - 1),
+                  path);
     }
-    for (int c = 0; c < widths.size(); ++c)
-        check(worksheet_set_column(sheet, c, c, std::min(widths[c] + 2, 80), nullptr), path);
-    if (headingRows > 0) worksheet_freeze_panes(sheet, headingRows, 0);
 
     const lxw_error closed = workbook_close(book.release());
     if (closed != LXW_NO_ERROR) fail(closed, path);

@@ -23,6 +23,20 @@ QVariant xlsxCellValue(const QString& text);
 void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int headingRows = 1,
                    const QString& sheetName = QStringLiteral("Sheet1"), const QList<bool>& textColumns = {});
 
+// One sheet of a workbook: its rows, how many of them are headings (bold,
+// frozen), the columns kept as text, and whether the last heading row gets
+// an autofilter.
+struct XlsxSheet {
+    QString name;
+    QList<QStringList> rows;
+    int headingRows = 1;
+    QList<bool> textColumns;
+    bool autofilter = false;
+};
+
+// Writes the sheets, in their order, as writeXlsxFile does one.
+void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets);
+
 // The grid's rows (fixed rows as headings); columns of a text data type stay text.
 // Throws Failure when the file cannot be written.
 void writeGridXlsxFile(const GridTable& grid, const QString& path,

@@ -2,6 +2,7 @@
 
 #include "app/shutdown.h"
 
+#include "platform/core/program.h"
 #include "platform/widgets/message_boxes.h"
 
 #include <QApplication>
@@ -9,6 +10,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
+    // Qt's own dialogs and the dates printed speak the user's language,
+    // Traditional Chinese unless the environment names another.
+    program::useUserLocale();
     dlg::useScreenBoxes();
     int code = Main();
     if (code < 0) code = app.exec();

@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
     // no widgets: the report is laid out and drawn with Qt Gui alone
     QGuiApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
+    // Qt's own dialogs and the dates printed speak the user's language,
+    // Traditional Chinese unless the environment names another.
+    program::useUserLocale();
     // Rights, logs, catalogue and options are those of MTL630.
     program::setId(QStringLiteral("MTL630"));
     // File names on the command line keep their bytes, UTF-8 or not.

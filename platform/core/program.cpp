@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace program {
 namespace {
@@ -55,6 +57,33 @@ QDateTime Now() {
 
 void setNowForTesting(const QDateTime& fixed) {
     g_now = fixed;
+}
+
+QLocale userLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name).section(QLatin1Char('.'), 0, 0);
+        if (value.isEmpty()) continue;
+        // C and POSIX name no language: the program's own is the one to speak
+        if (value == QLatin1String("C") || value == QLatin1String("POSIX")) break;
+        return QLocale(value);
+    }
+    return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+}
+
+bool useUserLocale() {
+    const QLocale locale = userLocale();
+    QLocale::setDefault(locale);
+    // kept for the life of the program, as the application keeps them
+    static QTranslator* translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    translator = new QTranslator;
+    const bool found = translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (found) QCoreApplication::installTranslator(translator);
+    return found;
 }
 
 } // namespace program

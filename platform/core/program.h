@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 // Who this program is and where it lies.
@@ -28,5 +29,14 @@ void overrideDeveloperBuildForTesting(int value);
 // The clock of the program's records and default dates; tests fix it.
 QDateTime Now();
 void setNowForTesting(const QDateTime& fixed); // null: the real clock
+
+// The locale the program speaks: the user's when the environment names one
+// (LC_ALL, LC_MESSAGES, LANG), else Traditional Chinese as the program's own
+// texts are.
+QLocale userLocale();
+// Makes userLocale() the default locale (dates in reports follow it) and
+// installs Qt's own translations for it, so that the file, print and message
+// dialogs speak it too. Returns false when the system has none for it.
+bool useUserLocale();
 
 } // namespace program

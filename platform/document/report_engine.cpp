@@ -105,6 +105,69 @@ QStringList Page::allText() const {
     return out;
 }
 
+QStringList Page::readingLines() const {
+    struct Line {
+        double y;
+        QString text;
+    };
+    std::vector<Line> lines;
+    auto cellText = [](const TableCell& c) { return c.lines.join(QLatin1Char(' ')).simplified(); };
+    // texts on one baseline are one line, left to right
+    std::vector<const TextRun*> runs;
+    for (const TextRun& t : texts)
+        runs.push_back(&t);
+    std::stable_sort(runs.begin(), runs.end(), [](const TextRun* a, const TextRun* b) {
+        return a->baseline != b->baseline ? a->baseline < b->baseline : a->x < b->x;
+    });
+    for (std::size_t i = 0; i < runs.size();) {
+        QStringList parts;
+        const double y = runs[i]->baseline;
+        for (; i < runs.size() && std::abs(runs[i]->baseline - y) < 1; ++i)
+            if (!runs[i]->text.trimmed().isEmpty()) parts << runs[i]->text.trimmed();
+        if (!parts.isEmpty()) lines.push_back({y, parts.join(QStringLiteral("  "))});
+    }
+    // table cells by rows (one top), each row's cells left to right
+    std::vector<const TableCell*> sorted;
+    for (const TableCell& c : cells)
+        sorted.push_back(&c);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TableCell* a, const TableCell* b) {
+        return a->rect.top() != b->rect.top() ? a->rect.top() < b->rect.top()
+                                              : a->rect.left() < b->rect.left();
+    });
+    std::vector<const TableCell*> headings; // the last heading row read
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::vector<const TableCell*> row;
+        const double top = sorted[i]->rect.top();
+        for (; i < sorted.size() && std::abs(sorted[i]->rect.top() - top) < 1; ++i)
+            row.push_back(sorted[i]);
+        const bool headingRow =
+            std::all_of(row.begin(), row.end(), [](const TableCell* c) { return c->heading; });
+        QStringList parts;
+        for (const TableCell* c : row) {
+            const QString text = cellText(*c);
+            if (headingRow) {
+                if (!text.isEmpty()) parts << text;
+                continue;
+            }
+            QString heading = c->columnHeading.simplified();
+            for (const TableCell* h : heading.isEmpty() ? headings : std::vector<const TableCell*>{})
+                if (h->rect.left() < c->rect.center().x() && c->rect.center().x() < h->rect.right())
+                    heading = cellText(*h);
+            if (text.isEmpty()) continue;
+            parts << (heading.isEmpty() ? text : heading + QStringLiteral(": ") + text);
+        }
+        if (headingRow) headings = row;
+        if (!parts.isEmpty())
+            lines.push_back({row.front()->rect.bottom(),
+                             parts.join(headingRow ? QStringLiteral("  ") : QStringLiteral(", "))});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.y < b.y; });
+    QStringList out;
+    for (const Line& l : lines)
+        out << l.text;
+    return out;
+}
+
 QList<ColumnFormat> parseTableFormat(const QString& format) {
     QString f = format.trimmed();
     if (f.endsWith(QLatin1Char(';'))) f.chop(1);
@@ -374,7 +437,7 @@ double ReportEngine::rowHeight(const QList<ColumnFormat>& cols, const QStringLis
 
 void ReportEngine::placeRow(const QList<ColumnFormat>& cols, double left,
                             const std::vector<QStringList>& wrapped, double height, const QColor& shade,
-                            bool heading, int row) {
+                            bool heading, int row, const QStringList* headings) {
     Page& page = currentPage();
     double x = left;
     for (qsizetype c = 0; c < cols.size(); ++c) {
@@ -390,6 +453,7 @@ void ReportEngine::placeRow(const QList<ColumnFormat>& cols, double left,
         cell.ruled = tableBorder_;
         cell.heading = heading;
         cell.row = row;
+        if (headings && c < headings->size()) cell.columnHeading = (*headings)[c];
         page.cells.push_back(std::move(cell));
         x += cols[c].width;
     }
@@ -462,7 +526,8 @@ void ReportEngine::addTable(const QString& format, const QString& header, const 
                 wrapped = std::move(keep);
             }
         }
-        placeRow(cols, left, wrapped, h, bodyShade, false, int(r));
+        placeRow(cols, left, wrapped, h, bodyShade, false, int(r),
+                 headerRows.empty() ? nullptr : &headerRows.back());
     }
     x_ = marginLeft_;
 }

@@ -26,7 +26,8 @@ namespace engine {
 
 enum class Align { Left, Center, Right };
 enum class Orientation { Portrait, Landscape };
-enum class ZoomMode { Fit, Percentage };
+// Fit shows the whole page, FitWidth the page's width, Percentage the zoom.
+enum class ZoomMode { Fit, Percentage, FitWidth };
 
 // The colour a report passes as a number: red in the low byte, blue in the
 // third (65535 is yellow).
@@ -62,8 +63,9 @@ struct TableCell {
     FontSpec font;
     QColor shade; // invalid: none
     bool ruled = true;
-    bool heading = false; // a repeated header row
-    int row = -1;         // index of the body row within its table call; -1 for a header
+    bool heading = false;  // a repeated header row
+    int row = -1;          // index of the body row within its table call; -1 for a header
+    QString columnHeading; // a body cell's column heading, when its table call gave a header
 };
 
 struct Picture {
@@ -79,6 +81,10 @@ struct Page {
 
     // Every text on the page (runs and cells), in output order per kind.
     QStringList allText() const;
+    // The page as read aloud: line by line from the top, texts on one line
+    // left to right, a table row as one line of its cells each after its
+    // column heading ("heading: text").
+    QStringList readingLines() const;
 };
 
 struct ColumnFormat {
@@ -207,7 +213,8 @@ private:
     double rowHeight(const QList<ColumnFormat>& cols, const QStringList& cells,
                      std::vector<QStringList>& wrapped);
     void placeRow(const QList<ColumnFormat>& cols, double left, const std::vector<QStringList>& wrapped,
-                  double height, const QColor& shade, bool heading, int row);
+                  double height, const QColor& shade, bool heading, int row,
+                  const QStringList* headings = nullptr);
 
     bool docOpen_ = false;
     std::vector<Page> pages_;

@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -54,7 +55,7 @@ QString ReportView::pageText() const {
     if (!report_ || report_->pageCount() == 0) return {};
     const int page = report_->previewPage();
     return QStringLiteral("第 %1 頁，共 %2 頁\n").arg(page).arg(report_->pageCount()) +
-           report_->pages()[page - 1].allText().join(QLatin1Char('\n'));
+           report_->pages()[page - 1].readingLines().join(QLatin1Char('\n'));
 }
 
 QSizeF ReportView::shownPageSize() const {
@@ -69,6 +70,7 @@ double ReportView::scale() const {
     if (mode == ZoomMode::Percentage || page.isEmpty())
         return (report_ ? report_->zoom() : 100) / 100.0 * twips::logicalDpiX() / twips::kPerInch;
     const double w = std::max(1, viewport()->width() - 2 * kGap);
+    if (mode == ZoomMode::FitWidth) return w / page.width();
     const double h = std::max(1, viewport()->height() - 2 * kGap);
     return std::min(w / page.width(), h / page.height());
 }
@@ -78,7 +80,7 @@ QRectF ReportView::pageRect() const {
     double left = kGap - horizontalScrollBar()->value();
     double top = kGap - verticalScrollBar()->value();
     if (size.width() + 2 * kGap < viewport()->width()) left = (viewport()->width() - size.width()) / 2;
-    const bool fit = !report_ || report_->mode() == ZoomMode::Fit;
+    const bool fit = !report_ || report_->mode() != ZoomMode::Percentage;
     if (fit && size.height() + 2 * kGap < viewport()->height())
         top = (viewport()->height() - size.height()) / 2;
     return QRectF(QPointF(left, top), size);
@@ -96,9 +98,83 @@ void ReportView::updateScrollBars() {
     verticalScrollBar()->setSingleStep(20);
 }
 
+int ReportView::shownZoom() const {
+    return qRound(scale() * twips::kPerInch / twips::logicalDpiX() * 100);
+}
+
+const std::vector<int>& ReportView::zoomSteps() {
+    static const std::vector<int> steps{25, 33, 50, 67, 75, 80, 90, 100, 125, 150, 175, 200, 250, 300, 400};
+    return steps;
+}
+
+void ReportView::zoomTo(ZoomMode mode, int percent, std::optional<QPointF> anchor) {
+    if (!report_) return;
+    const QPointF at = anchor.value_or(QPointF(viewport()->width() / 2.0, 0));
+    const QRectF before = pageRect();
+    // where the anchor lies on the page, as a share of its width and height
+    const double rx = before.width() > 0 ? (at.x() - before.left()) / before.width() : 0;
+    const double ry = before.height() > 0 ? (at.y() - before.top()) / before.height() : 0;
+    report_->setZoom(percent);
+    report_->setZoomMode(mode);
+    const QRectF after = pageRect();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
+                                    qRound(after.left() + rx * after.width() - at.x()));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() +
+                                  qRound(after.top() + ry * after.height() - at.y()));
+    emit zoomChosen();
+}
+
+void ReportView::zoomIn(std::optional<QPointF> anchor) {
+    const int now = shownZoom();
+    const auto& steps = zoomSteps();
+    const auto next = std::upper_bound(steps.begin(), steps.end(), now);
+    zoomTo(ZoomMode::Percentage, next == steps.end() ? steps.back() : *next, anchor);
+}
+
+void ReportView::zoomOut(std::optional<QPointF> anchor) {
+    const int now = shownZoom();
+    const auto& steps = zoomSteps();
+    const auto next = std::lower_bound(steps.begin(), steps.end(), now);
+    zoomTo(ZoomMode::Percentage, next == steps.begin() ? steps.front() : *(next - 1), anchor);
+}
+
+void ReportView::pageDown() {
+    if (!report_) return;
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+    } else if (report_->previewPage() < report_->pageCount()) {
+        report_->setPreviewPage(report_->previewPage() + 1);
+        bar->setValue(0);
+    }
+}
+
+void ReportView::pageUp() {
+    if (!report_) return;
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->value() > 0) {
+        bar->setValue(bar->value() - bar->pageStep());
+    } else if (report_->previewPage() > 1) {
+        report_->setPreviewPage(report_->previewPage() - 1);
+        bar->setValue(bar->maximum());
+    }
+}
+
+void ReportView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta > 0) zoomIn(event->position());
+    if (delta < 0) zoomOut(event->position());
+    event->accept();
+}
+
 void ReportView::changed() {
     updateScrollBars();
     viewport()->update();
+    emit shown();
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, pageText());
         QAccessible::updateAccessibility(&event);

@@ -86,6 +86,8 @@ TEST_F(PurchaseReportTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLe
     grid.setTextMatrix(2, ColStkName, QString::fromUtf8("品|名;"));
     ::buildPurchaseReport(w, grid, f, QStringLiteral("99.00"));
     ASSERT_EQ(w.vsp->pageCount(), 1);
+    // saved files are named for the title and the period
+    EXPECT_EQ(w.defaultFileName(), QString::fromUtf8("廠商進貨總表_20001201-20001212"));
 
     const QString store = QString::fromUtf8("店別部門 ：A01 總公司01 - A09 九號店");
     const QString heading1 = QString::fromUtf8("進貨廠商：S001 - A|B;C 公司");
@@ -129,6 +131,51 @@ TEST_F(PurchaseReportTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLe
     };
     EXPECT_EQ(stored, expectedStore);
     EXPECT_TRUE(boxes.boxes.isEmpty());
+    // the next report starts without the period
+    w.ResetPage(2);
+    EXPECT_EQ(w.defaultFileName(), QString::fromUtf8("廠商進貨總表"));
+}
+
+// The flat table carries the supplier on every row, the 合計 rows of each
+// supplier and the grand total last, the cells as the grid holds them.
+TEST_F(PurchaseReportTest, FlatTableHasTheSupplierOnEveryRowAndTheGrandTotalLast) {
+    GridTable grid;
+    prepareResultGrid(grid);
+    auto add = [&](const QStringList& cells, const QString& mark = {}) {
+        const int r = grid.rows();
+        grid.setRows(r + 1);
+        for (int c = 0; c < cells.size(); ++c)
+            grid.setTextMatrix(r, c, cells[c]);
+        if (!mark.isEmpty()) grid.setRowData(r, mark);
+    };
+    const QString total = QString::fromUtf8("合計");
+    add({"S001", QString::fromUtf8("甲公司")}, kStartMark);
+    add({"", "", "V1", "001", QString::fromUtf8("螺絲"), QString::fromUtf8("個"), "1,234.00", "10",
+         "12,340.00"});
+    add({"", "", "", total, "", "", "", "10", "12,340.00"});
+    add({"S002", QString::fromUtf8("乙公司")}, kStartMark);
+    add({"", "", "V9", "S9", QString::fromUtf8("螺帽"), QString::fromUtf8("包"), "0.50", "-3", "-1.50"});
+    add({"", "", "", total, "", "", "", "-3", "-1.50"});
+
+    PrintDocument w;
+    ReportFields f;
+    f.dateB = QStringLiteral("2026/11/01");
+    f.dateE = QStringLiteral("2026/11/30");
+    ::buildPurchaseReport(w, grid, f, QStringLiteral("12,338.50"));
+    const QList<QStringList> expected{
+        kFlatHeadings,
+        {"S001", QString::fromUtf8("甲公司"), "V1", "001", QString::fromUtf8("螺絲"), QString::fromUtf8("個"),
+         "1,234.00", "10", "12,340.00"},
+        {"S001", QString::fromUtf8("甲公司"), "", total, "", "", "", "10", "12,340.00"},
+        {"S002", QString::fromUtf8("乙公司"), "V9", "S9", QString::fromUtf8("螺帽"), QString::fromUtf8("包"),
+         "0.50", "-3", "-1.50"},
+        {"S002", QString::fromUtf8("乙公司"), "", total, "", "", "", "-3", "-1.50"},
+        {"", "", "", QString::fromUtf8("總計"), "", "", "", "", "12,338.50"},
+    };
+    EXPECT_EQ(w.flatTable, expected);
+    EXPECT_EQ(w.defaultFileName(), QString::fromUtf8("廠商進貨總表_20261101-20261130"));
+    w.ResetPage(2);
+    EXPECT_TRUE(w.flatTable.isEmpty());
 }
 
 } // namespace

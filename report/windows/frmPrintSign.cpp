@@ -10,10 +10,8 @@ frmPrintSign::frmPrintSign(QWidget* parent) : frmPrintSign(std::make_unique<Sign
 frmPrintSign::frmPrintSign(std::unique_ptr<SignedDocument> document, QWidget* parent)
     : PreviewWindow(std::move(document), parent), fvSignLine1(signedDocument().fvSignLine1),
       fvSignLine2(signedDocument().fvSignLine2), imgLogo(signedDocument().imgLogo) {
-    place(cmdSaveDoc, 5070, 90, 960, 465);
-    place(cmdPrintPage, 6030, 90, 1140, 465);
-    place(cmdPrint, 7170, 90, 1140, 465);
-    place(cmdSavePdf, 8340, 90, 780, 465);
+    setStripWidth(cmdSaveDoc, 960);
+    setStripWidth(cmdSavePdf, 780);
     cmdSaveDoc->show();
     Form_Load();
 }

@@ -3,17 +3,28 @@
 #include "app/logs.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
+#include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "platform/document/fonts.h"
 #include "platform/document/twips.h"
 #include "platform/printing/report_dialogs.h"
 #include "ui/xlsx.h"
+#include "util/bytes.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTextEdit>
 
@@ -22,6 +33,11 @@ namespace {
 const QString kCsvFilter = QStringLiteral("csv檔案 (*.csv);;所有檔案 (*)");
 const QString kPdfFilter = QStringLiteral("PDF檔案 (*.pdf);;所有檔案 (*)");
 const QString kXlsxFilter = QStringLiteral("Excel檔案 (*.xlsx);;所有檔案 (*)");
+const QString kFitPage = QStringLiteral("整頁");
+const QString kFitWidth = QStringLiteral("頁寬");
+const QString kZoomSection = QStringLiteral("Preview");
+const QString kZoomKey = QStringLiteral("Zoom");
+const QString kFolderKey = QStringLiteral("SaveFolder");
 
 QString textOf(const QWidget* box) {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(box)) return plain->toPlainText();
@@ -34,8 +50,8 @@ QString textOf(const QWidget* box) {
 
 PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* parent)
     : QDialog(parent), vsp(document->vsp), fgList(document->fgList), fvHeader(document->fvHeader),
-      gvCustApp(document->gvCustApp), gvReportHeader(document->gvReportHeader),
-      document_(std::move(document)) {
+      filePeriod(document->filePeriod), gvCustApp(document->gvCustApp),
+      gvReportHeader(document->gvReportHeader), document_(std::move(document)) {
     // Resizable and maximisable: the page area grows with the window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);
@@ -70,8 +86,17 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     cmdSetupPrinter = button(QStringLiteral("指定印表機"));
     cmdFirst = picture(QStyle::SP_MediaSkipBackward, QStringLiteral("第一頁"));
     cmdPrevious = picture(QStyle::SP_MediaSeekBackward, QStringLiteral("上一頁"));
+    txtPage = new QLineEdit(vsFrame);
+    txtPage->setAccessibleName(QStringLiteral("頁次"));
+    txtPage->setAlignment(Qt::AlignCenter);
     cmdNext = picture(QStyle::SP_MediaSeekForward, QStringLiteral("下一頁"));
     cmdLast = picture(QStyle::SP_MediaSkipForward, QStringLiteral("最後一頁"));
+    cboZoom = new QComboBox(vsFrame);
+    cboZoom->setAccessibleName(QStringLiteral("顯示比例"));
+    cboZoom->addItem(kFitPage);
+    cboZoom->addItem(kFitWidth);
+    for (int percent : engine::ReportView::zoomSteps())
+        cboZoom->addItem(QStringLiteral("%1%").arg(percent), percent);
     cmdSaveDoc = button(QStringLiteral("存檔"));
     cmdSaveXlsx = button(QStringLiteral("存Excel"));
     cmdPrintPage = button(QStringLiteral("列印本頁"));
@@ -79,19 +104,16 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     cmdSavePdf = button(QStringLiteral("存PDF"));
     cmdExit = button(QStringLiteral("離開"));
     cmdExit->setFont(fonts::font(QStringLiteral("細明體"), 12));
+    for (QPushButton* b : {cmdFirst, cmdPrevious, cmdNext, cmdLast}) {
+        b->setAccessibleName(b->toolTip());
+        b->setFocusPolicy(Qt::StrongFocus);
+    }
 
-    place(cmdSetupPrinter, 90, 90, 1335, 465);
-    place(cmdFirst, 1950, 90, 570, 420);
-    place(cmdPrevious, 2520, 90, 570, 420);
-    place(cmdNext, 3180, 90, 570, 420);
-    place(cmdLast, 3750, 90, 570, 420);
-    place(cmdSaveDoc, 4890, 90, 810, 465);
-    // 存Excel sits beside 存檔; the buttons after it move right by its width.
-    place(cmdSaveXlsx, 5700, 90, 1020, 465);
-    place(cmdPrintPage, 6720, 90, 1140, 465);
-    place(cmdPrint, 7860, 90, 1140, 465);
-    place(cmdSavePdf, 9030, 90, 1110, 465);
-    place(cmdExit, 10170, 90, 1110, 450);
+    strip_ = {{cmdSetupPrinter, 90, 1335, 465}, {cmdFirst, 300, 570, 420},   {cmdPrevious, 0, 570, 420},
+              {txtPage, 60, 1200, 420},         {cmdNext, 60, 570, 420},     {cmdLast, 0, 570, 420},
+              {cboZoom, 90, 1200, 420},         {cmdSaveDoc, 300, 810, 465}, {cmdSaveXlsx, 0, 1020, 465},
+              {cmdPrintPage, 0, 1140, 465},     {cmdPrint, 0, 1140, 465},    {cmdSavePdf, 30, 1110, 465},
+              {cmdExit, 30, 1110, 450}};
     cmdSaveDoc->hide();
     cmdSaveXlsx->hide();
 
@@ -101,6 +123,16 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     view = new engine::ReportView(elaMin);
     view->setAccessibleName(QStringLiteral("報表預覽"));
     view->setReport(vsp);
+
+    lblStatus = new QLabel(this);
+    lblStatus->setAccessibleName(QStringLiteral("狀態列"));
+    QPalette white = lblStatus->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    lblStatus->setPalette(white);
+    cmdOpenSaved = button(QStringLiteral("開啟"));
+    cmdOpenSaved->setParent(this);
+    cmdOpenSaved->setAccessibleName(QStringLiteral("開啟存的檔案"));
+    cmdOpenSaved->hide();
 
     connect(cmdSetupPrinter, &QPushButton::clicked, this, [this] { cmdSetupPrinter_Click(); });
     connect(cmdFirst, &QPushButton::clicked, this, [this] { cmdFirst_Click(); });
@@ -113,32 +145,86 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     connect(cmdSavePdf, &QPushButton::clicked, this, [this] { cmdSavePdf_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(cmdOpenSaved, &QPushButton::clicked, this, [this] { cmdOpenSaved_Click(); });
+    connect(txtPage, &QLineEdit::returnPressed, this, [this] { txtPage_ReturnPressed(); });
+    connect(cboZoom, &QComboBox::activated, this, [this](int index) { cboZoom_Activated(index); });
+    connect(view, &engine::ReportView::shown, this, [this] { showPageAndZoom(); });
+    connect(view, &engine::ReportView::zoomChosen, this, [this] { saveZoom(); });
     document_->onResetPage = [this](bool linesSaveable) {
         cmdSaveDoc->setVisible(linesSaveable);
         cmdSaveXlsx->setVisible(linesSaveable);
+        resizeEvent(nullptr);
     };
 
+    auto key = [this](const QKeySequence& sequence, auto&& action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { view->zoomIn(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { view->zoomIn(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { view->zoomOut(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { view->zoomTo(engine::ZoomMode::Percentage, 100); });
+    key(QKeySequence(Qt::Key_PageDown), [this] { view->pageDown(); });
+    key(QKeySequence(Qt::Key_PageUp), [this] { view->pageUp(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { cmdFirst_Click(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { cmdLast_Click(); });
+    showPageAndZoom();
+
     setWindowTitle(QStringLiteral("報表預覽畫面"));
+    // Narrower, the strip would wrap into more rows than leave room for the page.
+    setMinimumSize(twips::toPxX(5000), twips::toPxY(6000));
     const QSize screen = twips::screenSizeTwips();
     resize(twips::toPxX(std::min(11355, screen.width())), twips::toPxY(std::min(8460, screen.height())));
 }
 
 PreviewWindow::~PreviewWindow() {
-    // the page area goes with the window's children, after the document
+    // the page area goes with the window's children, after the document and
+    // after the strip it reports to
+    view->disconnect(this);
     view->setReport(nullptr);
 }
 
-void PreviewWindow::place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(twips::toPx(left, top, width, height));
+void PreviewWindow::setStripWidth(QWidget* w, int width) {
+    for (StripItem& item : strip_)
+        if (item.widget == w) item.width = width;
+}
+
+int PreviewWindow::layoutStrip(int width) {
+    constexpr int kRow = 510, kTop = 90;
+    int x = 0, y = kTop;
+    for (const StripItem& item : strip_) {
+        if (item.widget->isHidden()) continue;
+        int left = x + item.gap;
+        if (x > 0 && twips::toPxX(left + item.width + 90) > width) {
+            y += kRow;
+            left = 90;
+        }
+        item.widget->setGeometry(twips::toPx(left, y, item.width, item.height));
+        x = left + item.width;
+    }
+    return twips::toPxY(y + kRow);
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    const int strip = twips::toPxY(600);
+    if (event) QDialog::resizeEvent(event);
+    const int strip = layoutStrip(width());
+    const int status = twips::toPxY(420);
     vsFrame->setGeometry(0, 0, width(), strip);
-    elaMin->setGeometry(0, strip, width(), std::max(0, height() - strip));
+    const int bottom = std::max(strip, height() - status);
+    elaMin->setGeometry(0, strip, width(), bottom - strip);
     view->setGeometry(twips::toPxX(60), twips::toPxY(30), std::max(0, elaMin->width() - twips::toPxX(120)),
                       std::max(0, elaMin->height() - twips::toPxY(90)));
+    const int open = twips::toPxX(900);
+    cmdOpenSaved->setGeometry(width() - open - twips::toPxX(60), bottom + twips::toPxY(30), open,
+                              status - twips::toPxY(60));
+    lblStatus->setGeometry(twips::toPxX(90), bottom, std::max(0, cmdOpenSaved->x() - twips::toPxX(180)),
+                           status);
+}
+
+// Whatever zoom the report set, the page opens at the one the user chose last.
+void PreviewWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) restoreZoom();
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -252,9 +338,10 @@ void PreviewWindow::cmdSetupPage_Click() {
 
 void PreviewWindow::cmdSaveDoc_Click() {
     try {
-        const QString path = engine::askSavePath(this, kCsvFilter, defaultFileName());
+        const QString path = askSaveFile(kCsvFilter, QStringLiteral(".csv"));
         if (path.isEmpty()) return;
         document_->writeLineStore(path);
+        saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSaveDoc_Click")));
     }
@@ -262,10 +349,17 @@ void PreviewWindow::cmdSaveDoc_Click() {
 
 void PreviewWindow::cmdSaveXlsx_Click() {
     try {
-        const QString path =
-            engine::askSavePath(this, kXlsxFilter, defaultFileName() + QStringLiteral(".xlsx"));
+        const QString path = askSaveFile(kXlsxFilter, QStringLiteral(".xlsx"));
         if (path.isEmpty()) return;
-        writeXlsxFile(path, lineStoreRows(), 1, defaultFileName());
+        const QString title = fvHeader.isEmpty() ? defaultFileName() : fvHeader;
+        QList<XlsxSheet> sheets;
+        // the data to sort and filter first, the printed layout after it
+        if (!document_->flatTable.isEmpty())
+            sheets << XlsxSheet{QStringLiteral("資料"), document_->flatTable, 1, document_->flatTextColumns,
+                                true};
+        sheets << XlsxSheet{title, lineStoreRows(), 1, {}, false};
+        writeXlsxBook(path, sheets);
+        saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSaveXlsx_Click")));
     }
@@ -274,12 +368,41 @@ void PreviewWindow::cmdSaveXlsx_Click() {
 void PreviewWindow::cmdSavePdf_Click() {
     try {
         if (vsp->pageCount() == 0) return;
-        const QString path =
-            engine::askSavePath(this, kPdfFilter, defaultFileName() + QStringLiteral(".pdf"));
+        const QString path = askSaveFile(kPdfFilter, QStringLiteral(".pdf"));
         if (path.isEmpty()) return;
         engine::writePdf(vsp->pages(), path);
+        saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSavePdf_Click")));
+    }
+}
+
+QString PreviewWindow::askSaveFile(const QString& filter, const QString& extension) {
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) documents = QDir::homePath();
+    const QString folder = store::GetSetting(program::id(), kZoomSection, kFolderKey, documents);
+    QString path = engine::askSavePath(this, filter, QDir(folder).filePath(defaultFileName() + extension));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty() && !QFileInfo::exists(path)) path += extension;
+    return path;
+}
+
+void PreviewWindow::saved(const QString& path) {
+    savedPath_ = QFileInfo(path).absoluteFilePath();
+    try {
+        store::SaveSetting(program::id(), kZoomSection, kFolderKey, QFileInfo(savedPath_).absolutePath());
+    } catch (...) {
+        // the file is saved; only the folder is not remembered
+    }
+    lblStatus->setText(QStringLiteral("已存至 %1").arg(QDir::toNativeSeparators(savedPath_)));
+    cmdOpenSaved->show();
+}
+
+void PreviewWindow::cmdOpenSaved_Click() {
+    try {
+        if (OpenDocument(savedPath_) <= 32)
+            throw Failure(FailNo::FileNotFound, QStringLiteral("無法開啟 %1").arg(savedPath_));
+    } catch (...) {
+        WriteErr(label(QStringLiteral("cmdOpenSaved_Click")));
     }
 }
 
@@ -296,7 +419,73 @@ void PreviewWindow::vsFrame_Click() {
     try {
         vsp->setZoomMode(vsp->mode() == engine::ZoomMode::Percentage ? engine::ZoomMode::Fit
                                                                      : engine::ZoomMode::Percentage);
+        saveZoom();
     } catch (...) {
         // a click that cannot change the zoom leaves the page as it was
+    }
+}
+
+void PreviewWindow::txtPage_ReturnPressed() {
+    bool number = false;
+    const int page = txtPage->text().section(QLatin1Char('/'), 0, 0).trimmed().toInt(&number);
+    if (number) vsp->setPreviewPage(page);
+    showPageAndZoom();
+    txtPage->selectAll();
+}
+
+void PreviewWindow::cboZoom_Activated(int index) {
+    const QString choice = cboZoom->itemText(index);
+    if (choice == kFitPage)
+        view->zoomTo(engine::ZoomMode::Fit, vsp->zoom());
+    else if (choice == kFitWidth)
+        view->zoomTo(engine::ZoomMode::FitWidth, vsp->zoom());
+    else
+        view->zoomTo(engine::ZoomMode::Percentage, cboZoom->itemData(index).toInt());
+}
+
+void PreviewWindow::showPageAndZoom() {
+    txtPage->setText(
+        QStringLiteral("%1 / %2").arg(vsp->pageCount() ? vsp->previewPage() : 0).arg(vsp->pageCount()));
+    switch (vsp->mode()) {
+    case engine::ZoomMode::Fit:
+        cboZoom->setCurrentIndex(0);
+        break;
+    case engine::ZoomMode::FitWidth:
+        cboZoom->setCurrentIndex(1);
+        break;
+    case engine::ZoomMode::Percentage: {
+        const int at = cboZoom->findData(vsp->zoom());
+        if (at >= 0)
+            cboZoom->setCurrentIndex(at);
+        else
+            cboZoom->setEditText(QStringLiteral("%1%").arg(vsp->zoom()));
+        break;
+    }
+    }
+}
+
+// Kept as "fit", "width" or the percentage, per user.
+void PreviewWindow::saveZoom() const {
+    QString value = QString::number(vsp->zoom());
+    if (vsp->mode() == engine::ZoomMode::Fit) value = QStringLiteral("fit");
+    if (vsp->mode() == engine::ZoomMode::FitWidth) value = QStringLiteral("width");
+    try {
+        store::SaveSetting(program::id(), kZoomSection, kZoomKey, value);
+    } catch (...) {
+        // a store that cannot be written costs only the remembered zoom
+    }
+}
+
+void PreviewWindow::restoreZoom() {
+    const QString value = store::GetSetting(program::id(), kZoomSection, kZoomKey);
+    bool number = false;
+    const int percent = value.toInt(&number);
+    if (value == QLatin1String("fit")) {
+        vsp->setZoomMode(engine::ZoomMode::Fit);
+    } else if (value == QLatin1String("width")) {
+        vsp->setZoomMode(engine::ZoomMode::FitWidth);
+    } else if (number) {
+        vsp->setZoom(std::clamp(percent, 25, 400));
+        vsp->setZoomMode(engine::ZoomMode::Percentage);
     }
 }

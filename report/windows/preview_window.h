@@ -10,7 +10,10 @@
 #include <optional>
 
 class GridTable;
+class QComboBox;
 class QFrame;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // What the two report preview windows share: the page area `view` showing
@@ -29,6 +32,7 @@ public:
     engine::ReportEngine* const vsp;
     GridTable* const fgList;
     QString& fvHeader;
+    QString& filePeriod;
     QString& gvCustApp;
     QString& gvReportHeader;
 
@@ -40,8 +44,12 @@ public:
     QPushButton* cmdSetupPrinter = nullptr;
     QPushButton* cmdFirst = nullptr;
     QPushButton* cmdPrevious = nullptr;
+    // "N / M"; a page number typed and Enter go there.
+    QLineEdit* txtPage = nullptr;
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdLast = nullptr;
+    // 整頁, 頁寬 or a percentage; the choice is kept for the next preview.
+    QComboBox* cboZoom = nullptr;
     QPushButton* cmdSaveDoc = nullptr;
     QPushButton* cmdSaveXlsx = nullptr;
     QPushButton* cmdPrintPage = nullptr;
@@ -49,6 +57,10 @@ public:
     QPushButton* cmdSavePdf = nullptr;
     QPushButton* cmdExit = nullptr;
     QFrame* elaMin = nullptr;
+    // The status line: where the last file was saved, and 開啟 to open it
+    // with the desktop's program for its type.
+    QLabel* lblStatus = nullptr;
+    QPushButton* cmdOpenSaved = nullptr;
 
     void ResetPage(std::optional<int> pvFGCols = std::nullopt) { document_->ResetPage(pvFGCols); }
     void AddFGLine(const QString& pvLine) { document_->AddFGLine(pvLine); }
@@ -75,6 +87,9 @@ public:
     void cmdSavePdf_Click();
     void cmdExit_Click();
     void vsFrame_Click();
+    void txtPage_ReturnPressed();
+    void cmdOpenSaved_Click();
+    void cboZoom_Activated(int index);
     void vsp_EndDoc() { document_->vsp_EndDoc(); }
 
     QString defaultFileName() const { return document_->defaultFileName(); }
@@ -87,10 +102,30 @@ protected:
     PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* parent);
     QString label(const QString& what) const { return document_->label(what); }
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Places a strip button by twips.
-    void place(QWidget* w, int left, int top, int width, int height);
+    // Gives a strip control another width, in twips.
+    void setStripWidth(QWidget* w, int width);
 
 private:
+    // A strip control: the room before it and its size, in twips.
+    struct StripItem {
+        QWidget* widget;
+        int gap, width, height;
+    };
+    // Lays the strip's shown controls out left to right, wrapping onto
+    // another row where the window is too narrow; returns the strip's height.
+    int layoutStrip(int width);
+    void showPageAndZoom();
+    void saveZoom() const;
+    // The save dialog's answer, proposing the title and period with the
+    // extension in the folder last saved to; the extension is added when the
+    // name typed has none and names no existing file. Empty when cancelled.
+    QString askSaveFile(const QString& filter, const QString& extension);
+    // Remembers the folder and tells the status line.
+    void saved(const QString& path);
+    QString savedPath_;
+    void restoreZoom();
+    std::vector<StripItem> strip_;
     std::unique_ptr<ReportDocument> document_;
 };

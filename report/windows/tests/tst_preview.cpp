@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "platform/core/big5.h"
 #include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
@@ -14,14 +15,23 @@
 #include "testing/temp_install.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +58,9 @@ protected:
         gvCustName = QStringLiteral("測試公司");
         program::setId(QStringLiteral("MTL630"));
         program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
+        for (const char* key : {"Zoom", "SaveFolder"})
+            store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"),
+                                 QString::fromLatin1(key));
         engine::setSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
             askedName = name;
@@ -173,7 +186,7 @@ TEST_F(PreviewTest, SavedFileIsBig5CrLfWithEveryColumnAndQuotedCells) {
     answerPath = install.root() + "/out.csv";
     install.writeBytes(answerPath, "old content that must go away, longer than the new file? no");
     w.cmdSaveDoc_Click();
-    EXPECT_EQ(askedName, QString::fromUtf8("廠商進貨總表"));
+    EXPECT_EQ(QFileInfo(askedName).fileName(), QString::fromUtf8("廠商進貨總表.csv"));
     EXPECT_TRUE(askedFilter.startsWith(QString::fromUtf8("csv檔案 (*.csv)")));
     const QString commas14(14, QLatin1Char(',')), commas8(8, QLatin1Char(','));
     const QString expected =
@@ -207,7 +220,7 @@ TEST_F(PreviewTest, SaveDialogCancelAndDefaultName) {
     answerPath.clear();
     w.cmdSaveDoc_Click();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(askedName, QString::fromUtf8("MTL630報表輸出"));
+    EXPECT_EQ(QFileInfo(askedName).fileName(), QString::fromUtf8("MTL630報表輸出.csv"));
     EXPECT_TRUE(QDir(install.root()).entryList({"*.csv"}).isEmpty());
 
     answerPath = install.root() + "/no/such/folder/x.csv";
@@ -262,6 +275,253 @@ TEST_F(PreviewTest, NavigationStaysWithinTheDocument) {
     QTest::mouseClick(w.cmdFirst, Qt::LeftButton);
     EXPECT_EQ(w.vsp->previewPage(), 1);
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// A shown window with the keyboard in it, as the user has it.
+void showActive(PreviewWindow& w, QSize size = {1000, 700}) {
+    w.resize(size);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Where the page point shown at `at` in the viewport lies on the page, in twips.
+QPointF pagePointAt(const engine::ReportView& view, QPointF at) {
+    const QRectF page = view.pageRect();
+    return (at - page.topLeft()) / view.scale();
+}
+
+TEST_F(PreviewTest, ZoomKeysAndWheelStepKeepingTheirPointAndAreRemembered) {
+    frmPrint w;
+    buildReport(w, 3, 40);
+    showActive(w);
+    engine::ReportView& view = *w.view;
+
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::Percentage);
+    EXPECT_EQ(w.vsp->zoom(), 100);
+    EXPECT_EQ(w.cboZoom->currentText(), QStringLiteral("100%"));
+
+    // the top middle of the viewport shows the same part of the page after a key step
+    view.verticalScrollBar()->setValue(200);
+    const QPointF top(view.viewport()->width() / 2.0, 0);
+    const QPointF before = pagePointAt(view, top);
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 125);
+    EXPECT_LT(QLineF(pagePointAt(view, top), before).length(), 2 / view.scale());
+    QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 100);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 25);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 400);
+
+    // Ctrl+wheel zooms about the point under the mouse; the wheel alone scrolls
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    const QPointF mouse(view.viewport()->width() * 0.7, view.viewport()->height() * 0.6);
+    const QPointF under = pagePointAt(view, mouse);
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(mouse, view.viewport()->mapToGlobal(mouse), {}, QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 125);
+    // across, the page may be too little wider than the view to keep the point
+    EXPECT_NEAR(pagePointAt(view, mouse).y(), under.y(), 2 / view.scale());
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->zoom(), 100);
+    const int scrolled = view.verticalScrollBar()->value();
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(w.vsp->zoom(), 100);
+    EXPECT_GT(view.verticalScrollBar()->value(), scrolled);
+
+    // the fit choices beside the page buttons, from the keyboard
+    w.cboZoom->setFocus();
+    w.cboZoom->setCurrentIndex(0);
+    QTest::keyClick(w.cboZoom, Qt::Key_Down);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::FitWidth);
+    EXPECT_NEAR(view.pageRect().width(), view.viewport()->width() - 24, 2);
+    EXPECT_GT(view.pageRect().height(), view.viewport()->height());
+    QTest::keyClick(w.cboZoom, Qt::Key_Up);
+    EXPECT_EQ(w.vsp->mode(), engine::ZoomMode::Fit);
+    EXPECT_LE(view.pageRect().height(), view.viewport()->height());
+
+    // the next preview opens at the zoom last chosen
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    const int chosen = w.vsp->zoom();
+    frmPrint next;
+    buildReport(next, 1, 5);
+    next.show();
+    EXPECT_EQ(next.vsp->mode(), engine::ZoomMode::Percentage);
+    EXPECT_EQ(next.vsp->zoom(), chosen);
+    w.cboZoom->setFocus();
+    QTest::keyClick(w.cboZoom, Qt::Key_Home);
+    frmPrint third;
+    third.show();
+    EXPECT_EQ(third.vsp->mode(), engine::ZoomMode::Fit);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(PreviewTest, PageBoxAndPageKeysGoWhereAsked) {
+    frmPrint w;
+    buildReport(w, 3, 40);
+    const int n = pageCount(w);
+    ASSERT_GE(n, 3);
+    showActive(w);
+    EXPECT_EQ(w.txtPage->accessibleName(), QString::fromUtf8("頁次"));
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("1 / %1").arg(n));
+
+    w.txtPage->setFocus();
+    w.txtPage->selectAll();
+    QTest::keyClicks(w.txtPage, QStringLiteral("3"));
+    QTest::keyClick(w.txtPage, Qt::Key_Return);
+    EXPECT_EQ(w.vsp->previewPage(), 3);
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("3 / %1").arg(n));
+    w.txtPage->selectAll();
+    QTest::keyClicks(w.txtPage, QStringLiteral("999"));
+    QTest::keyClick(w.txtPage, Qt::Key_Return);
+    EXPECT_EQ(w.vsp->previewPage(), n);
+    w.txtPage->selectAll();
+    QTest::keyClicks(w.txtPage, QStringLiteral("abc"));
+    QTest::keyClick(w.txtPage, Qt::Key_Return);
+    EXPECT_EQ(w.vsp->previewPage(), n);
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("%1 / %1").arg(n));
+
+    QTest::keyClick(&w, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("1 / %1").arg(n));
+    QTest::keyClick(&w, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->previewPage(), n);
+    QTest::keyClick(&w, Qt::Key_Home, Qt::ControlModifier);
+
+    // at 100 % the page is taller than the view: PageDown scrolls first, then turns
+    w.cmdFirst->setFocus();
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    QScrollBar* bar = w.view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(w.cmdFirst, Qt::Key_PageDown);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_GT(bar->value(), 0);
+    for (int i = 0; i < 20 && w.vsp->previewPage() == 1; ++i)
+        QTest::keyClick(w.cmdFirst, Qt::Key_PageDown);
+    EXPECT_EQ(w.vsp->previewPage(), 2);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(w.cmdFirst, Qt::Key_PageUp);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(w.cmdFirst, Qt::Key_PageUp);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_LT(bar->value(), bar->maximum());
+
+    // the page buttons are named and reached with Tab, the page box among them
+    const QList<std::pair<QWidget*, const char*>> order{{w.cmdFirst, "第一頁"},
+                                                        {w.cmdPrevious, "上一頁"},
+                                                        {w.txtPage, "頁次"},
+                                                        {w.cmdNext, "下一頁"},
+                                                        {w.cmdLast, "最後一頁"}};
+    w.cmdFirst->setFocus();
+    for (const auto& [widget, name] : order) {
+        EXPECT_EQ(QApplication::focusWidget(), widget) << name;
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// However narrow the window, every strip control stays inside the strip and
+// none covers another; the page area starts below the strip.
+TEST_F(PreviewTest, NarrowWindowWrapsTheStripKeepingEveryControl) {
+    frmPrint w;
+    buildReport(w, 1, 5);
+    for (int width : {1280, 740, 480, 100}) {
+        showActive(w, QSize(width, 600));
+        QList<QRect> taken;
+        for (QWidget* c : w.vsFrame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!c->isVisible()) continue;
+            const QRect r = c->geometry();
+            EXPECT_TRUE(w.vsFrame->rect().contains(r)) << width << " " << c->accessibleName().toStdString();
+            for (const QRect& other : taken)
+                EXPECT_FALSE(other.intersects(r)) << width;
+            taken.append(r);
+        }
+        EXPECT_GE(taken.size(), 11);
+        EXPECT_GE(w.elaMin->y(), w.vsFrame->geometry().bottom());
+        EXPECT_GT(w.view->height(), 100) << width;
+    }
+    EXPECT_TRUE(w.cmdSaveXlsx->isVisible());
+}
+
+// Takes what the program hands to the desktop's opener.
+class OpenRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// The names proposed carry the period and the extension, in the folder last
+// saved to (the documents folder the first time); the status line says where
+// the file went and 開啟 hands it to the desktop's opener.
+TEST_F(PreviewTest, SavingProposesPeriodNamesInTheLastFolderAndOffersToOpen) {
+    frmPrint w;
+    buildReport(w, 1, 5);
+    w.filePeriod = QStringLiteral("20261101-20261130");
+    showActive(w);
+    EXPECT_FALSE(w.cmdOpenSaved->isVisible());
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) documents = QDir::homePath();
+
+    struct Case {
+        QPushButton* button;
+        QString name;
+        QString typed; // the name the user keeps or types
+        QString written;
+    } cases[] = {
+        {w.cmdSaveDoc, QString::fromUtf8("測試報表_20261101-20261130.csv"), "a.csv", "a.csv"},
+        {w.cmdSavePdf, QString::fromUtf8("測試報表_20261101-20261130.pdf"), "b", "b.pdf"},
+        {w.cmdSaveXlsx, QString::fromUtf8("測試報表_20261101-20261130.xlsx"), "c", "c.xlsx"},
+    };
+    QString folder = documents;
+    for (const Case& c : cases) {
+        answerPath = install.root() + "/" + c.typed;
+        w.activateWindow();
+        c.button->setFocus();
+        QTest::keyClick(c.button, Qt::Key_Space);
+        EXPECT_EQ(askedName, QDir(folder).filePath(c.name)) << c.typed.toStdString();
+        const QString written = install.root() + "/" + c.written;
+        EXPECT_TRUE(QFileInfo::exists(written)) << written.toStdString();
+        EXPECT_TRUE(w.lblStatus->text().contains(QDir::toNativeSeparators(written)));
+        EXPECT_TRUE(w.cmdOpenSaved->isVisible());
+        folder = install.root();
+    }
+    EXPECT_EQ(pdfPages(install.root() + "/b.pdf").size(), pageCount(w));
+
+    // the next window proposes the folder last saved to, too
+    frmPrint next;
+    next.ResetPage(2);
+    next.AddFGLine(QStringLiteral("x"));
+    answerPath.clear();
+    next.cmdSaveDoc_Click();
+    EXPECT_EQ(askedName, QDir(install.root()).filePath(QString::fromUtf8("MTL630報表輸出.csv")));
+
+    // 開啟 goes through the desktop's opener with the file saved last
+    OpenRecorder opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    QTest::keyClick(w.cmdOpenSaved, Qt::Key_Space);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0].toLocalFile(), install.root() + "/c.xlsx");
+
+    // a file gone since is said so, under the window's label
+    QFile::remove(install.root() + "/c.xlsx");
+    QTest::keyClick(w.cmdOpenSaved, Qt::Key_Space);
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("cmdOpenSaved_Click")));
 }
 
 TEST_F(PreviewTest, StripClickTogglesZoomAndEscapeHidesKeepingTheDocument) {
@@ -497,7 +757,7 @@ TEST_F(PreviewTest, SavedPdfHasTitleAndPageNumberOnEveryPage) {
     const int n = pageCount(w);
     answerPath = install.root() + "/report.pdf";
     QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
-    EXPECT_EQ(askedName, kTitle + QStringLiteral(".pdf"));
+    EXPECT_EQ(QFileInfo(askedName).fileName(), kTitle + QStringLiteral(".pdf"));
     const QStringList pages = pdfPages(answerPath);
     ASSERT_EQ(pages.size(), n);
     for (int p = 1; p <= n; ++p) {
@@ -640,3 +900,5 @@ TEST_F(PreviewTest, SignedWindowTakesTheLogoFileAndSecondSignatureLine) {
 }
 
 } // namespace
+
+#include "tst_preview.moc"

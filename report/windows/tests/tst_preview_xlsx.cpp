@@ -7,6 +7,7 @@
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -63,7 +64,7 @@ TEST_F(PreviewXlsxTest, SaveExcelButtonBesideSaveWritesTheLineStore) {
 
     answerPath = install.root() + "/out.xlsx";
     w.cmdSaveXlsx->click();
-    EXPECT_EQ(askedName, QString::fromUtf8("廠商進貨總表.xlsx"));
+    EXPECT_EQ(QFileInfo(askedName).fileName(), QString::fromUtf8("廠商進貨總表.xlsx"));
     EXPECT_TRUE(askedFilter.startsWith("Excel"));
     const QString sheet = unzipPart(answerPath, "xl/worksheets/sheet1.xml");
     ASSERT_FALSE(sheet.isEmpty());
@@ -86,6 +87,50 @@ TEST_F(PreviewXlsxTest, SaveExcelButtonBesideSaveWritesTheLineStore) {
     w.cmdSaveXlsx->click();
     EXPECT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(big5::decode(readAll(gvErrFile)).contains("_cmdSaveXlsx_Click"));
+}
+
+// A report that gives its data as a flat table gets it as the first sheet,
+// heading frozen and filtered, numbers as numbers; the printed layout follows.
+TEST_F(PreviewXlsxTest, FlatTableComesFirstFilteredWithNumbersAndTheLayoutAfterIt) {
+    frmPrint w;
+    w.ResetPage(3);
+    w.fvHeader = QString::fromUtf8("廠商進貨總表");
+    w.vsp->setTableSep(QStringLiteral("|;"));
+    w.AddFGLine(QString::fromUtf8("進貨廠商：S001 - 甲|x|y;"));
+    w.document().flatTable = {
+        {QString::fromUtf8("廠商代號"), QString::fromUtf8("物料代號"), QString::fromUtf8("金額")},
+        {"S001", "001", "12,340.00"},
+        {"S001", QString::fromUtf8("合計"), "12,340.00"},
+        {"", QString::fromUtf8("總計"), "-1.50"},
+    };
+    w.document().flatTextColumns = {true, true, false};
+    answerPath = install.root() + "/flat.xlsx";
+    w.cmdSaveXlsx->click();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    const QString book = unzipPart(answerPath, "xl/workbook.xml");
+    const qsizetype data = book.indexOf(QString::fromUtf8("name=\"資料\""));
+    const qsizetype layout = book.indexOf(QString::fromUtf8("name=\"廠商進貨總表\""));
+    ASSERT_GE(data, 0);
+    EXPECT_GT(layout, data);
+    const QString flat = unzipPart(answerPath, "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(flat.contains(QRegularExpression("<pane ySplit=\"1\"[^>]*state=\"frozen\"")));
+    EXPECT_TRUE(flat.contains(QStringLiteral("<autoFilter ref=\"A1:C4\"")));
+    EXPECT_TRUE(flat.contains(QRegularExpression("<c r=\"C2\"[^>]*><v>12340</v>")));
+    EXPECT_TRUE(flat.contains(QRegularExpression("<c r=\"C4\"[^>]*><v>-1.5</v>")));
+    EXPECT_TRUE(flat.contains(QRegularExpression("<c r=\"B2\"[^>]*t=\"s\""))); // code 001 stays text
+    const QString printed = unzipPart(answerPath, "xl/worksheets/sheet2.xml");
+    EXPECT_FALSE(printed.contains(QStringLiteral("autoFilter")));
+    EXPECT_TRUE(
+        unzipPart(answerPath, "xl/sharedStrings.xml").contains(QString::fromUtf8("進貨廠商：S001 - 甲")));
+
+    // a report without one keeps the single printed sheet
+    w.ResetPage(3);
+    w.AddFGLine(QStringLiteral("x|1;"));
+    answerPath = install.root() + "/plain.xlsx";
+    w.cmdSaveXlsx->click();
+    EXPECT_FALSE(unzipPart(answerPath, "xl/workbook.xml").contains(QString::fromUtf8("資料")));
+    EXPECT_TRUE(unzipPart(answerPath, "xl/worksheets/sheet2.xml").isEmpty());
 }
 
 TEST_F(PreviewXlsxTest, HiddenWithSaveWhenThereIsNoLineStore) {

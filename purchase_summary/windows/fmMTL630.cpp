@@ -271,7 +271,7 @@ void fmMTL630::build() {
     for (QLineEdit* typed : {txtDateB, txtDateE, txtGLCOM1, txtGLCOM2, txtSuppNo1, txtSuppNo2})
         typed->installEventFilter(this);
     vsElastic2->installEventFilter(this);
-    setMinimumSize(twips::toPxX(kFormWidth), twips::toPxY(kFormHeight));
+    setMinimumSize(twips::toPxX(10300), twips::toPxY(7200));
 
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });

@@ -28,6 +28,7 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -330,7 +331,7 @@ TEST_F(StartupTest, PrintShowsThePreviewAndItsSaveWritesTheLineStore) {
     EXPECT_TRUE(all.contains("進貨廠商：S002 - 乙商行"));
     EXPECT_TRUE(all.contains("進貨總金額：1,344.50"));
     EXPECT_TRUE(all.contains("頁次:1/1"));
-    EXPECT_EQ(proposedName, "廠商進貨總表");
+    EXPECT_EQ(QFileInfo(proposedName).fileName(), "廠商進貨總表_20001201-20001212.csv");
     const QByteArray csv = testing_support::readAll(savePath);
     EXPECT_TRUE(csv.startsWith(big5::encode("列印期間：2000/12/01 至 2000/12/12,,,,,,,,,,,,,,\r\n")));
     EXPECT_FALSE(csv.contains(big5::encode("進貨總金額")));
@@ -470,11 +471,12 @@ TEST_F(StartupTest, TheWindowGrowsAroundAFixedCriteriaBand) {
 
     frmPrint& preview = frmPrint::instance();
     EXPECT_TRUE(preview.windowFlags() & Qt::WindowMaximizeButtonHint);
-    preview.resize(600, 500);
+    // wide enough for the button strip on one row at both sizes
+    preview.resize(900, 500);
     preview.show();
     QApplication::processEvents();
     const QSize page = preview.view->size();
-    preview.resize(900, 800);
+    preview.resize(1200, 800);
     QApplication::processEvents();
     EXPECT_EQ(preview.view->size(), page + QSize(300, 300));
     preview.hide();

@@ -65,6 +65,8 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetGlobals();
+        // the criteria a test before ran are not this test's
+        QFile::remove(store::fileOf(program::id()));
         setEndProgramHandler([this](int code) { ended = code; });
         engine::setSavePathAsker([this](QWidget*, const QString&, const QString& name) {
             proposedName = name;

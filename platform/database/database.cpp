@@ -721,7 +721,13 @@ struct Recordset::Impl {
     void fetch() {
         atEnd = !query->next();
         row.clear();
-        if (atEnd) return;
+        if (atEnd) {
+            // a row that could not be read (the statement interrupted by a
+            // cancel, a page that cannot be read) is no end of the rows: the
+            // rows so far would pass for the whole result
+            if (query->lastError().isValid()) fail(query->lastError(), query.get());
+            return;
+        }
         for (int i = 0; i < columns.count(); ++i) {
             QVariant v = query->value(i);
             if (isDateType(types[i]) && !v.isNull() && v.typeId() == QMetaType::QString) {

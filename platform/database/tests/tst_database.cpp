@@ -320,6 +320,25 @@ TEST_P(DatabaseTest, CancelFromAnotherThreadStopsTheRunningStatement) {
     EXPECT_EQ(rs->text(0), "1");
 }
 
+// A statement cancelled while its rows are being read fails on the next row
+// instead of ending there, as if the rows read were all there are.
+TEST_P(DatabaseTest, CancelWhileReadingRowsIsNoEndOfTheRows) {
+    if (isPostgres()) GTEST_SKIP() << "PostgreSQL hands the rows over whole before the first is read";
+    auto rs = cn->execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
+                          "SELECT x FROM c");
+    int read = 0;
+    long number = 0;
+    try {
+        for (; !rs->eof(); rs->moveNext())
+            if (++read == 10) cn->cancel();
+    } catch (const Failure& f) {
+        number = f.number();
+    }
+    EXPECT_EQ(number, FailNo::Cancelled) << read << " rows read and taken for all";
+    EXPECT_LT(read, 100000);
+    cn->resetCancel();
+}
+
 TEST_P(DatabaseTest, RejectedStatementFillsErrorList) {
     try {
         cn->execute("SELECT * FROM NoSuchTable");

@@ -85,7 +85,8 @@ const QString kKeyHelp = QStringLiteral("Enter / ↓  下一欄　　↑  上一
                                         "Alt+1 / Alt+2  查詢 / 瀏覽　　Alt+P  列印　　Alt+Z  結束\n"
                                         "瀏覽：Enter / 雙擊  進貨明細（Esc 回到該列）\n"
                                         "瀏覽：Ctrl+F 尋找，F3 / Enter 找下一個，Esc 關閉尋找\n"
-                                        "瀏覽：Shift+方向鍵 選取範圍，Ctrl+C 複製（可貼到試算表）");
+                                        "瀏覽：Shift+方向鍵 選取範圍，Ctrl+C 複製（可貼到試算表）\n"
+                                        "查詢中：Esc / 取消  停止查詢");
 
 // The quick periods of F4: first and last day.
 struct Period {

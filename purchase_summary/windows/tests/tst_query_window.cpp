@@ -373,7 +373,7 @@ TEST_P(QueryWindowTest, F1ShowsTheKeys) {
     window->txtDateB->setFocus();
     QTest::keyClick(window->txtDateB, Qt::Key_F1);
     ASSERT_TRUE(QToolTip::isVisible());
-    for (const char* key : {"F4", "F8", "Ctrl+F", "F3", "Ctrl+C", "Alt+P", "進貨明細"})
+    for (const char* key : {"F4", "F8", "Ctrl+F", "F3", "Ctrl+C", "Alt+P", "進貨明細", "停止查詢"})
         EXPECT_TRUE(QToolTip::text().contains(key)) << key;
     QToolTip::hideText();
 }

@@ -23,6 +23,9 @@ void PurchaseQueryRun::start(const PurchaseCriteria& criteria, QueryPlan plan) {
     if (running_) throw Failure(FailNo::Generic, QStringLiteral("查詢正在進行"));
     if (thread_.joinable()) thread_.join();
     result_.setRows(1);
+    // the worker fills it without telling anyone row by row: nothing shows
+    // it, and no notice may leave the worker's thread
+    result_.setRedraw(false);
     total_.clear();
     failure_.reset();
     cancelled_ = false;
@@ -83,6 +86,7 @@ void PurchaseQueryRun::work(PurchaseCriteria criteria, QueryPlan plan, QString c
 
 void PurchaseQueryRun::done() {
     if (thread_.joinable()) thread_.join();
+    result_.setRedraw(true);
     {
         std::lock_guard guard(lock_);
         cancelled_ = cancelAsked_;

@@ -882,7 +882,7 @@ void fmMTL630::cmdExit_Click() {
 
 void fmMTL630::closeEvent(QCloseEvent* event) {
     if (queryRun_->running()) {
-        // the query stops first; closing is asked again once it has
+        // the query stops first; the window closes when asked again
         queryRun_->cancel();
         event->ignore();
         return;

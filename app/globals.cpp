@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
+#include <utility>
+
 QString gvIniFile, gvLogFile, gvErrFile;
 QString gvCustName, gvCorpName, gvCalendar, gvDateSep, gvLogoFile, gvAmtFmt;
 QString gvUserID, gvWorkStation, gvGrpID, gvMenuCntStr, gvDeptList;
@@ -10,6 +12,21 @@ std::optional<sql::Dialect> gDialect;
 std::shared_ptr<sql::Connection> gMsgCnn;
 std::shared_ptr<sql::Command> gMsgCmd;
 std::shared_ptr<sql::Recordset> gMsgRs;
+
+namespace {
+thread_local std::shared_ptr<sql::Connection> tOwnCnn;
+}
+
+const std::shared_ptr<sql::Connection>& threadCnn() {
+    return tOwnCnn ? tOwnCnn : gCnn;
+}
+
+ThreadConnection::ThreadConnection(std::shared_ptr<sql::Connection> connection)
+    : previous_(std::exchange(tOwnCnn, std::move(connection))) {}
+
+ThreadConnection::~ThreadConnection() {
+    tOwnCnn = std::move(previous_);
+}
 
 void resetGlobals() {
     for (QString* s : {&gvIniFile,    &gvLogFile,  &gvErrFile,  &gvCustName,  &gvCorpName,    &gvCalendar,

@@ -34,6 +34,22 @@ extern QString gvPrompt, gvSQL;
 
 // Shared connection and SQL dialect
 extern std::shared_ptr<sql::Connection> gCnn;
+// The connection this thread's statements run on: gCnn, unless the thread
+// runs a long query on a connection of its own (ThreadConnection), so that the
+// window's thread keeps gCnn to itself.
+const std::shared_ptr<sql::Connection>& threadCnn();
+// Puts a connection in place of gCnn for the statements of the thread that
+// makes it, until it goes.
+class ThreadConnection {
+public:
+    explicit ThreadConnection(std::shared_ptr<sql::Connection> connection);
+    ~ThreadConnection();
+    ThreadConnection(const ThreadConnection&) = delete;
+    ThreadConnection& operator=(const ThreadConnection&) = delete;
+
+private:
+    std::shared_ptr<sql::Connection> previous_;
+};
 extern QString gvCntStr, gvDBPwd, gvDBType, gvNowFunc, gvLikeChar, gvDateQuote, gvIdentitySQL;
 // The SQL forms SetDBType chose for the statements; empty before it ran.
 // gvDBType, gvNowFunc, gvLikeChar, gvDateQuote and gvIdentitySQL are its

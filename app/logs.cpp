@@ -1,6 +1,7 @@
 #include "app/logs.h"
 
 #include "app/globals.h"
+#include "platform/core/app_thread.h"
 #include "platform/core/program.h"
 #include "platform/core/textfile.h"
 
@@ -71,12 +72,23 @@ void WriteErr(const QString& label) {
     WriteErr(label, Failure::current());
 }
 
+// A report made on a worker thread (a query running on a thread of its own)
+// is made by the application's thread, where the program watches reports and
+// shows its boxes; the worker waits for it.
 void WriteErr(const QString& label, const Failure& failure) {
-    notifyErrorReported({label, failure.number(), ErrorReported::Form::Warn});
-    dlg::Beep();
-    appendRecord(label, failure);
-    dlg::MsgBox(errorReportText(label, failure), dlg::Icon::Warning, dlg::Buttons::Ok);
-    dlg::setNormalPointer();
+    onAppThread([&] {
+        // a statement the user stopped: the window that ran it says so, and
+        // nothing went wrong that a box could explain
+        if (failure.number() == FailNo::Cancelled) {
+            WriteErrQuiet(label, failure);
+            return;
+        }
+        notifyErrorReported({label, failure.number(), ErrorReported::Form::Warn});
+        dlg::Beep();
+        appendRecord(label, failure);
+        dlg::MsgBox(errorReportText(label, failure), dlg::Icon::Warning, dlg::Buttons::Ok);
+        dlg::setNormalPointer();
+    });
 }
 
 dlg::Answer WriteErrAsk(const QString& label) {
@@ -84,13 +96,15 @@ dlg::Answer WriteErrAsk(const QString& label) {
 }
 
 dlg::Answer WriteErrAsk(const QString& label, const Failure& failure) {
-    notifyErrorReported({label, failure.number(), ErrorReported::Form::Ask});
-    dlg::Beep();
-    appendRecord(label, failure);
-    const dlg::Answer answer =
-        dlg::MsgBox(errorReportText(label, failure) + kAskContinue, dlg::Icon::Warning, dlg::Buttons::YesNo);
-    dlg::setNormalPointer();
-    return answer;
+    return onAppThread([&] {
+        notifyErrorReported({label, failure.number(), ErrorReported::Form::Ask});
+        dlg::Beep();
+        appendRecord(label, failure);
+        const dlg::Answer answer = dlg::MsgBox(errorReportText(label, failure) + kAskContinue,
+                                               dlg::Icon::Warning, dlg::Buttons::YesNo);
+        dlg::setNormalPointer();
+        return answer;
+    });
 }
 
 void WriteErrQuiet(const QString& label) {
@@ -98,8 +112,10 @@ void WriteErrQuiet(const QString& label) {
 }
 
 void WriteErrQuiet(const QString& label, const Failure& failure) {
-    notifyErrorReported({label, failure.number(), ErrorReported::Form::Quiet});
-    appendRecord(label, failure);
+    onAppThread([&] {
+        notifyErrorReported({label, failure.number(), ErrorReported::Form::Quiet});
+        appendRecord(label, failure);
+    });
 }
 
 void WriteLog(const QString& text, const QString& file) {

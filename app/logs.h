@@ -10,7 +10,10 @@
 #include <optional>
 
 // Error log and trace log. The error reports take the failure the calling
-// catch block is dealing with; call them from inside that block.
+// catch block is dealing with; call them from inside that block. Reports made
+// on another thread are made on the application's thread while the caller
+// waits. WriteErr records a statement the user cancelled (FailNo::Cancelled)
+// quietly: the one who cancelled it is told by the window, not by a box.
 
 void WriteErr(const QString& label);
 void WriteErr(const QString& label, const Failure& failure);

@@ -16,6 +16,10 @@ inline const QString kKeyUserId = QStringLiteral("UserID");
 inline const QString kKeyApId = QStringLiteral("APID");
 inline const QString kSectionCntStr = QStringLiteral("ADOCntStr");
 inline const QString kSectionDbPwd = QStringLiteral("DBPWD");
+// Beside the hand-over, for an installation whose programs are started by
+// hand (the demo): the command that writes the hand-over again, which a
+// program that finds none shows. Starting a program leaves it in place.
+inline const QString kKeyHandOverAgain = QStringLiteral("HandOverAgain");
 
 // The developer identity granted on the development host only.
 inline const QString kDeveloperId = QStringLiteral("QWPRE");

@@ -8,11 +8,13 @@
 
 namespace {
 
-// Builds the statement in gvSQL and runs it on the shared connection.
+// Builds the statement in gvSQL and runs it on the shared connection (or the
+// one a long query's thread has of its own).
 std::shared_ptr<sql::Recordset> query(const QString& select, const QString& where, const QString& code) {
     gvSQL = select + where + QuotStr(code);
-    if (!gCnn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
-    return gCnn->execute(gvSQL);
+    const auto& cn = threadCnn();
+    if (!cn) throw Failure(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+    return cn->execute(gvSQL);
 }
 
 QString col(const sql::Recordset& rs, const char* column) {

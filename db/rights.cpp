@@ -64,9 +64,21 @@ bool readSignOn(bool& fromStore, bool take) {
     return false;
 }
 
-// The connection string as it may be shown: no password in the clear.
+const QString kNoHandOver =
+    QStringLiteral("主選單沒有交來登入資料：本程式須由主選單啟動，交來的資料每次啟動只用一次。");
+const QString kHandOverAgain = QStringLiteral("要再次啟動，請先執行下列指令交來登入資料：");
+
+// The connection string as it may be shown: no password in the clear. With no
+// hand-over at all (started without the menu, or again on one already used)
+// it says so, and gives the command that writes the hand-over again where the
+// settings store keeps one (a demo installation does).
 void showMenuConnectFailure() {
     gvPrompt = KVMSG(QStringLiteral("Connect_KVMENU_Fail")) + kCrLf + sql::maskPasswords(gvMenuCntStr);
+    if (gvMenuCntStr.trimmed().isEmpty()) {
+        gvPrompt += kCrLf + kNoHandOver;
+        const QString again = signOn(kKeyHandOverAgain);
+        if (!again.isEmpty()) gvPrompt += kCrLf + kHandOverAgain + kCrLf + again;
+    }
     dlg::MsgBox(gvPrompt, dlg::Icon::Error);
 }
 

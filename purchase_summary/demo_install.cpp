@@ -40,8 +40,26 @@ void writeMenuSignOn(const QString& menuConnect, const QString& user, const QStr
     store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
 }
 
+namespace {
+QString menuConnect(const QString& root) {
+    return QStringLiteral("Provider=SQLite;Data Source=") + root + QStringLiteral("/DAT/KVMENU.DB");
+}
+// Quoted for a POSIX shell.
+QString quoted(const QString& text) {
+    QString q = text;
+    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QStringLiteral("'") + q + QStringLiteral("'");
+}
+} // namespace
+
+QString demoSignOnCommand(const QString& toolPath, const QString& root) {
+    return quoted(toolPath) + QStringLiteral(" signon --menu-connect ") +
+           quoted(menuConnect(QDir(root).absolutePath())) + QStringLiteral(" --user ") + kDemoUser +
+           QStringLiteral(" --group ") + kDemoGroup;
+}
+
 void installDemo(const QString& rootFolder, const QString& catalogue, long lines,
-                 const std::function<void(const QString&)>& say) {
+                 const std::function<void(const QString&)>& say, const QString& handOverAgain) {
     const QString root = QDir(rootFolder).absolutePath();
     for (const char* sub : {"EXE", "DAT", "LOG"})
         if (!QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub)))
@@ -90,6 +108,7 @@ void installDemo(const QString& rootFolder, const QString& catalogue, long lines
     store::SaveSetting(kAppSys, kSectionKv, kKeyApId, kDemoApId);
     store::SaveSetting(kAppOrb, kSectionCntStr, kDemoApId, suiteCnt);
     store::SaveSetting(kAppOrb, kSectionDbPwd, kDemoApId, QString());
-    writeMenuSignOn(QStringLiteral("Provider=SQLite;Data Source=") + menu, kDemoUser, kDemoGroup);
+    writeMenuSignOn(menuConnect(root), kDemoUser, kDemoGroup);
+    if (!handOverAgain.isEmpty()) store::SaveSetting(kAppSys, kSectionKv, kKeyHandOverAgain, handOverAgain);
     if (say) say(QStringLiteral("demo installation ready: ") + root);
 }

@@ -11,9 +11,15 @@
 // database whose user DEMO may run and print MTL630, KVPARAM.INI, the
 // catalogue copied from `catalogue` when given, the suite connection in the
 // settings store and the menu's sign-on. say, when given, gets each step's
-// line. Throws Failure.
+// line. handOverAgain, when given, is the command that writes the sign-on
+// again; the settings store keeps it for the program to show when it finds
+// none. Throws Failure.
 void installDemo(const QString& root, const QString& catalogue, long lines,
-                 const std::function<void(const QString&)>& say = {});
+                 const std::function<void(const QString&)>& say = {}, const QString& handOverAgain = {});
+
+// The command line of the demo tool at toolPath that writes the demo's
+// sign-on for the installation at root.
+QString demoSignOnCommand(const QString& toolPath, const QString& root);
 
 // The hand-over the menu writes before it starts a program of the suite.
 void writeMenuSignOn(const QString& menuConnect, const QString& user, const QString& group);

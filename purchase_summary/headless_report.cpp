@@ -16,6 +16,7 @@
 #include "purchase_summary/field_checks.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
+#include "purchase_summary/query_run.h"
 #include "report/csv.h"
 #include "report/report_document.h"
 #include "ui/xlsx.h"
@@ -26,11 +27,18 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace headless;
 
@@ -200,6 +208,87 @@ QString writtenLine(const QString& path) {
            (device ? QStringLiteral(" (裝置或管道，直接寫入)") : QString());
 }
 
+// SIGINT and SIGTERM while the report runs stop it cleanly: the query in
+// progress is cancelled through the database, no output file is begun after
+// the signal, and the run ends with 128 + the signal's number, as a shell
+// reports a program a signal ended. A signal handler may do next to nothing,
+// so it only writes the number into a pipe; a thread of its own reads it and
+// cancels. After the first signal the default handling is back, so that a
+// second one ends the program at once.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        signal_ = 0;
+        if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
+        watcher_ = std::thread([this] { watch(); });
+        struct sigaction sa {};
+        sa.sa_handler = &StopOnSignals::handler;
+        sigemptyset(&sa.sa_mask);
+        for (int i = 0; i < 2; ++i)
+            ::sigaction(kSignals[i], &sa, &previous_[i]);
+    }
+    ~StopOnSignals() {
+        if (!watcher_.joinable()) return;
+        restore();
+        const char none = 0;
+        while (::write(pipe_[1], &none, 1) < 0 && errno == EINTR) {
+        }
+        watcher_.join();
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+        pipe_[0] = pipe_[1] = -1;
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    // The signal that came, or 0.
+    int signal() const { return signal_; }
+    // The query a signal is to cancel while it runs (nullptr after it).
+    void cancels(PurchaseQueryRun* query) {
+        std::lock_guard guard(lock_);
+        query_ = query;
+        if (query_ && signal_) query_->cancel();
+    }
+
+private:
+    static void handler(int sig) {
+        const int saved = errno;
+        int none = 0;
+        // the run stops before its next step even before the watcher wakes
+        signal_.compare_exchange_strong(none, sig);
+        const char c = char(sig);
+        [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &c, 1);
+        errno = saved;
+    }
+    void watch() {
+        for (;;) {
+            char c = 0;
+            const ssize_t n = ::read(pipe_[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == 0) return;
+            restore();
+            std::lock_guard guard(lock_);
+            if (query_) query_->cancel();
+        }
+    }
+    void restore() {
+        std::lock_guard guard(restoreLock_);
+        if (restored_) return;
+        restored_ = true;
+        for (int i = 0; i < 2; ++i)
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+
+    static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+    static inline int pipe_[2] = {-1, -1};
+    struct sigaction previous_[2]{};
+    std::thread watcher_;
+    std::mutex lock_, restoreLock_;
+    bool restored_ = false;
+    static inline std::atomic<int> signal_{0};
+    PurchaseQueryRun* query_ = nullptr;
+};
+
 class Run {
 public:
     Run(const Options& o, Console& console) : o_(o), console_(console), boxes_(console) {}
@@ -269,15 +358,37 @@ private:
 
         prepareResultGrid(grid_);
         qsizetype reports = reported();
-        const QString total = QryData(criteria_, grid_);
+        if (!periodGiven(criteria_)) {
+            QryData(criteria_, grid_); // shows why
+            return Refused;
+        }
+        if (stopped()) return stopStatus();
+        // on a thread of its own, as the window runs it, so that a signal can
+        // cancel it while its statement runs
+        PurchaseQueryRun query;
+        query.start(criteria_);
+        stop_.cancels(&query);
+        query.wait();
+        stop_.cancels(nullptr);
+        if (query.cancelled()) {
+            console_.err(sql::Connection::kCancelled);
+            return stopStatus();
+        }
+        if (query.failure()) {
+            WriteErr(QStringLiteral("fmMTL630_QryData"), *query.failure());
+            return DbFailure;
+        }
         if (reported() > reports) return DbFailure;
-        if (!periodGiven(criteria_)) return Refused; // QryData has shown why
+        grid_.takeRowsFrom(query.result());
+        const QString total = query.total();
         if (grid_.rows() <= 1) {
             console_.err(kMsgNoData);
             return NoData;
         }
+        grid_.autoSize(0, grid_.cols() - 1);
 
         QStringList written;
+        if (stopped()) return stopStatus();
         if (o_.grid) {
             try {
                 textfile::write(gridPath_, gridFileText(grid_));
@@ -287,6 +398,7 @@ private:
             }
             written << gridPath_;
         }
+        if (stopped()) return stopStatus();
         if (o_.xlsx) {
             try {
                 writeGridXlsxFile(grid_, xlsxPath_, QStringLiteral("廠商進貨總表"));
@@ -306,6 +418,7 @@ private:
                 return DbFailure;
             }
             if (reported() > reports) return DbFailure;
+            if (stopped()) return stopStatus();
             if (o_.csv) {
                 try {
                     const QString missing = writeCsvFile(csvPath_, report.lineStoreRows());
@@ -318,6 +431,7 @@ private:
                 }
                 written << csvPath_;
             }
+            if (stopped()) return stopStatus();
             if (o_.pdf) {
                 try {
                     engine::writePdf(report.vsp->pages(), pdfPath_);
@@ -388,6 +502,11 @@ private:
         return Done;
     }
 
+    bool stopped() const { return stop_.signal() != 0; }
+    // 128 + the signal, as a shell reports a program a signal ended; a query
+    // cancelled without a signal (nothing else cancels it here) counts as SIGINT.
+    int stopStatus() const { return kStoppedBySignal + (stopped() ? stop_.signal() : SIGINT); }
+
     // The failures reported to the user so far; a quiet report (a parameter
     // that cannot be read, a catalogue text missing) changes no outcome.
     qsizetype reported() const {
@@ -398,6 +517,7 @@ private:
     const Options& o_;
     Console& console_;
     ConsoleDialogs boxes_;
+    StopOnSignals stop_;
     QString workingFolder_ = QDir::currentPath();
     QString iniPath_, gridPath_, csvPath_, pdfPath_, xlsxPath_, connect_;
     ErrorReportWatch watch_;

@@ -22,6 +22,10 @@ enum Status {
     DbFailure = 4,   // the error report is on standard error and in the error log
     OtherFailure = 5 // an output file could not be written
 };
+// Stopped by SIGINT or SIGTERM: 128 + the signal's number (130, 143), as a
+// shell reports a program a signal ended. The running query is cancelled and
+// no output file is begun after the signal; one already written stays whole.
+inline constexpr int kStoppedBySignal = 128;
 
 inline const QString kUsage = QStringLiteral(
     "MTL630-report --from DATE --to DATE [--dept-from NO] [--dept-to NO] [--supp-from NO] [--supp-to NO]\n"

@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -51,6 +53,7 @@ const QString kSummaryWorkMem = QStringLiteral("32MB");
 const QString kReadWorkMem = QStringLiteral("Select current_setting('work_mem')");
 const QString kSetWorkMem = QStringLiteral("Select set_config('work_mem', %1, false)");
 constexpr int kResultCols = ColAmt + 1;
+const QString kSuppCount = QStringLiteral("Select Count(*) From Supp ");
 const QString kDetailSelect =
     QStringLiteral("Select SInDate , SinNo , DeptNo , STKNo , InQty , InPrice , InAmt from Sin ");
 const QString kDetailItem = QStringLiteral(" And STKNo = ");
@@ -133,9 +136,9 @@ private:
 class SummaryMemory {
 public:
     SummaryMemory() {
-        if (gCnn->dialect().driver() != sql::Dialect::Driver::PostgreSQL) return;
-        saved_ = gCnn->execute(kReadWorkMem)->text(0);
-        gCnn->execute(kSetWorkMem.arg(QuotStr(kSummaryWorkMem)));
+        if (threadCnn()->dialect().driver() != sql::Dialect::Driver::PostgreSQL) return;
+        saved_ = threadCnn()->execute(kReadWorkMem)->text(0);
+        threadCnn()->execute(kSetWorkMem.arg(QuotStr(kSummaryWorkMem)));
     }
     SummaryMemory(const SummaryMemory&) = delete;
     SummaryMemory& operator=(const SummaryMemory&) = delete;
@@ -143,14 +146,14 @@ public:
     // that is gone takes the setting with it.
     ~SummaryMemory() {
         try {
-            if (!gCnn->isBroken()) restore();
+            if (!threadCnn()->isBroken()) restore();
         } catch (...) {
         }
     }
     void restore() {
         if (saved_.isNull()) return;
         const QString saved = std::exchange(saved_, QString());
-        gCnn->execute(kSetWorkMem.arg(QuotStr(saved)));
+        threadCnn()->execute(kSetWorkMem.arg(QuotStr(saved)));
     }
 
 private:
@@ -158,7 +161,7 @@ private:
 };
 
 bool comparesCodesExactly() {
-    const sql::Dialect::Driver d = gCnn->dialect().driver();
+    const sql::Dialect::Driver d = threadCnn()->dialect().driver();
     return d == sql::Dialect::Driver::SQLite || d == sql::Dialect::Driver::PostgreSQL;
 }
 
@@ -166,7 +169,7 @@ bool comparesCodesExactly() {
 QList<ItemTotal> readSupplierItems(const QString& w, const QString& suppNo) {
     gvSQL = kItemSelect + w + kItemSupp + QuotStr(suppNo) + kItemGroup;
     QList<ItemTotal> items;
-    auto rs = gCnn->execute(gvSQL);
+    auto rs = threadCnn()->execute(gvSQL);
     for (; !rs->eof(); rs->moveNext()) {
         ItemTotal& item = items.emplace_back();
         item.stkNo = rs->text(QStringLiteral("STKNo"));
@@ -181,7 +184,7 @@ QList<ItemTotal> readSupplierItems(const QString& w, const QString& suppNo) {
 QList<SupplierTotal> readPerSupplier(const QString& w) {
     gvSQL = kSuppSelect + w + kSuppGroup;
     QList<SupplierTotal> suppliers;
-    auto rs = gCnn->execute(gvSQL);
+    auto rs = threadCnn()->execute(gvSQL);
     for (; !rs->eof(); rs->moveNext()) {
         SupplierTotal s;
         s.suppNo = rs->text(QStringLiteral("SuppNo"));
@@ -267,14 +270,31 @@ void appendTotalRow(GridTable& g, double qty, Decimal4 amount) {
     g.appendRow(std::move(cells));
 }
 
+// Counts the suppliers as they are read, for whoever watches the query, and
+// stops the query between suppliers once the connection has been cancelled:
+// the last statement may have ended just before the cancel came.
+struct Progress {
+    const QueryProgress& tell;
+    int read = 0;
+    int of = 0;
+    void next() {
+        if (threadCnn()->cancelRequested()) throw Failure(FailNo::Cancelled, sql::Connection::kCancelled);
+        ++read;
+        if (tell) tell(read, std::max(read, of));
+    }
+};
+
 // The supplier totals in one statement and the items of each in one
 // statement more; the grand total, or nothing when no supplier is found.
-std::optional<Decimal4> fillPerSupplier(const QString& w, GridTable& g, Names& names, QueryPlan* used) {
+std::optional<Decimal4> fillPerSupplier(const QString& w, GridTable& g, Names& names, QueryPlan* used,
+                                        Progress& progress) {
     const QList<SupplierTotal> suppliers = readPerSupplier(w);
     if (suppliers.isEmpty()) return std::nullopt;
     if (used) *used = QueryPlan::PerSupplier;
+    progress.of = int(suppliers.size());
     Decimal4 grandTotal;
     for (const SupplierTotal& s : suppliers) {
+        progress.next();
         const QString suppName = names.supplier(s.suppNo);
         const QList<ItemTotal> items = readSupplierItems(w, s.suppNo);
         if (items.isEmpty()) continue;
@@ -300,21 +320,22 @@ std::optional<Decimal4> fillPerSupplier(const QString& w, GridTable& g, Names& n
 // database's own per-supplier sum gives when read to four places (exactly on
 // PostgreSQL; within far less than half the fourth place for SQLite's floating
 // sums at any amount a business has).
-std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& names, QueryPlan* used) {
+std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& names, QueryPlan* used,
+                                      Progress& progress) {
     std::shared_ptr<sql::Recordset> rs;
     bool joined = true;
     SummaryMemory memory;
     try {
         gvSQL = kNamedItemsSelect + w + kNamedItemsGroup;
-        rs = gCnn->execute(gvSQL);
+        rs = threadCnn()->execute(gvSQL);
     } catch (...) {
         // a lost connection is the query's own failure: reported once, never
         // hidden by a second statement on a connection opened anew
-        if (gCnn->isBroken()) throw;
+        if (threadCnn()->isBroken()) throw;
         // master tables that cannot be joined: their lookups report why
         joined = false;
         gvSQL = kAllItemsSelect + w + kAllItemsGroup;
-        rs = gCnn->execute(gvSQL);
+        rs = threadCnn()->execute(gvSQL);
     }
     // PostgreSQL hands the result over whole: the lookups below run under the
     // session's own setting
@@ -346,6 +367,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& nam
         QString rowStk = stk.text();
         if (!any || rowSupp != suppNo || suppNull != supp.isNull()) {
             closeSupplier();
+            progress.next();
             if (!any && used) *used = QueryPlan::Combined;
             any = true;
             suppNo = std::move(rowSupp);
@@ -422,6 +444,19 @@ void prepareResultGrid(GridTable& fgList) {
     fgList.autoSize(0, fgList.cols() - 1);
 }
 
+namespace {
+QString supplierTerms(const PurchaseCriteria& c) {
+    QString w;
+    if (filled(c.suppNo1)) w += QStringLiteral("   and SuppNo  >= ") + QuotText(c.suppNo1);
+    if (filled(c.suppNo2)) w += QStringLiteral("   and  SuppNo    <= ") + QuotText(c.suppNo2);
+    return w;
+}
+} // namespace
+
+QString supplierRange(const PurchaseCriteria& c) {
+    return QStringLiteral(" Where 1 = 1") + supplierTerms(c);
+}
+
 QString purchaseCondition(const PurchaseCriteria& c) {
     const QString start = DBDateSave(c.dateB);
     const QString end = DBDateSave(c.dateE);
@@ -430,9 +465,29 @@ QString purchaseCondition(const PurchaseCriteria& c) {
     if (filled(c.dateE)) w += QStringLiteral("   and SInDate < ") + QuotDate(dayAfter(end));
     if (filled(c.glcom1)) w += QStringLiteral("   and DeptNo  >= ") + QuotText(c.glcom1);
     if (filled(c.glcom2)) w += QStringLiteral("   and DeptNo   <= ") + QuotText(c.glcom2);
-    if (filled(c.suppNo1)) w += QStringLiteral("   and SuppNo  >= ") + QuotText(c.suppNo1);
-    if (filled(c.suppNo2)) w += QStringLiteral("   and  SuppNo    <= ") + QuotText(c.suppNo2);
+    w += supplierTerms(c);
     return w;
+}
+
+QString runPurchaseQuery(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, QueryPlan* used,
+                         const QueryProgress& progress) {
+    fgList.setRows(1);
+    if (!periodGiven(c)) return {};
+    const QString w = purchaseCondition(c);
+    const bool onePass = plan == QueryPlan::Combined || (plan == QueryPlan::Auto && comparesCodesExactly());
+    Progress counter{progress};
+    // how many suppliers there may be, for the one who watches: those of the
+    // range in the supplier table (the one pass learns of each as it comes)
+    if (progress && onePass) {
+        gvSQL = kSuppCount + supplierRange(c);
+        counter.of = threadCnn()->execute(gvSQL)->text(0).toInt();
+        progress(0, counter.of);
+    }
+    Names names;
+    const std::optional<Decimal4> grandTotal = onePass ? fillInOnePass(w, fgList, names, used, counter)
+                                                       : fillPerSupplier(w, fgList, names, used, counter);
+    if (!grandTotal) return {};
+    return FormatNumber(*grandTotal, gvAmtFmt);
 }
 
 QString QryData(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, QueryPlan* used, bool* failed) {
@@ -449,18 +504,8 @@ QString QryData(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, Qu
             fgList.setRedraw(redraw);
             return {};
         }
-        const QString w = purchaseCondition(c);
-        const bool onePass =
-            plan == QueryPlan::Combined || (plan == QueryPlan::Auto && comparesCodesExactly());
-        Names names;
-        const std::optional<Decimal4> grandTotal =
-            onePass ? fillInOnePass(w, fgList, names, used) : fillPerSupplier(w, fgList, names, used);
-        if (!grandTotal) {
-            fgList.setRedraw(redraw);
-            return {};
-        }
-        result = FormatNumber(*grandTotal, gvAmtFmt);
-        fgList.autoSize(0, fgList.cols() - 1);
+        result = runPurchaseQuery(c, fgList, plan, used);
+        if (!result.isNull()) fgList.autoSize(0, fgList.cols() - 1);
     } catch (...) {
         // rows read before the failure would stand next to no total, or be
         // printed as if they were all there is
@@ -487,7 +532,7 @@ QString purchaseDetail(const PurchaseCriteria& c, const QString& suppNo, const s
     sqlText += kDetailOrder;
     Decimal4 sum;
     try {
-        auto rs = gCnn->execute(sqlText);
+        auto rs = threadCnn()->execute(sqlText);
         for (; !rs->eof(); rs->moveNext()) {
             const QString amountText = rs->text(QStringLiteral("InAmt"));
             const QString lineItem = rs->text(QStringLiteral("STKNo"));

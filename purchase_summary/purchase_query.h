@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class GridTable;
@@ -53,6 +54,25 @@ QString purchaseCondition(const PurchaseCriteria& criteria);
 // gets its items from its own statement. That gives the same grid where the
 // database compares codes exactly (SQLite, PostgreSQL); Auto picks Combined there.
 enum class QueryPlan { Auto, PerSupplier, Combined };
+
+// The suppliers a query has read so far, and of how many there may be (those
+// of the criteria's range in the supplier table, or all of the plan's once it
+// knows them; never fewer than read).
+using QueryProgress = std::function<void(int read, int of)>;
+
+// The supplier terms of the criteria alone, " Where 1 = 1" and a term per
+// filled supplier field.
+QString supplierRange(const PurchaseCriteria& criteria);
+
+// The query QryData runs, without reporting or measuring: fills fgList (cut to
+// its header first, its columns as prepareResultGrid made them) and returns the
+// grand total formatted for txtTotalAmt, or a null text when no period is given
+// or nothing is found. Runs on threadCnn(). Once that connection is cancelled
+// the query stops at the statement running or before the next supplier, with
+// FailNo::Cancelled. Throws Failure; the grid may then hold part of a result.
+QString runPurchaseQuery(const PurchaseCriteria& criteria, GridTable& fgList,
+                         QueryPlan plan = QueryPlan::Auto, QueryPlan* used = nullptr,
+                         const QueryProgress& progress = {});
 
 // Totals the purchase-slip lines per supplier and item into fgList (cut to its
 // header first) and returns the grand total formatted for txtTotalAmt, or a

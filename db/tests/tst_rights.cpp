@@ -161,6 +161,42 @@ TEST_P(RightsTest, RefusalsGiveTheirReasons) {
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
+// A start without the menu's hand-over (none written, or used up by an
+// earlier start) says that the menu hands it over once per start, and where
+// the settings store keeps the command that writes it again, gives it; a menu
+// database that is named but not reached says nothing of a hand-over.
+TEST_P(RightsTest, MissingHandOverSaysHowToWriteItAgain) {
+    const QString noHandOver = QString::fromUtf8("主選單沒有交來登入資料");
+    const QString again = "'/opt/demo/mtl630-demo' signon --menu-connect 'Provider=SQLite;Data "
+                          "Source=/opt/demo/DAT/KVMENU.DB' --user DEMO --group DEMO";
+    const struct {
+        const char* what;
+        QString menuCntStr;
+        QString command; // kept beside the hand-over
+        bool saysHandOver;
+        bool givesCommand;
+    } cases[] = {
+        {"no hand-over, no command", "", "", true, false},
+        {"no hand-over, the demo's command", "", again, true, true},
+        {"blank hand-over", "  ", again, true, true},
+        {"unreachable menu database", unreachable(), again, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store::SaveSetting(kAppSys, kSectionKv, kKeyHandOverAgain, c.command);
+        signOn("U1", "G1", c.menuCntStr);
+        boxes.clear();
+        QString reason;
+        EXPECT_FALSE(SetRight("MTL630", reason, &window));
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        const QString text = boxes.lastText();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8("主選單資料庫連線失敗!") + "\r\n"))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(noHandOver), c.saysHandOver) << text.toStdString();
+        EXPECT_EQ(text.endsWith("\r\n" + again), c.givesCommand) << text.toStdString();
+    }
+}
+
 TEST_P(RightsTest, UnreachableMenuDatabaseShowsMaskedConnectionString) {
     signOn("U1", "G1", unreachable());
     QString reason;

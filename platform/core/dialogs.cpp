@@ -1,5 +1,7 @@
 #include "platform/core/dialogs.h"
 
+#include "platform/core/app_thread.h"
+
 #include <cstdio>
 
 namespace dlg {
@@ -41,7 +43,9 @@ bool canShowBoxes() {
     return g_screen && g_screen->canShowBoxes();
 }
 
-Answer MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& title) {
+namespace {
+
+Answer showMessage(const QString& text, Icon icon, Buttons buttons, const QString& title) {
     Box box{Box::Kind::Message, title.isEmpty() ? g_title : title, text, icon, buttons, {}, false};
     if (g_interceptor) return g_interceptor->message(box);
     if (!canShowBoxes()) {
@@ -51,7 +55,7 @@ Answer MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& ti
     return g_screen->message(box);
 }
 
-std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText,
+std::optional<QString> askInput(const QString& prompt, const QString& title, const QString& defaultText,
                                 bool secret) {
     Box box{Box::Kind::Input,
             title.isEmpty() ? g_title : title,
@@ -68,7 +72,7 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title, con
     return g_screen->input(box);
 }
 
-void Beep() {
+void beepOnce() {
     if (g_interceptor) {
         g_interceptor->beep();
         return;
@@ -76,16 +80,35 @@ void Beep() {
     if (g_screen) g_screen->beep();
 }
 
+} // namespace
+
+Answer MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& title) {
+    return onAppThread([&] { return showMessage(text, icon, buttons, title); });
+}
+
+std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                                bool secret) {
+    return onAppThread([&] { return askInput(prompt, title, defaultText, secret); });
+}
+
+void Beep() {
+    onAppThread([] { beepOnce(); });
+}
+
 void setBusyPointer() {
-    if (g_busy) return;
-    g_busy = true;
-    if (g_screen) g_screen->showBusyPointer(true);
+    onAppThread([] {
+        if (g_busy) return;
+        g_busy = true;
+        if (g_screen) g_screen->showBusyPointer(true);
+    });
 }
 
 void setNormalPointer() {
-    if (!g_busy) return;
-    g_busy = false;
-    if (g_screen) g_screen->showBusyPointer(false);
+    onAppThread([] {
+        if (!g_busy) return;
+        g_busy = false;
+        if (g_screen) g_screen->showBusyPointer(false);
+    });
 }
 
 bool isBusyPointer() {

@@ -439,6 +439,13 @@ std::function<void()> pgInterrupt(void* pgconn) {
     };
 }
 
+// The driver's statement handle (SQLHANDLE is a void*, and Qt names it so).
+SQLHANDLE odbcHandle(const QVariant& h) {
+    if (!h.isValid() || (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0))
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(h.constData());
+}
+
 // What stops the statement running on the connection, from another thread;
 // empty for a driver without a way to.
 std::function<void()> interruptOf(const QSqlDatabase& db, Dialect::Driver driver) {
@@ -457,10 +464,9 @@ std::function<void()> interruptOf(const QSqlDatabase& db, Dialect::Driver driver
             return pgInterrupt(*static_cast<void* const*>(h.constData()));
         break;
     case Dialect::Driver::Odbc:
-        if (qstrcmp(h.typeName(), "SQLHANDLE") == 0) {
-            SQLHANDLE handle = *static_cast<const SQLHANDLE*>(h.constData());
-            return [handle] { SQLCancelHandle(SQL_HANDLE_DBC, handle); };
-        }
+        // ODBC cancels a statement through the statement's own handle (the
+        // connection's handle stops only a connect in progress): see
+        // Connection::execute
         break;
     default:
         break;
@@ -474,6 +480,7 @@ void Connection::cancel() {
     cancelled_ = true;
     std::lock_guard lock(interruptLock_);
     if (interrupt_) interrupt_();
+    if (statementInterrupt_) statementInterrupt_();
 }
 
 void Connection::openWith(const QString& connectionString, bool mayCreate) {
@@ -721,7 +728,13 @@ struct Recordset::Impl {
     void fetch() {
         atEnd = !query->next();
         row.clear();
-        if (atEnd) return;
+        if (atEnd) {
+            // a row that could not be read (the statement interrupted by a
+            // cancel, a page that cannot be read) is no end of the rows: the
+            // rows so far would pass for the whole result
+            if (query->lastError().isValid()) fail(query->lastError(), query.get());
+            return;
+        }
         for (int i = 0; i < columns.count(); ++i) {
             QVariant v = query->value(i);
             if (isDateType(types[i]) && !v.isNull() && v.typeId() == QMetaType::QString) {
@@ -998,7 +1011,21 @@ std::shared_ptr<Recordset> Connection::execute(const QString& given, long* recor
         if (dialect_.limitsPreparedStatements()) {
             ok = q->prepare(sqlText);
             const StatementLimit limit = dialect_.limitStatement(db, *q, commandTimeout_, commandTimeout_);
-            ok = ok && q->exec();
+            const SQLHANDLE stmt = dialect_.driver() == Dialect::Driver::Odbc && q->result()
+                                       ? odbcHandle(q->result()->handle())
+                                       : nullptr;
+            if (stmt) {
+                std::lock_guard lock(interruptLock_);
+                statementInterrupt_ = [stmt] { SQLCancel(stmt); };
+            }
+            // a cancel that came before the statement's handle was known
+            const bool cancelledBefore = cancelled_;
+            ok = ok && !cancelledBefore && q->exec();
+            if (stmt) {
+                std::lock_guard lock(interruptLock_);
+                statementInterrupt_ = nullptr;
+            }
+            if (cancelledBefore) raise(Error{FailNo::Cancelled, kCancelled, providerName_, {}, 0});
         } else {
             const StatementLimit limit = dialect_.limitStatement(db, *q, commandTimeout_, commandTimeout_);
             ok = q->exec(sqlText);

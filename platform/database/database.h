@@ -163,7 +163,7 @@ public:
 
     // Stops the statement running on this connection, from any thread, with
     // the database's own cancel (SQLite's interrupt, PostgreSQL's cancel
-    // request, ODBC's SQLCancelHandle): the statement, and every later one
+    // request, ODBC's SQLCancel on the running statement): the statement, and every later one
     // until resetCancel, fails at once with FailNo::Cancelled and kCancelled.
     void cancel();
     bool cancelRequested() const { return cancelled_.load(); }
@@ -214,6 +214,8 @@ private:
     // what cancel() calls, made on the connection's own thread when it opens
     std::mutex interruptLock_;
     std::function<void()> interrupt_;
+    // what cancel() calls while a statement runs that only its own handle can stop (ODBC)
+    std::function<void()> statementInterrupt_;
     std::atomic<bool> cancelled_{false};
 };
 

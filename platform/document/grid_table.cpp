@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -241,6 +242,18 @@ void GridTable::appendRow(QStringList cells, const QVariant& data) {
     rec.cells = std::move(cells);
     rec.data = data;
     insertRow(rows(), std::move(rec));
+}
+
+void GridTable::takeRowsFrom(GridTable& other) {
+    if (&other == this) return;
+    const auto first = other.rows_.begin() + other.fixedRows_;
+    reshape([&] {
+        rows_.resize(size_t(fixedRows_));
+        rows_.insert(rows_.end(), std::make_move_iterator(first), std::make_move_iterator(other.rows_.end()));
+    });
+    other.reshape([&] { other.rows_.erase(first, other.rows_.end()); });
+    emit shapeChanged();
+    emit other.shapeChanged();
 }
 
 void GridTable::removeItem(int row) {

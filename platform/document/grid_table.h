@@ -64,6 +64,11 @@ public:
     // row that setRows and setTextMatrix would fill cell by cell.
     void appendRow(QStringList cells, const QVariant& data = {});
     void removeItem(int row);
+    // Puts the data rows of another table (rows below its fixed ones) in
+    // place of this table's own, in one step: a result read elsewhere comes
+    // in whole. This table's fixed rows and columns stay; the other table is
+    // left with its fixed rows alone.
+    void takeRowsFrom(GridTable& other);
     // Empties every cell's text and colour; rows and columns stay.
     void clear();
 

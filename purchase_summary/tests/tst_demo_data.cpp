@@ -1,9 +1,15 @@
 #include "purchase_summary/demo_data.h"
+#include "purchase_summary/demo_install.h"
 
 #include "db/schema.h"
 #include "platform/core/failure.h"
 #include "testing/database/db_fixture.h"
 #include "testing/printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -63,5 +69,30 @@ TEST_P(DemoDataTest, FailureLeavesNothingHalfWritten) {
 }
 
 MTL_INSTANTIATE_DB_TEST(DemoDataTest);
+
+// The command that writes the demo's hand-over again reaches the tool with
+// its arguments whole, blanks and apostrophes in the folders included.
+TEST(DemoSignOnCommand, ReachesTheToolWithItsArgumentsWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString toolFolder = dir.path() + "/it's a tool";
+    ASSERT_TRUE(QDir().mkpath(toolFolder));
+    const QString tool = toolFolder + "/mtl630-demo";
+    {
+        QFile script(tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
+    }
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString root = dir.path() + "/de mo's";
+    QProcess sh;
+    sh.start("/bin/sh", {"-c", demoSignOnCommand(tool, root)});
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+    const QStringList args = QString::fromUtf8(sh.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(args, QStringList({"signon", "--menu-connect",
+                                 "Provider=SQLite;Data Source=" + root + "/DAT/KVMENU.DB", "--user", "DEMO",
+                                 "--group", "DEMO"}));
+}
 
 } // namespace

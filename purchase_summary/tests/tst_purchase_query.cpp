@@ -1,6 +1,8 @@
 #include "purchase_summary/purchase_query.h"
+#include "purchase_summary/query_run.h"
 
 #include "app/globals.h"
+#include "app/logs.h"
 #include "db/connect.h"
 #include "db/schema.h"
 #include "platform/document/grid_table.h"
@@ -9,6 +11,9 @@
 #include "testing/recording_dialogs.h"
 
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <utility>
 
 namespace {
 
@@ -411,6 +416,133 @@ TEST_P(PurchaseQueryTest, CodesHeldTwiceInTheMasterTablesCountOnce) {
     EXPECT_EQ(used, QueryPlan::Combined);
     EXPECT_EQ(gridRows(), reference);
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// Whoever watches a query learns of the suppliers one by one, of how many
+// there may be (the supplier table's count until the reading knows better,
+// never fewer than read); a cancel between two suppliers stops the query
+// there in either reading, also where no statement is left to interrupt.
+TEST_P(PurchaseQueryTest, ProgressCountsSuppliersAndACancelStopsBetweenThem) {
+    const QString reference = QryData(period(), grid);
+    const Rows referenceRows = gridRows();
+    const struct {
+        QueryPlan plan;
+        int firstRead; // the one pass says how many may come before it reads
+        int firstOf;
+    } plans[] = {{QueryPlan::Combined, 0, 3}, {QueryPlan::PerSupplier, 1, 4}};
+    for (const auto& p : plans) {
+        SCOPED_TRACE(int(p.plan));
+        QList<std::pair<int, int>> seen;
+        EXPECT_EQ(runPurchaseQuery(period(), grid, p.plan, nullptr,
+                                   [&](int read, int of) {
+                                       seen.append({read, of});
+                                   }),
+                  reference);
+        EXPECT_EQ(gridRows(), referenceRows);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first(), std::make_pair(p.firstRead, p.firstOf));
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].first, p.firstRead + i);
+            EXPECT_GE(seen[i].second, seen[i].first);
+        }
+        EXPECT_EQ(seen.last().first, 4) << "S001, S002, S003 and S005 have lines";
+
+        // cancelled on reaching the second supplier: the third never comes
+        try {
+            runPurchaseQuery(period(), grid, p.plan, nullptr, [&](int read, int) {
+                if (read == 2) cn->cancel();
+            });
+            ADD_FAILURE() << "the query ran on after the cancel";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.number(), FailNo::Cancelled);
+            EXPECT_EQ(f.description(), sql::Connection::kCancelled);
+        }
+        EXPECT_EQ(grid.findRow("S003"), -1);
+        cn->resetCancel();
+    }
+}
+
+// A query the user cancelled is recorded, but shown in no failure box: the
+// window that ran it says so itself.
+TEST_P(PurchaseQueryTest, CancelledQueryIsRecordedQuietly) {
+    ErrorReportWatch watch;
+    cn->cancel();
+    bool failed = false;
+    EXPECT_TRUE(QryData(period(), grid, QueryPlan::Auto, nullptr, &failed).isNull());
+    cn->resetCancel();
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(grid.rows(), 1);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+    ASSERT_EQ(watch.reports().size(), 1);
+    EXPECT_EQ(watch.reports()[0].label, "fmMTL630_QryData");
+    EXPECT_EQ(watch.reports()[0].number, FailNo::Cancelled);
+    EXPECT_EQ(watch.reports()[0].form, ErrorReported::Form::Quiet);
+}
+
+// Boxes asked for on the query's thread, shown by the application's thread.
+class ThreadOfBoxes : public RecordingDialogs {
+public:
+    dlg::Answer message(const dlg::Box& box) override {
+        threads.append(QThread::currentThread());
+        return RecordingDialogs::message(box);
+    }
+    QList<QThread*> threads;
+};
+
+// The query on a thread and a connection of its own gives the grid the
+// window's thread would get; a cancel before its outcome is taken leaves no
+// rows (however far it got), its failure comes back to be reported where it
+// was started, and the reports of its lookups reach the application's thread.
+TEST_P(PurchaseQueryTest, QueryOnAThreadOfItsOwn) {
+    const QString reference = QryData(period(), grid);
+    const Rows referenceRows = gridRows();
+    PurchaseQueryRun run;
+    run.start(period());
+    EXPECT_TRUE(run.running());
+    run.wait();
+    EXPECT_FALSE(run.running());
+    EXPECT_FALSE(run.cancelled());
+    EXPECT_FALSE(run.failure().has_value());
+    EXPECT_EQ(run.total(), reference);
+    grid.takeRowsFrom(run.result());
+    EXPECT_EQ(gridRows(), referenceRows);
+    EXPECT_EQ(run.result().rows(), 1);
+    // gCnn served none of it: it is the test's, and was never cancelled or changed
+    EXPECT_FALSE(cn->cancelRequested());
+
+    run.start(period());
+    run.cancel();
+    run.wait();
+    EXPECT_TRUE(run.cancelled());
+    EXPECT_FALSE(run.failure().has_value());
+    EXPECT_EQ(run.result().rows(), 1);
+    EXPECT_TRUE(run.total().isNull());
+
+    // a cancel does not stay with the next query
+    run.start(period());
+    run.wait();
+    EXPECT_FALSE(run.cancelled());
+    EXPECT_EQ(run.total(), reference);
+
+    ThreadOfBoxes threadBoxes;
+    exec(cn, "DROP TABLE STK");
+    run.start(period());
+    run.wait();
+    EXPECT_EQ(run.total(), reference) << "the names are missing, not the totals";
+    ASSERT_FALSE(threadBoxes.boxes.isEmpty());
+    EXPECT_TRUE(threadBoxes.boxes[0].text.contains("(fmMTL210_GetSTKDscp)"));
+    for (QThread* t : threadBoxes.threads)
+        EXPECT_EQ(t, QThread::currentThread());
+
+    exec(cn, "DROP TABLE Sin");
+    threadBoxes.clear();
+    run.start(period());
+    run.wait();
+    ASSERT_TRUE(run.failure().has_value());
+    EXPECT_NE(run.failure()->number(), FailNo::Cancelled);
+    EXPECT_FALSE(run.cancelled());
+    EXPECT_EQ(run.result().rows(), 1);
+    EXPECT_TRUE(threadBoxes.boxes.isEmpty()) << "the failure is the starter's to report";
 }
 
 MTL_INSTANTIATE_DB_TEST(PurchaseQueryTest);

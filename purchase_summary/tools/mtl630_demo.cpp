@@ -35,7 +35,8 @@ int install(const QStringList& args) {
     if (args.value(2).isEmpty())
         throw Failure(FailNo::Generic, QStringLiteral("usage: mtl630-demo install ROOT"));
     installDemo(args.value(2), option(args, QStringLiteral("--catalogue")),
-                option(args, QStringLiteral("--lines"), QStringLiteral("6000")).toLong(), say);
+                option(args, QStringLiteral("--lines"), QStringLiteral("6000")).toLong(), say,
+                demoSignOnCommand(QCoreApplication::applicationFilePath(), args.value(2)));
     return 0;
 }
 

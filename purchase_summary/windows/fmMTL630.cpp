@@ -20,6 +20,7 @@
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
 #include "purchase_summary/field_checks.h"
+#include "purchase_summary/query_run.h"
 #include "report/windows/frmPrint.h"
 #include "ui/export.h"
 #include "ui/windows/fields.h"
@@ -45,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -64,6 +66,7 @@ QString storeSql2() {
 const QString kSuppSql =
     QStringLiteral("Select SuppNo , SuppName from  Supp ") + QStringLiteral(" Order by SuppNO ");
 const QString kAskExit = QStringLiteral("確定要離開嗎?");
+const QString kQueryRunning = QStringLiteral("查詢中…");
 
 // The criteria last run, in the settings store of the program.
 QString criteriaSection() {
@@ -82,7 +85,8 @@ const QString kKeyHelp = QStringLiteral("Enter / ↓  下一欄　　↑  上一
                                         "Alt+1 / Alt+2  查詢 / 瀏覽　　Alt+P  列印　　Alt+Z  結束\n"
                                         "瀏覽：Enter / 雙擊  進貨明細（Esc 回到該列）\n"
                                         "瀏覽：Ctrl+F 尋找，F3 / Enter 找下一個，Esc 關閉尋找\n"
-                                        "瀏覽：Shift+方向鍵 選取範圍，Ctrl+C 複製（可貼到試算表）");
+                                        "瀏覽：Shift+方向鍵 選取範圍，Ctrl+C 複製（可貼到試算表）\n"
+                                        "查詢中：Esc / 取消  停止查詢");
 
 // The quick periods of F4: first and last day.
 struct Period {
@@ -254,6 +258,13 @@ void fmMTL630::build() {
     cmdExit = new QPushButton(QStringLiteral("&Z結束"), elaSBar);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     place(cmdExit, 9570, 60, 1170, 450);
+    // in the connection state's place while a query runs
+    cmdCancel = new QPushButton(QStringLiteral("取消"), elaSBar);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAccessibleName(QStringLiteral("取消查詢"));
+    cmdCancel->setToolTip(QStringLiteral("停止查詢 (Esc)"));
+    place(cmdCancel, 7980, 60, 1500, 450);
+    cmdCancel->hide();
 
     pupFGMenu = new QMenu(this);
     pupFGMenu->setObjectName(QStringLiteral("pupFGMenu"));
@@ -273,6 +284,14 @@ void fmMTL630::build() {
     vsElastic2->installEventFilter(this);
     setMinimumSize(twips::toPxX(10300), twips::toPxY(7200));
 
+    queryRun_ = new PurchaseQueryRun(this);
+    connect(queryRun_, &PurchaseQueryRun::progress, this,
+            [this](int read, int of) { queryRun_Progress(read, of); });
+    cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelKey_->setObjectName(QStringLiteral("cancelKey"));
+    cancelKey_->setEnabled(false);
+    connect(cancelKey_, &QShortcut::activated, this, [this] { cmdCancel_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     connect(elaMsg, &Panel::clicked, this, [this] { elaMsg_Click(); });
@@ -326,6 +345,7 @@ void fmMTL630::resizeEvent(QResizeEvent* event) {
     const int right = w - twips::toPxX(kFormWidth);
     cmdExit->move(twips::toPxX(9570) + right, twips::toPxY(60));
     lblStatus->move(twips::toPxX(7980) + right, twips::toPxY(195));
+    cmdCancel->move(twips::toPxX(7980) + right, twips::toPxY(60));
     elaMsg->resize(std::max(0, twips::toPxX(6315) + right), elaMsg->height());
 }
 
@@ -608,11 +628,71 @@ bool fmMTL630::QryData() {
     // a message of the last query or of a field does not describe this one
     elaMsg->setCaption(QString());
     checkField_ = nullptr;
-    bool failed = false;
-    txtTotalAmt->setText(::QryData(criteria(), fgList->table(), QueryPlan::Auto, nullptr, &failed));
-    if (!failed && periodGiven(criteria())) saveCriteria();
-    ranCriteria_ = criteria();
-    return !failed;
+    const PurchaseCriteria c = criteria();
+    ranCriteria_ = c;
+    GridTable& result = fgList->table();
+    if (!periodGiven(c)) {
+        // says why nothing runs and leaves the header
+        txtTotalAmt->setText(::QryData(c, result));
+        return true;
+    }
+    result.setRows(1);
+    txtTotalAmt->clear();
+    queryRun_->start(c);
+    setQueryRunning(true);
+    queryRun_->wait();
+    setQueryRunning(false);
+    if (queryRun_->cancelled()) {
+        // asked for, so no beep
+        gvPrompt = sql::Connection::kCancelled;
+        DispElaMsg(elaMsg, gvPrompt, 0);
+        return false;
+    }
+    if (queryRun_->failure()) {
+        WriteErr(QStringLiteral("fmMTL630_QryData"), *queryRun_->failure());
+        return false;
+    }
+    const bool redraw = result.redraw();
+    result.setRedraw(false);
+    result.takeRowsFrom(queryRun_->result());
+    if (!queryRun_->total().isNull()) result.autoSize(0, result.cols() - 1);
+    result.setRedraw(redraw);
+    txtTotalAmt->setText(queryRun_->total());
+    saveCriteria();
+    return true;
+}
+
+void fmMTL630::setQueryRunning(bool on) {
+    if (on) {
+        focusBeforeQuery_ = focusWidget();
+        lblStatus->hide();
+        cmdCancel->show();
+        cmdCancel->raise();
+        cmdCancel->setFocus(Qt::OtherFocusReason);
+        elaMsg->setCaption(kQueryRunning);
+    } else {
+        // a message the query left stays; its progress does not
+        elaMsg->setProgress(0);
+        if (elaMsg->caption().startsWith(kQueryRunning)) elaMsg->setCaption(QString());
+    }
+    tabPage->setEnabled(!on);
+    cmdExit->setEnabled(!on);
+    cancelKey_->setEnabled(on);
+    if (on) return;
+    cmdCancel->hide();
+    lblStatus->show();
+    QWidget* back = std::exchange(focusBeforeQuery_, nullptr);
+    if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
+}
+
+void fmMTL630::queryRun_Progress(int read, int of) {
+    if (!queryRun_->running()) return; // a late notice of a query already over
+    elaMsg->setCaption(kQueryRunning + QStringLiteral(" 已讀 %1 / %2 家廠商").arg(read).arg(of));
+    elaMsg->setProgress(of > 0 ? read * 100 / of : 0);
+}
+
+void fmMTL630::cmdCancel_Click() {
+    if (queryRun_->running()) queryRun_->cancel();
 }
 
 void fmMTL630::fgList_DblClick() {
@@ -801,6 +881,12 @@ void fmMTL630::cmdExit_Click() {
 }
 
 void fmMTL630::closeEvent(QCloseEvent* event) {
+    if (queryRun_->running()) {
+        // the query stops first; the window closes when asked again
+        queryRun_->cancel();
+        event->ignore();
+        return;
+    }
     elaMsg->setCaption(QString());
     if (cmdExit->isEnabled()) {
         cmdExit_Click();

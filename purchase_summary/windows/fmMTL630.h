@@ -3,6 +3,7 @@
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,8 @@ class QLineEdit;
 class QMenu;
 class QDialog;
 class QPushButton;
+class PurchaseQueryRun;
+class QShortcut;
 class TabControl;
 
 // The purchase summary's query window: criteria on the first tab, the result
@@ -39,6 +42,8 @@ public:
     Panel* elaMsg;
     QLabel* lblStatus;
     QPushButton* cmdExit;
+    // While a query runs: stops it (Esc does the same).
+    QPushButton* cmdCancel;
     QPushButton* cmdPrint;
     QLineEdit* txtDateB;
     QLineEdit* txtDateE;
@@ -58,9 +63,14 @@ public:
     void cmdPrint_Click();
     void tabPage_Switch(int oldTab, int newTab, bool& cancel);
     void elaMsg_Click();
+    void cmdCancel_Click();
     // Runs the query into the grid and the total; false when it failed (the
-    // failure has been reported, the grid holds its header alone).
+    // failure has been reported, the grid holds its header alone) or was
+    // cancelled (the status line says so). The query runs on a thread and a
+    // connection of its own while the window keeps drawing, shows in the
+    // status line how many suppliers it has read, and takes 取消 or Esc.
     bool QryData();
+    PurchaseQueryRun* queryRun() const { return queryRun_; }
 
     // Validation on leaving a field; cancel keeps the focus in it.
     void txtDateB_Validate(bool& cancel);
@@ -122,6 +132,9 @@ private:
     void applyCheck(QLineEdit* field, QLineEdit* name, const std::function<FieldCheck()>& check, bool& cancel,
                     const QString& label);
     void layoutResult();
+    // The window while a query runs: only 取消 (and Esc) is taken.
+    void setQueryRunning(bool on);
+    void queryRun_Progress(int read, int of);
     void pickDate(QLineEdit* field);
     void pick(QLineEdit* field, QLineEdit* name, const QString& sqlText, bool supplierTitles);
     bool isTyped(QObject* o) const;
@@ -135,4 +148,7 @@ private:
     QMenu* periodMenu_ = nullptr;
     QDialog* detailWindow_ = nullptr;
     PurchaseCriteria ranCriteria_; // of the result shown
+    PurchaseQueryRun* queryRun_ = nullptr;
+    QShortcut* cancelKey_ = nullptr;
+    QPointer<QWidget> focusBeforeQuery_;
 };

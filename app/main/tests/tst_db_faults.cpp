@@ -12,10 +12,12 @@
 #include "report/windows/frmPrint.h"
 #include "testing/windows/modal.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
 
 #include <QRegularExpression>
 #include <functional>
@@ -85,6 +87,32 @@ protected:
         }
     }
 
+    // The query the window starts next runs on a connection of its own: its
+    // statement waits for the purchase lines this session holds locked, and
+    // while it waits the server ends every session of the program, the
+    // query's among them; then the lines are let go.
+    void dropUnderTheNextQuery() {
+        cn->beginTrans();
+        cn->execute(QStringLiteral("LOCK TABLE Sin IN ACCESS EXCLUSIVE MODE"));
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                bool waiting = false;
+                for (int i = 0; i < 1200 && !waiting; ++i) {
+                    waiting =
+                        cn->execute(QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON "
+                                                   "d.oid = l.database WHERE d.datname = current_database() "
+                                                   "AND NOT l.granted"))
+                            ->text(0) != QLatin1String("0");
+                    if (!waiting) QThread::msleep(50);
+                }
+                EXPECT_TRUE(waiting) << "the query never waited for the lines";
+                terminateSuiteSessions();
+                cn->rollbackTrans();
+            },
+            Qt::QueuedConnection);
+    }
+
     bool reportedUnder(const QString& label) const {
         for (const dlg::Box& b : boxes.boxes)
             if (b.text.contains(QLatin1Char('(') + label + QLatin1Char(')'))) return true;
@@ -108,18 +136,16 @@ TEST_P(DbFaultTest, ServerDropsTheConnectionUnderTheQueryAndThePrint) {
     w.txtDateB->setText(QStringLiteral("2000/12/01"));
     w.txtDateE->setText(QStringLiteral("2000/12/12"));
 
-    terminateSuiteSessions();
+    dropUnderTheNextQuery();
     EXPECT_FALSE(w.tabPage->selectTab(1));
     EXPECT_TRUE(reportedUnder(QStringLiteral("fmMTL630_QryData"))) << boxes.lastText().toStdString();
     EXPECT_TRUE(w.txtTotalAmt->text().isEmpty()) << "a total shown for a query that failed";
     expectUsable(w);
 
-    // Print runs the query again, on a connection the server ended once more;
+    // Print runs the query again, on a connection the server ends once more;
     // no preview of a half-read result.
-    // (a connection that comes back after the first loss is ended again)
-    if (w.tabPage->selectTab(1)) w.tabPage->selectTab(0);
-    terminateSuiteSessions(false);
     boxes.clear();
+    dropUnderTheNextQuery();
     // shared with the watcher, which outlives the test when no preview comes
     auto armed = std::make_shared<bool>(true), previewShown = std::make_shared<bool>(false);
     whenModal([armed, previewShown](QWidget* dialog) {

@@ -288,36 +288,62 @@ TEST_P(DatabaseTest, CancelFromAnotherThreadStopsTheRunningStatement) {
     const QString endless =
         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
         "SELECT count(*) FROM c";
-    // runs until the statement has started: a cancel before it would be
-    // caught by the check at its start, which is not what this shows
-    std::atomic<bool> done{false};
-    std::thread canceller([&] {
-        QThread::msleep(300);
-        cn->cancel();
-        done = true;
-    });
+    // the server reached directly and through its ODBC driver (SQLCancel on the statement)
+    QStringList kinds = {cntStr};
+    if (isPostgres()) kinds << testing_support::pgThroughOdbc(cntStr);
+    for (const QString& kind : kinds) {
+        auto c = connect(kind);
+        SCOPED_TRACE(c->driverName().toStdString());
+        // runs until the statement has started: a cancel before it would be
+        // caught by the check at its start, which is not what this shows
+        std::atomic<bool> done{false};
+        std::thread canceller([&] {
+            QThread::msleep(300);
+            c->cancel();
+            done = true;
+        });
+        long number = 0;
+        QString text;
+        try {
+            auto rs = c->execute(endless);
+            text = rs->text(0);
+        } catch (const Failure& f) {
+            number = f.number();
+            text = f.description();
+        }
+        canceller.join();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(number, FailNo::Cancelled) << text.toStdString();
+        EXPECT_EQ(text, sql::Connection::kCancelled);
+        // the driver's own word: stopped by the cancel, not by the statement time-out
+        ASSERT_EQ(c->errors().size(), 2);
+        EXPECT_TRUE(c->errors()[0].description.contains(isPostgres() ? "user request" : "interrupt"))
+            << c->errors()[0].description.toStdString();
+
+        EXPECT_THROW(c->execute("SELECT 1"), Failure) << "still cancelled";
+        c->resetCancel();
+        auto rs = c->execute("SELECT 1");
+        EXPECT_EQ(rs->text(0), "1");
+    }
+}
+
+// A statement cancelled while its rows are being read fails on the next row
+// instead of ending there, as if the rows read were all there are.
+TEST_P(DatabaseTest, CancelWhileReadingRowsIsNoEndOfTheRows) {
+    if (isPostgres()) GTEST_SKIP() << "PostgreSQL hands the rows over whole before the first is read";
+    auto rs = cn->execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
+                          "SELECT x FROM c");
+    int read = 0;
     long number = 0;
-    QString text;
     try {
-        auto rs = cn->execute(endless);
-        text = rs->text(0);
+        for (; !rs->eof(); rs->moveNext())
+            if (++read == 10) cn->cancel();
     } catch (const Failure& f) {
         number = f.number();
-        text = f.description();
     }
-    canceller.join();
-    EXPECT_TRUE(done);
-    EXPECT_EQ(number, FailNo::Cancelled) << text.toStdString();
-    EXPECT_EQ(text, sql::Connection::kCancelled);
-    // the driver's own word: stopped by the cancel, not by the statement time-out
-    ASSERT_EQ(cn->errors().size(), 2);
-    EXPECT_TRUE(cn->errors()[0].description.contains(isPostgres() ? "user request" : "interrupt"))
-        << cn->errors()[0].description.toStdString();
-
-    EXPECT_THROW(cn->execute("SELECT 1"), Failure) << "still cancelled";
+    EXPECT_EQ(number, FailNo::Cancelled) << read << " rows read and taken for all";
+    EXPECT_LT(read, 100000);
     cn->resetCancel();
-    auto rs = cn->execute("SELECT 1");
-    EXPECT_EQ(rs->text(0), "1");
 }
 
 TEST_P(DatabaseTest, RejectedStatementFillsErrorList) {

@@ -11,6 +11,7 @@
 #include "platform/database/database.h"
 #include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
+#include "purchase_summary/demo_install.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/windows/fmMTL630.h"
 #include "report/windows/frmPrint.h"
@@ -28,9 +29,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -325,6 +328,18 @@ TEST_F(HeadlessReportTest, SignOnFromTheCommandLineIsTakenOverAsTheMenusHandOver
 
     r = runPeriod({"--user", "U9", "--group", "G1", "--menu-connect", menuCnt});
     EXPECT_EQ(r.status, headless::NoRight);
+}
+
+// Started a second time on one hand-over, the run says how to write it again
+// where the settings store keeps the command (a demo installation does).
+TEST_F(HeadlessReportTest, UsedUpHandOverSaysHowToWriteItAgain) {
+    const QString again = demoSignOnCommand("/opt/demo/mtl630-demo", install.root());
+    store::SaveSetting(kAppSys, kSectionKv, kKeyHandOverAgain, again);
+    EXPECT_EQ(runPeriod().status, headless::Done);
+    const Result r = runPeriod();
+    EXPECT_EQ(r.status, headless::NoRight);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("主選單沒有交來登入資料"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("\n" + again + "\n")) << r.err.toStdString();
 }
 
 TEST_F(HeadlessReportTest, SignOnFromTheCommandLineLeavesTheStoresHandOverAlone) {
@@ -668,5 +683,78 @@ TEST_F(HeadlessReportTest, TheInstalledExecutableRunsWithoutADisplay) {
     EXPECT_EQ(p->exitCode(), headless::NoRight);
     EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).trimmed().endsWith(kStopRun));
 }
+
+// SIGINT and SIGTERM stop the run before it writes anything, with 128 + the
+// signal's number, and the program's own handling of them ends with the run.
+TEST_F(HeadlessReportTest, SignalStopsTheRunBeforeItsOutputs) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        signOn("U1", "G1");
+        const QString csv = path(QString("stopped%1.csv").arg(sig));
+        // comes while the query runs, the first time the run takes events
+        QMetaObject::invokeMethod(
+            qApp, [sig] { ::raise(sig); }, Qt::QueuedConnection);
+        const Result r = runPeriod({"--csv", csv});
+        EXPECT_EQ(r.status, headless::kStoppedBySignal + sig) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(csv));
+        EXPECT_FALSE(r.out.contains("進貨總金額")) << r.out.toStdString();
+        struct sigaction now {};
+        ::sigaction(sig, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "the run's handler outlived it";
+    }
+    signOn("U1", "G1");
+    EXPECT_EQ(runPeriod().status, headless::Done);
+}
+
+// The installed program on a PostgreSQL database whose purchase lines another
+// session holds locked: its query waits, and SIGTERM cancels the waiting
+// statement through the server and ends the program at once with 143.
+class HeadlessStopTest : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        createDatabase(SchemaKind::Suite, cntStr);
+        exec(cn, QString::fromUtf8(kSuiteData));
+    }
+    SuiteInstall install{kSuiteData};
+};
+
+TEST_P(HeadlessStopTest, SignalCancelsTheWaitingQuery) {
+    const QString exe = install.exe() + "/MTL630-report";
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MTL630_REPORT"), exe));
+    cn->beginTrans();
+    cn->execute("LOCK TABLE Sin IN ACCESS EXCLUSIVE MODE");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(install.root());
+    const QString csv = install.root() + "/out.csv";
+    p.start(exe, {"--from", "2000/12/01", "--to", "2000/12/12", "--connect", cntStr, "--csv", csv});
+    ASSERT_TRUE(p.waitForStarted());
+    // the report's statement waits for the lock
+    auto watcher = connect(cntStr);
+    bool waiting = false;
+    for (int i = 0; i < 1200 && !waiting && p.state() == QProcess::Running; ++i) {
+        waiting = watcher
+                      ->execute("SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                                "WHERE d.datname = current_database() AND NOT l.granted")
+                      ->text(0) != "0";
+        if (!waiting) QThread::msleep(50);
+    }
+    ASSERT_TRUE(waiting) << p.readAllStandardError().toStdString();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const bool ended = p.waitForFinished(30000);
+    cn->rollbackTrans();
+    ASSERT_TRUE(ended) << "the statement was not cancelled";
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal instead of stopping";
+    EXPECT_EQ(p.exitCode(), headless::kStoppedBySignal + SIGTERM) << err.toStdString();
+    EXPECT_TRUE(err.contains(sql::Connection::kCancelled)) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+}
+
+MTL_INSTANTIATE_PG_TEST(HeadlessStopTest);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/widgets/tabs.h"
 #include "purchase_summary/demo_data.h"
 #include "purchase_summary/field_checks.h"
+#include "purchase_summary/query_run.h"
 #include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/windows/tests/window_fixture.h"
 #include "report/windows/frmPrint.h"
@@ -135,6 +136,71 @@ TEST_P(QueryWindowTest, FailedQueryLeavesNothingToShowOrPrint) {
     EXPECT_EQ(window->txtTotalAmt->text(), "110.00");
     EXPECT_EQ(window->elaMsg->caption(), "");
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// The query runs on a thread of its own while the window keeps taking its
+// events: meanwhile only 取消 and Esc are taken, and either stops the query,
+// leaving the header alone, no total and the status line saying so, without a
+// failure box, and the focus back where it was. 列印 runs its query the same
+// way and shows no preview of a cancelled one; the next query runs whole.
+TEST_P(QueryWindowTest, RunningQueryTakesOnlyTheCancel) {
+    const struct {
+        const char* how;
+        std::function<void()> cancel;
+    } ways[] = {
+        {"Esc", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"取消", [this] { QTest::mouseClick(window->cmdCancel, Qt::LeftButton); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        window->txtDateE->setFocus();
+        bool seenRunning = false;
+        // posted before the query starts: the window takes it while the query runs
+        QMetaObject::invokeMethod(
+            window.get(),
+            [&] {
+                seenRunning = window->queryRun()->running();
+                EXPECT_TRUE(window->cmdCancel->isVisible());
+                EXPECT_EQ(QApplication::focusWidget(), window->cmdCancel);
+                EXPECT_FALSE(window->tabPage->isEnabled());
+                EXPECT_FALSE(window->cmdExit->isEnabled());
+                EXPECT_TRUE(window->elaMsg->caption().startsWith("查詢中"))
+                    << window->elaMsg->caption().toStdString();
+                way.cancel();
+            },
+            Qt::QueuedConnection);
+        boxes.clear();
+        EXPECT_FALSE(window->tabPage->selectTab(1));
+        EXPECT_TRUE(seenRunning);
+        EXPECT_EQ(window->tabPage->currentIndex(), 0);
+        EXPECT_EQ(window->fgList->rows(), 1);
+        EXPECT_EQ(window->txtTotalAmt->text(), "");
+        EXPECT_EQ(window->elaMsg->caption(), "查詢已取消");
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+        EXPECT_FALSE(window->cmdCancel->isVisible());
+        EXPECT_TRUE(window->tabPage->isEnabled());
+        EXPECT_TRUE(window->cmdExit->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), window->txtDateE);
+    }
+
+    window->txtDateB->setFocus();
+    QMetaObject::invokeMethod(
+        window.get(), [this] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+        Qt::QueuedConnection);
+    EXPECT_EQ(printed([&] { window->cmdPrint_Click(); }), std::nullopt);
+    EXPECT_EQ(window->elaMsg->caption(), "查詢已取消");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+
+    // closing the window while the query runs stops the query, not the program
+    QMetaObject::invokeMethod(
+        window.get(), [this] { EXPECT_FALSE(window->close()); }, Qt::QueuedConnection);
+    EXPECT_FALSE(window->tabPage->selectTab(1));
+    EXPECT_EQ(window->elaMsg->caption(), "查詢已取消");
+    EXPECT_TRUE(window->isVisible());
+
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    EXPECT_EQ(window->txtTotalAmt->text(), "110.00");
+    EXPECT_EQ(window->elaMsg->caption(), "");
 }
 
 // A refused field's message goes once the field holds a value that is accepted.
@@ -307,7 +373,7 @@ TEST_P(QueryWindowTest, F1ShowsTheKeys) {
     window->txtDateB->setFocus();
     QTest::keyClick(window->txtDateB, Qt::Key_F1);
     ASSERT_TRUE(QToolTip::isVisible());
-    for (const char* key : {"F4", "F8", "Ctrl+F", "F3", "Ctrl+C", "Alt+P", "進貨明細"})
+    for (const char* key : {"F4", "F8", "Ctrl+F", "F3", "Ctrl+C", "Alt+P", "進貨明細", "停止查詢"})
         EXPECT_TRUE(QToolTip::text().contains(key)) << key;
     QToolTip::hideText();
 }
@@ -383,6 +449,31 @@ TEST_P(DemoWindowTest, ResultColumnsFitWithNumbersToTheRight) {
 // Every row of the demo month traces to its slip lines: an item row to the
 // item's lines, the supplier's own row and its 合計 row to all its lines, and
 // the lines' sum is the row's amount to the cent.
+// While the query runs the status line counts the suppliers read, of how
+// many the range holds in the supplier table, and lights up as far as it got;
+// the count ends at the suppliers shown and the line is cleared after.
+TEST_P(DemoWindowTest, StatusLineCountsTheSuppliersRead) {
+    QList<std::pair<int, int>> seen;
+    QStringList captions;
+    QObject::connect(window->queryRun(), &PurchaseQueryRun::progress, window.get(), [&](int read, int of) {
+        seen.append({read, of});
+        captions << window->elaMsg->caption();
+    });
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    int suppliers = 0;
+    for (int r = 1; r < window->fgList->rows(); ++r)
+        if (window->fgList->rowData(r).toString() == kStartMark) ++suppliers;
+    const int inTable = cn->execute("SELECT COUNT(*) FROM Supp")->text(0).toInt();
+    ASSERT_GT(suppliers, 1);
+    ASSERT_EQ(seen.size(), suppliers + 1) << "one notice before the first and one per supplier";
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, i);
+        EXPECT_EQ(seen[i].second, std::max(inTable, int(i)));
+        EXPECT_EQ(captions[i], QString("查詢中… 已讀 %1 / %2 家廠商").arg(seen[i].first).arg(seen[i].second));
+    }
+    EXPECT_EQ(window->elaMsg->caption(), "");
+}
+
 TEST_P(DemoWindowTest, DetailSumsEqualEveryRowOfTheMonth) {
     ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
     Grid* g = window->fgList;

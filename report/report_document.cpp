@@ -26,7 +26,28 @@ ReportDocument::ReportDocument(const QString& labelPrefix)
     fgList->setFixedCols(0);
     fgList->setCols(100);
     fgList->setRows(0);
-    vsp->onEndDoc = [this] { vsp_EndDoc(); };
+    vsp->onEndDoc = [this] {
+        earlier_.reset();
+        vsp_EndDoc();
+    };
+    vsp->onCancelled = [this] { restoreEarlier(); };
+}
+
+void ReportDocument::restoreEarlier() {
+    if (!earlier_) return;
+    Earlier e = std::move(*earlier_);
+    earlier_.reset();
+    fgList->setCols(e.cols);
+    fgList->setRows(0);
+    for (const QStringList& row : e.lines)
+        fgList->appendRow(row);
+    fvHeader = e.fvHeader;
+    filePeriod = e.filePeriod;
+    flatTable = e.flatTable;
+    flatTextColumns = e.flatTextColumns;
+    linesSaveable_ = e.linesSaveable;
+    vsp->setPreviewPage(e.previewPage);
+    if (onResetPage) onResetPage(linesSaveable_);
 }
 
 ReportDocument::~ReportDocument() = default;
@@ -92,6 +113,10 @@ QString ReportDocument::defaultFileName() const {
 
 void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
     try {
+        // a report reset again before it ended keeps the first one's earlier document
+        if (!earlier_ && !vsp->isDocOpen())
+            earlier_ = Earlier{fgList->cols(), vsp->previewPage(), lineStoreRows(), fvHeader,
+                               filePeriod,     flatTable,          flatTextColumns, linesSaveable_};
         setEngineDefaults();
         filePeriod.clear();
         flatTable.clear();
@@ -101,7 +126,8 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
         const int cols = pvFGCols.value_or(100);
         if (cols < 0) throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
         fgList->setCols(cols);
-        if (onResetPage) onResetPage(pvFGCols.has_value());
+        linesSaveable_ = pvFGCols.has_value();
+        if (onResetPage) onResetPage(linesSaveable_);
         fgList->setRows(0);
     } catch (...) {
         WriteErrQuiet(label(QStringLiteral("ResetPage")));
@@ -109,6 +135,7 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
 }
 
 void ReportDocument::AddFGLine(const QString& pvLine) {
+    if (vsp->isCancelling()) return;
     try {
         const QString seps = vsp->tableSep();
         QString line = pvLine;
@@ -121,6 +148,7 @@ void ReportDocument::AddFGLine(const QString& pvLine) {
 }
 
 void ReportDocument::addFGText(const QString& text) {
+    if (vsp->isCancelling()) return;
     try {
         fgList->appendRow({text});
     } catch (...) {
@@ -128,8 +156,8 @@ void ReportDocument::addFGText(const QString& text) {
     }
 }
 
-void ReportDocument::writeLineStore(const QString& path) const {
-    tellUnencodable(writeCsvFile(path, lineStoreRows()));
+void ReportDocument::writeLineStore(const QString& path, const engine::WriteProgress& progress) const {
+    tellUnencodable(writeCsvFile(path, lineStoreRows(), progress));
 }
 
 void ReportDocument::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {

@@ -21,13 +21,17 @@ const QString kKai = QStringLiteral("標楷體");
 
 ReportDocument::ReportDocument(const QString& labelPrefix)
     : vsp(new engine::ReportEngine), fgList(new GridTable), engine_(vsp), lines_(fgList),
-      labelPrefix_(labelPrefix) {
+      labelPrefix_(labelPrefix), earlierLines_(std::make_unique<GridTable>()) {
     fgList->setFixedRows(0);
     fgList->setFixedCols(0);
     fgList->setCols(100);
     fgList->setRows(0);
+    earlierLines_->setFixedRows(0);
+    earlierLines_->setFixedCols(0);
+    earlierLines_->setRows(0);
     vsp->onEndDoc = [this] {
         earlier_.reset();
+        earlierLines_->setRows(0);
         vsp_EndDoc();
     };
     vsp->onCancelled = [this] { restoreEarlier(); };
@@ -37,10 +41,8 @@ void ReportDocument::restoreEarlier() {
     if (!earlier_) return;
     Earlier e = std::move(*earlier_);
     earlier_.reset();
-    fgList->setCols(e.cols);
-    fgList->setRows(0);
-    for (const QStringList& row : e.lines)
-        fgList->appendRow(row);
+    fgList->swapContents(*earlierLines_);
+    earlierLines_->setRows(0);
     fvHeader = e.fvHeader;
     filePeriod = e.filePeriod;
     flatTable = e.flatTable;
@@ -114,9 +116,12 @@ QString ReportDocument::defaultFileName() const {
 void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
     try {
         // a report reset again before it ended keeps the first one's earlier document
-        if (!earlier_ && !vsp->isDocOpen())
-            earlier_ = Earlier{fgList->cols(), vsp->previewPage(), lineStoreRows(), fvHeader,
-                               filePeriod,     flatTable,          flatTextColumns, linesSaveable_};
+        if (!earlier_ && !vsp->isDocOpen()) {
+            earlier_ =
+                Earlier{vsp->previewPage(), fvHeader, filePeriod, flatTable, flatTextColumns, linesSaveable_};
+            // the lines aside as they are; the store is emptied below
+            fgList->swapContents(*earlierLines_);
+        }
         setEngineDefaults();
         filePeriod.clear();
         flatTable.clear();

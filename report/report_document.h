@@ -91,10 +91,9 @@ protected:
 
 private:
     // What ResetPage replaces, kept until the report that follows ends.
+    // (its lines wait in earlierLines_)
     struct Earlier {
-        int cols = 0;
         int previewPage = 1;
-        QList<QStringList> lines;
         QString fvHeader, filePeriod;
         QList<QStringList> flatTable;
         QList<bool> flatTextColumns;
@@ -105,6 +104,7 @@ private:
     std::unique_ptr<GridTable> lines_;
     QString labelPrefix_;
     std::optional<Earlier> earlier_;
+    std::unique_ptr<GridTable> earlierLines_;
     bool linesSaveable_ = false;
 };
 

@@ -243,6 +243,20 @@ void GridTable::appendRow(QStringList cells, const QVariant& data) {
     insertRow(rows(), std::move(rec));
 }
 
+void GridTable::swapContents(GridTable& other) {
+    if (&other == this) return;
+    reshape([&] {
+        other.reshape([&] {
+            std::swap(rows_, other.rows_);
+            std::swap(cols_, other.cols_);
+            std::swap(fixedRows_, other.fixedRows_);
+            std::swap(fixedCols_, other.fixedCols_);
+        });
+    });
+    emit shapeChanged();
+    emit other.shapeChanged();
+}
+
 void GridTable::removeItem(int row) {
     checkRow(row);
     if (bulk_ || row < fixedRows_) {

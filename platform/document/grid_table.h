@@ -63,6 +63,10 @@ public:
     // beyond the last column are dropped) and this row data: one step for a
     // row that setRows and setTextMatrix would fill cell by cell.
     void appendRow(QStringList cells, const QVariant& data = {});
+    // Exchanges the rows and columns, with their settings and the fixed
+    // counts, with another table's: a report keeps its earlier lines aside
+    // without copying them.
+    void swapContents(GridTable& other);
     void removeItem(int row);
     // Empties every cell's text and colour; rows and columns stay.
     void clear();

@@ -240,6 +240,9 @@ void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets,
 
     const lxw_error closed = workbook_close(book.release());
     if (closed != LXW_NO_ERROR) fail(closed, path);
+    // packing the workbook takes a while of its own: a stop asked for in it
+    // still leaves the target as it was
+    if (progress) progress(done, total);
     if (staged) {
         QFile finished(staged->fileName());
         if (!finished.open(QIODevice::ReadOnly))

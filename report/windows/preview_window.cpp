@@ -435,9 +435,13 @@ void PreviewWindow::cmdSavePdf_Click() {
 }
 
 QString PreviewWindow::askSaveFile(const QString& filter, const QString& extension) {
+    // A folder that is not there would leave the dialog in the working
+    // folder, which is the program's: the documents folder where there is
+    // one, else home.
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty()) documents = QDir::homePath();
-    const QString folder = store::GetSetting(program::id(), kZoomSection, kFolderKey, documents);
+    if (documents.isEmpty() || !QDir(documents).exists()) documents = QDir::homePath();
+    QString folder = store::GetSetting(program::id(), kZoomSection, kFolderKey, documents);
+    if (!QDir(folder).exists()) folder = documents;
     QString path = engine::askSavePath(this, filter, QDir(folder).filePath(defaultFileName() + extension));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty() && !QFileInfo::exists(path)) path += extension;
     return path;
@@ -457,6 +461,9 @@ bool PreviewWindow::writeWithProgress(const QString& what,
             progress.setMaximum(std::max(total, 1));
             progress.setLabelText(what.arg(done).arg(total));
             progress.setValue(done);
+            // told again with the same count: the window does not look at
+            // the user for an unchanged value
+            if (progress.isVisible()) QCoreApplication::processEvents();
             if (progress.wasCanceled()) throw SaveStopped{};
         });
     } catch (const SaveStopped&) {

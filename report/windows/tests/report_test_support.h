@@ -25,8 +25,9 @@ inline int pageCount(const PreviewWindow& w) {
 
 // Blocks of item rows, each under a heading line and a yellow table heading,
 // between an opening and a closing line: a report of the shape the program's
-// reports have, with kTitle on every page.
-inline void buildReport(PreviewWindow& w, int blocks, int rowsPerBlock) {
+// reports have, with kTitle on every page. Built through a preview window or
+// a report document without any window.
+template <class Report> void buildReport(Report& w, int blocks, int rowsPerBlock) {
     engine::ReportEngine& vsp = *w.vsp;
     w.ResetPage(15);
     w.fvHeader = kTitle;

@@ -52,15 +52,7 @@ namespace {
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGlobals();
-        gvErrFile = install.log() + "/MTL630.ERR";
-        gvLogFile = install.log() + "/MTL630.LOG";
-        gvCustName = QStringLiteral("測試公司");
-        program::setId(QStringLiteral("MTL630"));
-        program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
-        for (const char* key : {"Zoom", "SaveFolder"})
-            store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"),
-                                 QString::fromLatin1(key));
+        startFromCleanPreviewState(install);
         engine::setSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
             askedName = name;

@@ -58,15 +58,7 @@ struct Seen {
 class LongPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGlobals();
-        gvErrFile = install.log() + "/MTL630.ERR";
-        gvLogFile = install.log() + "/MTL630.LOG";
-        gvCustName = QStringLiteral("測試公司");
-        program::setId(QStringLiteral("MTL630"));
-        program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
-        for (const char* key : {"Zoom", "SaveFolder"})
-            store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"),
-                                 QString::fromLatin1(key));
+        startFromCleanPreviewState(install);
         engine::setSavePathAsker([this](QWidget*, const QString&, const QString&) { return answerPath; });
     }
     void TearDown() override {

@@ -379,7 +379,7 @@ private:
             return DbFailure;
         }
         if (reported() > reports) return DbFailure;
-        grid_.takeRowsFrom(query.result());
+        grid_.swapContents(query.result());
         const QString total = query.total();
         if (grid_.rows() <= 1) {
             console_.err(kMsgNoData);

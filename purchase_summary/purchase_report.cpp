@@ -76,10 +76,11 @@ void buildPurchaseReport(ReportDocument& w, const GridTable& fgList, const Repor
     vsp.setCurrentY(vsp.currentY() + 500);
     vsp.setTextAlign(engine::Align::Center);
     vsp.paragraph(QStringLiteral("進貨總金額：") + totalAmt);
-    vsp.endDoc();
-
+    // before the end: a report cancelled at its end gets the earlier
+    // document's flat table back
     w.flatTable = purchaseFlatTable(fgList, totalAmt);
     w.flatTextColumns = {true, true, true, true, true, true, false, false, false};
+    vsp.endDoc();
 }
 
 QList<QStringList> purchaseFlatTable(const GridTable& fgList, const QString& totalAmt) {

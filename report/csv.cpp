@@ -1,7 +1,9 @@
 #include "report/csv.h"
 
 #include "platform/core/big5.h"
-#include "platform/core/textfile.h"
+#include "platform/core/safefile.h"
+
+#include <algorithm>
 
 QString csvField(const QString& cell) {
     static const QString special = QStringLiteral(",\"\r\n");
@@ -29,11 +31,30 @@ QString csvText(const QList<QStringList>& rows) {
     return text;
 }
 
-QString writeCsvFile(const QString& path, const QList<QStringList>& rows) {
-    const QString text = csvText(rows);
-    // A round trip settles the common case without looking at each character.
-    const bool whole = big5::decode(big5::encode(text)) == text;
-    const QString missing = whole ? QString() : big5::unencodable(text);
-    textfile::write(path, text);
+QString writeCsvFile(const QString& path, const QList<QStringList>& rows,
+                     const std::function<void(int done, int total)>& progress) {
+    // Written in pieces, so that a long file can tell how far it has come;
+    // the target is replaced only once the last piece is in.
+    constexpr qsizetype kPiece = 500;
+    safefile::Writer file(path);
+    file.begin();
+    QString missing;
+    const int total = int(rows.size());
+    for (qsizetype from = 0; from < rows.size() || from == 0; from += kPiece) {
+        const QString text = csvText(rows.mid(from, kPiece));
+        const QByteArray bytes = big5::encode(text);
+        // A round trip settles the common case without looking at each character.
+        if (big5::decode(bytes) != text) {
+            const QString here = big5::unencodable(text);
+            for (qsizetype i = 0; i < here.size(); ++i) {
+                const int len = here[i].isHighSurrogate() && i + 1 < here.size() ? 2 : 1;
+                if (!missing.contains(here.mid(i, len))) missing += here.mid(i, len);
+                i += len - 1;
+            }
+        }
+        file.write(bytes);
+        if (progress) progress(int(std::min<qsizetype>(from + kPiece, total)), total);
+    }
+    file.commit();
     return missing;
 }

@@ -21,12 +21,35 @@ const QString kKai = QStringLiteral("標楷體");
 
 ReportDocument::ReportDocument(const QString& labelPrefix)
     : vsp(new engine::ReportEngine), fgList(new GridTable), engine_(vsp), lines_(fgList),
-      labelPrefix_(labelPrefix) {
+      labelPrefix_(labelPrefix), earlierLines_(std::make_unique<GridTable>()) {
     fgList->setFixedRows(0);
     fgList->setFixedCols(0);
     fgList->setCols(100);
     fgList->setRows(0);
-    vsp->onEndDoc = [this] { vsp_EndDoc(); };
+    earlierLines_->setFixedRows(0);
+    earlierLines_->setFixedCols(0);
+    earlierLines_->setRows(0);
+    vsp->onEndDoc = [this] {
+        earlier_.reset();
+        earlierLines_->setRows(0);
+        vsp_EndDoc();
+    };
+    vsp->onCancelled = [this] { restoreEarlier(); };
+}
+
+void ReportDocument::restoreEarlier() {
+    if (!earlier_) return;
+    Earlier e = std::move(*earlier_);
+    earlier_.reset();
+    fgList->swapContents(*earlierLines_);
+    earlierLines_->setRows(0);
+    fvHeader = e.fvHeader;
+    filePeriod = e.filePeriod;
+    flatTable = e.flatTable;
+    flatTextColumns = e.flatTextColumns;
+    linesSaveable_ = e.linesSaveable;
+    vsp->setPreviewPage(e.previewPage);
+    if (onResetPage) onResetPage(linesSaveable_);
 }
 
 ReportDocument::~ReportDocument() = default;
@@ -92,6 +115,13 @@ QString ReportDocument::defaultFileName() const {
 
 void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
     try {
+        // a report reset again before it ended keeps the first one's earlier document
+        if (!earlier_ && !vsp->isDocOpen()) {
+            earlier_ =
+                Earlier{vsp->previewPage(), fvHeader, filePeriod, flatTable, flatTextColumns, linesSaveable_};
+            // the lines aside as they are; the store is emptied below
+            fgList->swapContents(*earlierLines_);
+        }
         setEngineDefaults();
         filePeriod.clear();
         flatTable.clear();
@@ -101,7 +131,8 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
         const int cols = pvFGCols.value_or(100);
         if (cols < 0) throw Failure(380, QStringLiteral("欄數不正確: %1").arg(cols));
         fgList->setCols(cols);
-        if (onResetPage) onResetPage(pvFGCols.has_value());
+        linesSaveable_ = pvFGCols.has_value();
+        if (onResetPage) onResetPage(linesSaveable_);
         fgList->setRows(0);
     } catch (...) {
         WriteErrQuiet(label(QStringLiteral("ResetPage")));
@@ -109,6 +140,7 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
 }
 
 void ReportDocument::AddFGLine(const QString& pvLine) {
+    if (vsp->isCancelling()) return;
     try {
         const QString seps = vsp->tableSep();
         QString line = pvLine;
@@ -121,6 +153,7 @@ void ReportDocument::AddFGLine(const QString& pvLine) {
 }
 
 void ReportDocument::addFGText(const QString& text) {
+    if (vsp->isCancelling()) return;
     try {
         fgList->appendRow({text});
     } catch (...) {
@@ -128,8 +161,8 @@ void ReportDocument::addFGText(const QString& text) {
     }
 }
 
-void ReportDocument::writeLineStore(const QString& path) const {
-    tellUnencodable(writeCsvFile(path, lineStoreRows()));
+void ReportDocument::writeLineStore(const QString& path, const engine::WriteProgress& progress) const {
+    tellUnencodable(writeCsvFile(path, lineStoreRows(), progress));
 }
 
 void ReportDocument::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {

@@ -56,8 +56,9 @@ public:
     // Every row of the line store with all its columns.
     QList<QStringList> lineStoreRows() const;
     // Writes the line store as a Big5 CSV file and says which characters
-    // Big5 could not hold. Throws Failure.
-    void writeLineStore(const QString& path) const;
+    // Big5 could not hold. Throws Failure. progress is told the rows written
+    // and may throw to stop, leaving the target as it was.
+    void writeLineStore(const QString& path, const engine::WriteProgress& progress = {}) const;
     // The name the save dialogs propose, without extension: the title and
     // the period.
     QString defaultFileName() const;
@@ -74,6 +75,10 @@ public:
     // The header and footer of every page; run by the engine at the end of
     // the document.
     virtual void vsp_EndDoc() = 0;
+    // Drops the report being laid out: when it ends, the document is again
+    // the one before it (pages, lines, title and period), as if the report
+    // had never been started.
+    void cancelReport() { vsp->cancelDoc(); }
 
 protected:
     explicit ReportDocument(const QString& labelPrefix);
@@ -85,9 +90,22 @@ protected:
     void printTitleAndTime();
 
 private:
+    // What ResetPage replaces, kept until the report that follows ends.
+    // (its lines wait in earlierLines_)
+    struct Earlier {
+        int previewPage = 1;
+        QString fvHeader, filePeriod;
+        QList<QStringList> flatTable;
+        QList<bool> flatTextColumns;
+        bool linesSaveable = false;
+    };
+    void restoreEarlier();
     std::unique_ptr<engine::ReportEngine> engine_;
     std::unique_ptr<GridTable> lines_;
     QString labelPrefix_;
+    std::optional<Earlier> earlier_;
+    std::unique_ptr<GridTable> earlierLines_;
+    bool linesSaveable_ = false;
 };
 
 // The report of the preview window frmPrint: company line, title, print time

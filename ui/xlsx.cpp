@@ -146,7 +146,11 @@ void writeXlsxFile(const QString& path, const QList<QStringList>& rows, int head
     writeXlsxBook(path, {XlsxSheet{sheetName, rows, headingRows, textColumns, false}});
 }
 
-void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets) {
+void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets,
+                   const std::function<void(int done, int total)>& progress) {
+    int total = 0, done = 0;
+    for (const XlsxSheet& page : sheets)
+        total += int(page.rows.size());
     const QFileInfo target(path);
     if (path.isEmpty() || !target.absoluteDir().exists())
         throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + path);
@@ -222,6 +226,8 @@ void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets) {
                           path);
                 }
             }
+            ++done;
+            if (progress && (done % 500 == 0 || r + 1 == rows.size())) progress(done, total);
         }
         for (int c = 0; c < widths.size(); ++c)
             check(worksheet_set_column(sheet, c, c, std::min(widths[c] + 2, 80), nullptr), path);
@@ -234,6 +240,9 @@ void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets) {
 
     const lxw_error closed = workbook_close(book.release());
     if (closed != LXW_NO_ERROR) fail(closed, path);
+    // packing the workbook takes a while of its own: a stop asked for in it
+    // still leaves the target as it was
+    if (progress) progress(done, total);
     if (staged) {
         QFile finished(staged->fileName());
         if (!finished.open(QIODevice::ReadOnly))

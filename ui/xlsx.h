@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class GridTable;
 
 // Spreadsheet export (.xlsx, Office Open XML). Texts stay Unicode; cells that
@@ -34,8 +36,12 @@ struct XlsxSheet {
     bool autofilter = false;
 };
 
-// Writes the sheets, in their order, as writeXlsxFile does one.
-void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets);
+// Writes the sheets, in their order, as writeXlsxFile does one. progress,
+// when given, is told the rows done of all the sheets' rows (every few
+// hundred and at each sheet's end); it may throw to stop, and the target then
+// stays as it was.
+void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets,
+                   const std::function<void(int done, int total)>& progress = {});
 
 // The grid's rows (fixed rows as headings); columns of a text data type stay text.
 // Throws Failure when the file cannot be written.

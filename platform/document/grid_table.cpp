@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -244,14 +243,16 @@ void GridTable::appendRow(QStringList cells, const QVariant& data) {
     insertRow(rows(), std::move(rec));
 }
 
-void GridTable::takeRowsFrom(GridTable& other) {
+void GridTable::swapContents(GridTable& other) {
     if (&other == this) return;
-    const auto first = other.rows_.begin() + other.fixedRows_;
     reshape([&] {
-        rows_.resize(size_t(fixedRows_));
-        rows_.insert(rows_.end(), std::make_move_iterator(first), std::make_move_iterator(other.rows_.end()));
+        other.reshape([&] {
+            std::swap(rows_, other.rows_);
+            std::swap(cols_, other.cols_);
+            std::swap(fixedRows_, other.fixedRows_);
+            std::swap(fixedCols_, other.fixedCols_);
+        });
     });
-    other.reshape([&] { other.rows_.erase(first, other.rows_.end()); });
     emit shapeChanged();
     emit other.shapeChanged();
 }

@@ -63,12 +63,11 @@ public:
     // beyond the last column are dropped) and this row data: one step for a
     // row that setRows and setTextMatrix would fill cell by cell.
     void appendRow(QStringList cells, const QVariant& data = {});
+    // Exchanges the rows and columns, with their settings and the fixed
+    // counts, with another table's: a report keeps its earlier lines aside
+    // without copying them.
+    void swapContents(GridTable& other);
     void removeItem(int row);
-    // Puts the data rows of another table (rows below its fixed ones) in
-    // place of this table's own, in one step: a result read elsewhere comes
-    // in whole. This table's fixed rows and columns stay; the other table is
-    // left with its fixed rows alone.
-    void takeRowsFrom(GridTable& other);
     // Empties every cell's text and colour; rows and columns stay.
     void clear();
 

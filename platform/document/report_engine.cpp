@@ -249,8 +249,13 @@ void ReportEngine::setZoomMode(ZoomMode mode) {
 }
 
 void ReportEngine::startDoc() {
+    if (!docOpen_) {
+        previous_ = std::move(pages_);
+        previousPage_ = previewPage_;
+    }
     pages_.clear();
     docOpen_ = true;
+    discarding_ = false;
     overlayPage_ = 0;
     flowPage_ = 0;
     x_ = marginLeft_;
@@ -262,16 +267,39 @@ void ReportEngine::startDoc() {
 }
 
 void ReportEngine::endDoc() {
+    if (discarding_) {
+        docOpen_ = false;
+        lineOpen_ = false;
+        overlayPage_ = 0;
+        flowPage_ = 0;
+        pages_ = std::move(previous_);
+        previous_ = {};
+        previewPage_ = std::clamp(previousPage_, 1, std::max(1, pageCount()));
+        // told while isCancelling() still holds: what comes back is not a new report
+        if (onCancelled) onCancelled();
+        discarding_ = false;
+        changed();
+        return;
+    }
     if (overlayPage_ > 0) endOverlay();
     docOpen_ = false;
     lineOpen_ = false;
+    previous_ = {};
     if (onEndDoc) onEndDoc();
     overlayPage_ = 0;
     previewPage_ = std::clamp(previewPage_, 1, std::max(1, pageCount()));
     changed();
+    if (onLaidOut) onLaidOut(pageCount());
+}
+
+void ReportEngine::cancelDoc() {
+    // The pages stay until the document's end: the output under way may hold
+    // one of them.
+    if (docOpen_) discarding_ = true;
 }
 
 void ReportEngine::startOverlay(int page) {
+    if (discarding_) return;
     if (page < 1 || page > pageCount())
         throw Failure(FailNo::SubscriptRange, QStringLiteral("頁次超出範圍: %1").arg(page));
     overlayPage_ = page;
@@ -322,6 +350,9 @@ Page& ReportEngine::newPage() {
     if (!pages_.empty()) page.cells.reserve(pages_.back().cells.size());
     pages_.push_back(std::move(page));
     flowPage_ = pageCount();
+    // The page before is finished. Whoever is told may let the user read and
+    // page (nothing here holds a page across the call).
+    if (pages_.size() > 1 && onLaidOut) onLaidOut(pageCount() - 1);
     return pages_.back();
 }
 
@@ -399,10 +430,10 @@ void ReportEngine::placeText(const QString& text, bool lineBreak) {
 }
 
 void ReportEngine::paragraph(const QString& text) {
-    placeText(text, true);
+    if (!discarding_) placeText(text, true);
 }
 void ReportEngine::text(const QString& text) {
-    placeText(text, false);
+    if (!discarding_) placeText(text, false);
 }
 
 std::vector<QStringList> ReportEngine::splitRows(const QString& body) const {
@@ -462,6 +493,7 @@ void ReportEngine::placeRow(const QList<ColumnFormat>& cols, double left,
 
 void ReportEngine::addTable(const QString& format, const QString& header, const QString& body,
                             const QColor& headerShade, const QColor& bodyShade, bool appendRows) {
+    if (discarding_) return;
     // a report passes the same format row after row
     if (format != lastFormat_ || lastColumns_.isEmpty()) {
         lastColumns_ = parseTableFormat(format);
@@ -533,7 +565,7 @@ void ReportEngine::addTable(const QString& format, const QString& header, const 
 }
 
 void ReportEngine::drawPicture(const QImage& picture, double x1, double y1, double x2, double y2) {
-    if (picture.isNull()) return;
+    if (picture.isNull() || discarding_) return;
     const QRectF rect = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
     currentPage().pictures.push_back(Picture{rect, picture});
 }
@@ -629,7 +661,8 @@ void drawPage(QPainter& painter, const Page& page, const QRectF& target) {
     painter.restore();
 }
 
-void writePdf(const std::vector<Page>& pages, const QString& path, int first, int last) {
+void writePdf(const std::vector<Page>& pages, const QString& path, int first, int last,
+              const WriteProgress& progress) {
     const int count = int(pages.size());
     if (last <= 0 || last > count) last = count;
     first = std::max(first, 1);
@@ -654,6 +687,7 @@ void writePdf(const std::vector<Page>& pages, const QString& path, int first, in
         const QRectF target(0, 0, page.size.width() * writer.resolution() / 1440.0,
                             page.size.height() * writer.resolution() / 1440.0);
         drawPage(painter, page, target);
+        if (progress) progress(i - first + 1, last - first + 1);
     }
     if (!painter.end()) throw Failure(FailNo::PathAccess, QStringLiteral("無法寫入檔案: %1").arg(path));
     file.commit();

@@ -112,10 +112,25 @@ public:
     ReportEngine& operator=(const ReportEngine&) = delete;
 
     // Document
+    // Starts a document; the one before it is kept until this one ends, so
+    // that cancelling brings it back.
     void startDoc();
     void endDoc();
     bool isDocOpen() const { return docOpen_; }
     std::function<void()> onEndDoc;
+    // Told each time the flowing output finishes a page, with the number of
+    // pages finished so far, and once more after the end of the document
+    // (isDocOpen() false then): a window can show the first pages of a long
+    // document while the rest is laid out.
+    std::function<void(int pagesDone)> onLaidOut;
+    // Drops the document being laid out: its further output is ignored, and
+    // at its end the pages of the document before it come back with the page
+    // then shown, and onCancelled is told instead of onEndDoc. Safe to call
+    // from onLaidOut; does nothing without an open document.
+    void cancelDoc();
+    // True from cancelDoc() to the end of the dropped document.
+    bool isCancelling() const { return discarding_; }
+    std::function<void()> onCancelled;
 
     // Output at the current position
     void paragraph(const QString& text);
@@ -217,7 +232,11 @@ private:
                   const QStringList* headings = nullptr);
 
     bool docOpen_ = false;
+    bool discarding_ = false;
     std::vector<Page> pages_;
+    // the document before the one being laid out, and the page it showed
+    std::vector<Page> previous_;
+    int previousPage_ = 1;
     int overlayPage_ = 0;
     int flowPage_ = 0; // page the flowing output is on (0: none yet)
 
@@ -254,10 +273,15 @@ QStringList wrapText(const QString& text, double width, const QFontMetricsF& met
 // that the page fills target's width.
 void drawPage(QPainter& painter, const Page& page, const QRectF& target);
 
+// Told after each page or row written, with how many of how many; it may
+// throw to stop, and the target is then left as it was.
+using WriteProgress = std::function<void(int done, int total)>;
+
 // Writes pages first..last (from 1; 0 for the last page) as a PDF file with
 // the fonts embedded. Throws Failure when the file cannot be written or the
 // document has no pages.
-void writePdf(const std::vector<Page>& pages, const QString& path, int first = 1, int last = 0);
+void writePdf(const std::vector<Page>& pages, const QString& path, int first = 1, int last = 0,
+              const WriteProgress& progress = {});
 
 // The page layout a page of this size (twips) is output with: full page, no
 // margins of the device's own.

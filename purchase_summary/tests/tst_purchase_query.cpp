@@ -504,7 +504,8 @@ TEST_P(PurchaseQueryTest, QueryOnAThreadOfItsOwn) {
     EXPECT_FALSE(run.cancelled());
     EXPECT_FALSE(run.failure().has_value());
     EXPECT_EQ(run.total(), reference);
-    grid.takeRowsFrom(run.result());
+    grid.setRows(1);
+    grid.swapContents(run.result());
     EXPECT_EQ(gridRows(), referenceRows);
     EXPECT_EQ(run.result().rows(), 1);
     // gCnn served none of it: it is the test's, and was never cancelled or changed

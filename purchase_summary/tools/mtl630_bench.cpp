@@ -11,6 +11,10 @@
 //   mtl630-bench --only query|floor --connect STRING --from DATE --to DATE
 //       (a) alone or (b) alone, once, for a profiler such as perf stat to
 //       count the work of one side.
+//   mtl630-bench --only preview --connect STRING --from DATE --to DATE
+//       The report opened in the preview window as the query window opens
+//       it, three times: how long until its first page is on the screen and
+//       until it is laid out in full; the medians on the last line.
 //   mtl630-bench --scale [--connect SMALL --large-connect LARGE] --from DATE --to DATE [--runs N]
 //                [--pg-connect SMALL --pg-large-connect LARGE --pg-large-name 10M]
 //       QryData on two databases in turn, N times each, and the ratio of the
@@ -21,6 +25,7 @@
 #include "platform/widgets/grid.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
+#include "report/report_document.h"
 #include "report/windows/frmPrint.h"
 
 #include <QFontMetricsF>
@@ -155,7 +160,8 @@ void drawTextsOnly(const std::vector<engine::Page>& pages, const QString& path) 
 
 ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const QString& total,
                             const QString& dir) {
-    frmPrint& window = frmPrint::instance();
+    // the document alone: no window to show while it is laid out
+    PrintDocument document;
     const ReportFields fields{c.dateB, c.dateE, c.glcom1, {}, c.glcom2, {}, c.suppNo1, c.suppNo2};
     // (d) runs after (c) and would find the report's fonts loaded by it: load
     // them for both first, as any report after the first in a session finds them.
@@ -164,11 +170,11 @@ ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const Q
         QFontMetricsF(engine::fontFor(spec)).horizontalAdvance(QStringLiteral("廠商 1"));
     ReportFigures f;
     f.build = elapsedMs([&] {
-        buildPurchaseReport(window.document(), grid.table(), fields, total);
-        engine::writePdf(window.vsp->pages(), dir + QStringLiteral("/report.pdf"));
+        buildPurchaseReport(document, grid.table(), fields, total);
+        engine::writePdf(document.vsp->pages(), dir + QStringLiteral("/report.pdf"));
     });
-    f.pages = window.vsp->pageCount();
-    f.floor = elapsedMs([&] { drawTextsOnly(window.vsp->pages(), dir + QStringLiteral("/floor.pdf")); });
+    f.pages = document.vsp->pageCount();
+    f.floor = elapsedMs([&] { drawTextsOnly(document.vsp->pages(), dir + QStringLiteral("/floor.pdf")); });
     return f;
 }
 
@@ -196,6 +202,63 @@ double measureCancel(const QString& connectText, const PurchaseCriteria& criteri
     cn->resetCancel();
     if (cancelledAt == 0) return -1;
     return double(stopped - cancelledAt) / 1e6;
+}
+
+// Whether a widget has painted since it was watched.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(QWidget* w) : widget_(w) { w->installEventFilter(this); }
+    ~PaintSeen() override { widget_->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) seen = true;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+// The report opened in the preview window as the query window opens it: the
+// time until the first page has been painted (the window shows a long
+// document while it is laid out) and until the document is whole.
+int measurePreview(const QString& connectText, const PurchaseCriteria& c) {
+    connect(connectText);
+    Grid grid;
+    prepareResultGrid(grid.table());
+    const QString total = QryData(c, grid.table());
+    if (grid.rows() <= 1) {
+        std::fprintf(stderr, "mtl630-bench: no data for the preview\n");
+        return 1;
+    }
+    const ReportFields fields{c.dateB, c.dateE, c.glcom1, {}, c.glcom2, {}, c.suppNo1, c.suppNo2};
+    frmPrint& window = frmPrint::instance();
+    const auto windows = window.vsp->onLaidOut;
+    std::vector<double> firsts, alls;
+    for (int run = 1; run <= 3; ++run) {
+        PaintSeen painted(window.view->viewport());
+        QElapsedTimer clock;
+        double first = -1;
+        window.vsp->onLaidOut = [&](int done) {
+            windows(done);
+            if (first < 0 && painted.seen && window.vsp->pageCount() > 0) first = clock.nsecsElapsed() / 1e6;
+        };
+        clock.start();
+        buildPurchaseReport(window.document(), grid.table(), fields, total);
+        const double all = clock.nsecsElapsed() / 1e6;
+        window.vsp->onLaidOut = windows;
+        // a document that never showed before its end shows whole
+        if (first < 0) first = all;
+        std::printf("run %d: %d pages (%d grid rows): first page shown %8.1f ms, laid out in full %8.1f ms\n",
+                    run, window.vsp->pageCount(), grid.rows(), first, all);
+        firsts.push_back(first);
+        alls.push_back(all);
+        window.hide();
+    }
+    std::printf("first_page_ms=%.1f all_pages_ms=%.1f\n", median(firsts), median(alls));
+    return 0;
 }
 
 // One side of the query comparison on its own, so that a profiler wrapped
@@ -313,6 +376,8 @@ int main(int argc, char** argv) {
 
     try {
         if (args.contains(QStringLiteral("--scale"))) return scale(args, criteria);
+        if (option(args, QStringLiteral("--only")) == QLatin1String("preview"))
+            return measurePreview(option(args, QStringLiteral("--connect")), criteria);
         if (const QString only = option(args, QStringLiteral("--only")); !only.isEmpty())
             return measureOne(option(args, QStringLiteral("--connect")), criteria, only);
 

@@ -654,7 +654,8 @@ bool fmMTL630::QryData() {
     }
     const bool redraw = result.redraw();
     result.setRedraw(false);
-    result.takeRowsFrom(queryRun_->result());
+    // cut to its header when the query started: the run is left with that
+    result.swapContents(queryRun_->result());
     if (!queryRun_->total().isNull()) result.autoSize(0, result.cols() - 1);
     result.setRedraw(redraw);
     txtTotalAmt->setText(queryRun_->total());

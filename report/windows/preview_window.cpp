@@ -12,6 +12,7 @@
 #include "util/bytes.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
@@ -38,6 +40,9 @@ const QString kFitWidth = QStringLiteral("頁寬");
 const QString kZoomSection = QStringLiteral("Preview");
 const QString kZoomKey = QStringLiteral("Zoom");
 const QString kFolderKey = QStringLiteral("SaveFolder");
+
+// Thrown out of a save whose progress window was cancelled.
+struct SaveStopped {};
 
 QString textOf(const QWidget* box) {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(box)) return plain->toPlainText();
@@ -151,10 +156,13 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     connect(view, &engine::ReportView::shown, this, [this] { showPageAndZoom(); });
     connect(view, &engine::ReportView::zoomChosen, this, [this] { saveZoom(); });
     document_->onResetPage = [this](bool linesSaveable) {
+        // a report of its own, not the earlier one coming back after a cancel
+        if (!vsp->isCancelling()) layoutCancelled_ = false;
         cmdSaveDoc->setVisible(linesSaveable);
         cmdSaveXlsx->setVisible(linesSaveable);
         resizeEvent(nullptr);
     };
+    vsp->onLaidOut = [this](int pagesDone) { vsp_LaidOut(pagesDone); };
 
     auto key = [this](const QKeySequence& sequence, auto&& action) {
         auto* shortcut = new QShortcut(sequence, this);
@@ -256,8 +264,47 @@ void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType
 }
 
 void PreviewWindow::showModal() {
+    // dropped while it was laid out: the user has already left the window
+    if (layoutCancelled_) {
+        layoutCancelled_ = false;
+        return;
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
+}
+
+void PreviewWindow::vsp_LaidOut(int pagesDone) {
+    if (!vsp->isDocOpen()) {
+        if (layingOut_) setLayingOut(false);
+        return;
+    }
+    if (vsp->isCancelling()) return;
+    pagesDone_ = pagesDone;
+    if (!layingOut_) {
+        // a window already open keeps showing what it shows until the end
+        if (isVisible() || pagesDone < kShowWhileLayingOutFrom) return;
+        setLayingOut(true);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        show();
+    }
+    lblStatus->setText(QStringLiteral("排版中：已排好 %1 頁（Esc 取消）").arg(pagesDone));
+    showPageAndZoom();
+    // the user reads, pages and zooms between two pages of the layout
+    QCoreApplication::processEvents();
+}
+
+void PreviewWindow::setLayingOut(bool on) {
+    layingOut_ = on;
+    // test drivers wait for a window that is not busy
+    setProperty("busy", on);
+    // what needs the whole document waits for its end
+    for (QPushButton* b : {cmdSaveDoc, cmdSaveXlsx, cmdSavePdf, cmdPrint, cmdPrintPage, cmdSetupPrinter})
+        b->setEnabled(!on);
+    if (on)
+        cmdOpenSaved->hide();
+    else
+        lblStatus->clear();
+    showPageAndZoom();
 }
 
 void PreviewWindow::cmdFirst_Click() {
@@ -279,7 +326,7 @@ void PreviewWindow::cmdPrevious_Click() {
 
 void PreviewWindow::cmdNext_Click() {
     try {
-        if (vsp->previewPage() >= vsp->pageCount()) return;
+        if (vsp->previewPage() >= readyPages()) return;
         vsp->setPreviewPage(vsp->previewPage() + 1);
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdNext_Click"));
@@ -288,7 +335,7 @@ void PreviewWindow::cmdNext_Click() {
 
 void PreviewWindow::cmdLast_Click() {
     try {
-        vsp->setPreviewPage(vsp->pageCount());
+        vsp->setPreviewPage(readyPages());
     } catch (...) {
         WriteErrAsk(QStringLiteral("cmdLast_Click"));
     }
@@ -340,7 +387,10 @@ void PreviewWindow::cmdSaveDoc_Click() {
     try {
         const QString path = askSaveFile(kCsvFilter, QStringLiteral(".csv"));
         if (path.isEmpty()) return;
-        document_->writeLineStore(path);
+        if (!writeWithProgress(
+                QStringLiteral("存檔中：已寫 %1 / %2 行"),
+                [&](const engine::WriteProgress& progress) { document_->writeLineStore(path, progress); }))
+            return;
         saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSaveDoc_Click")));
@@ -358,7 +408,10 @@ void PreviewWindow::cmdSaveXlsx_Click() {
             sheets << XlsxSheet{QStringLiteral("資料"), document_->flatTable, 1, document_->flatTextColumns,
                                 true};
         sheets << XlsxSheet{title, lineStoreRows(), 1, {}, false};
-        writeXlsxBook(path, sheets);
+        if (!writeWithProgress(
+                QStringLiteral("存Excel中：已寫 %1 / %2 列"),
+                [&](const engine::WriteProgress& progress) { writeXlsxBook(path, sheets, progress); }))
+            return;
         saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSaveXlsx_Click")));
@@ -370,7 +423,11 @@ void PreviewWindow::cmdSavePdf_Click() {
         if (vsp->pageCount() == 0) return;
         const QString path = askSaveFile(kPdfFilter, QStringLiteral(".pdf"));
         if (path.isEmpty()) return;
-        engine::writePdf(vsp->pages(), path);
+        if (!writeWithProgress(QStringLiteral("存PDF中：已寫 %1 / %2 頁"),
+                               [&](const engine::WriteProgress& progress) {
+                                   engine::writePdf(vsp->pages(), path, 1, 0, progress);
+                               }))
+            return;
         saved(path);
     } catch (...) {
         WriteErr(label(QStringLiteral("cmdSavePdf_Click")));
@@ -378,12 +435,43 @@ void PreviewWindow::cmdSavePdf_Click() {
 }
 
 QString PreviewWindow::askSaveFile(const QString& filter, const QString& extension) {
+    // A folder that is not there would leave the dialog in the working
+    // folder, which is the program's: the documents folder where there is
+    // one, else home.
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty()) documents = QDir::homePath();
-    const QString folder = store::GetSetting(program::id(), kZoomSection, kFolderKey, documents);
+    if (documents.isEmpty() || !QDir(documents).exists()) documents = QDir::homePath();
+    QString folder = store::GetSetting(program::id(), kZoomSection, kFolderKey, documents);
+    if (!QDir(folder).exists()) folder = documents;
     QString path = engine::askSavePath(this, filter, QDir(folder).filePath(defaultFileName() + extension));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty() && !QFileInfo::exists(path)) path += extension;
     return path;
+}
+
+bool PreviewWindow::writeWithProgress(const QString& what,
+                                      const std::function<void(const engine::WriteProgress&)>& write) {
+    QProgressDialog progress(what.arg(0).arg(0), QStringLiteral("取消"), 0, 0, this);
+    progress.setWindowTitle(windowTitle());
+    progress.setAccessibleName(QStringLiteral("存檔進度"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(saveProgressAfterMs);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    try {
+        write([&](int done, int total) {
+            progress.setMaximum(std::max(total, 1));
+            progress.setLabelText(what.arg(done).arg(total));
+            progress.setValue(done);
+            // told again with the same count: the window does not look at
+            // the user for an unchanged value
+            if (progress.isVisible()) QCoreApplication::processEvents();
+            if (progress.wasCanceled()) throw SaveStopped{};
+        });
+    } catch (const SaveStopped&) {
+        cmdOpenSaved->hide();
+        lblStatus->setText(QStringLiteral("已取消存檔，檔案未寫入"));
+        return false;
+    }
+    return true;
 }
 
 void PreviewWindow::saved(const QString& path) {
@@ -407,6 +495,13 @@ void PreviewWindow::cmdOpenSaved_Click() {
 }
 
 void PreviewWindow::cmdExit_Click() {
+    // Leaving while a report is laid out drops it: the document becomes the
+    // earlier one again once the report procedure reaches its end.
+    if (layingOut_) {
+        layoutCancelled_ = true;
+        document_->cancelReport();
+        setLayingOut(false);
+    }
     hide();
 }
 
@@ -428,7 +523,7 @@ void PreviewWindow::vsFrame_Click() {
 void PreviewWindow::txtPage_ReturnPressed() {
     bool number = false;
     const int page = txtPage->text().section(QLatin1Char('/'), 0, 0).trimmed().toInt(&number);
-    if (number) vsp->setPreviewPage(page);
+    if (number) vsp->setPreviewPage(std::clamp(page, 1, std::max(1, readyPages())));
     showPageAndZoom();
     txtPage->selectAll();
 }
@@ -444,8 +539,7 @@ void PreviewWindow::cboZoom_Activated(int index) {
 }
 
 void PreviewWindow::showPageAndZoom() {
-    txtPage->setText(
-        QStringLiteral("%1 / %2").arg(vsp->pageCount() ? vsp->previewPage() : 0).arg(vsp->pageCount()));
+    txtPage->setText(QStringLiteral("%1 / %2").arg(readyPages() ? vsp->previewPage() : 0).arg(readyPages()));
     switch (vsp->mode()) {
     case engine::ZoomMode::Fit:
         cboZoom->setCurrentIndex(0);

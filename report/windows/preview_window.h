@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,6 +93,17 @@ public:
     void cboZoom_Activated(int index);
     void vsp_EndDoc() { document_->vsp_EndDoc(); }
 
+    // A document that runs to this many pages is shown while the rest of it is
+    // laid out: its first pages can be read and paged, the status line counts
+    // the pages laid out, and Esc drops it, leaving the window as it was.
+    // Shorter ones appear whole, as they take no longer than a blink.
+    static constexpr int kShowWhileLayingOutFrom = 10;
+    bool isLayingOut() const { return layingOut_; }
+    // The pages that can be shown: those finished while laying out.
+    int readyPages() const { return layingOut_ ? pagesDone_ : vsp->pageCount(); }
+    // How long a save runs before its progress window shows, in ms.
+    int saveProgressAfterMs = 400;
+
     QString defaultFileName() const { return document_->defaultFileName(); }
     QList<QStringList> lineStoreRows() const { return document_->lineStoreRows(); }
     static QString printTimeText() { return ReportDocument::printTimeText(); }
@@ -126,6 +138,15 @@ private:
     void saved(const QString& path);
     QString savedPath_;
     void restoreZoom();
+    void vsp_LaidOut(int pagesDone);
+    void setLayingOut(bool on);
+    // Runs write with a progress window ("what" takes the count done and of
+    // all); false when the user stopped it, the file then left as it was.
+    bool writeWithProgress(const QString& what,
+                           const std::function<void(const engine::WriteProgress&)>& write);
+    bool layingOut_ = false;
+    bool layoutCancelled_ = false;
+    int pagesDone_ = 0;
     std::vector<StripItem> strip_;
     std::unique_ptr<ReportDocument> document_;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 namespace testing_support {
 
@@ -11,7 +12,9 @@ void whenModal(std::function<void(QWidget*)> f) {
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, f] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
+        // a window still filling itself (a long report being laid out) is
+        // acted on once it is done
+        if (!w || w->property("busy").toBool()) return;
         poll->stop();
         poll->deleteLater();
         f(w);

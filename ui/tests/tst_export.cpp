@@ -193,6 +193,41 @@ TEST_F(ExportTest, XlsxReplacesOnlyWithACompleteFile) {
     EXPECT_EQ(left, QStringList{"keep.xlsx"});
 }
 
+TEST_F(ExportTest, XlsxProgressCountsEverySheetsRowsAndAStopKeepsTheEarlierFile) {
+    QList<QStringList> first{{"a", "b"}}, second{{"c"}};
+    for (int i = 1; i <= 1200; ++i)
+        first << QStringList{QString::number(i), QStringLiteral("x%1").arg(i)};
+    for (int i = 1; i <= 300; ++i)
+        second << QStringList{QString::number(i)};
+    const QList<XlsxSheet> sheets{{QStringLiteral("one"), first}, {QStringLiteral("two"), second}};
+    const int total = int(first.size() + second.size());
+
+    std::vector<std::pair<int, int>> told;
+    writeXlsxBook(path("book.xlsx"), sheets, [&](int done, int all) { told.emplace_back(done, all); });
+    // every 500 rows, each sheet's end, and once more as the workbook is packed
+    const std::vector<std::pair<int, int>> expected{{500, total},  {1000, total},  {1201, total},
+                                                    {1500, total}, {total, total}, {total, total}};
+    EXPECT_EQ(told, expected);
+    const QByteArray whole = readAll(path("book.xlsx"));
+    ASSERT_TRUE(whole.startsWith("PK"));
+
+    // stopped at each place it is told: the earlier file stays, a new one never appears
+    struct Stop {};
+    for (size_t at = 0; at < expected.size(); ++at) {
+        SCOPED_TRACE(at);
+        for (const char* name : {"book.xlsx", "new.xlsx"}) {
+            size_t calls = 0;
+            EXPECT_THROW(writeXlsxBook(path(name), sheets,
+                                       [&](int, int) {
+                                           if (calls++ == at) throw Stop{};
+                                       }),
+                         Stop);
+        }
+        EXPECT_EQ(readAll(path("book.xlsx")), whole);
+        EXPECT_EQ(QDir(install.root()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
+    }
+}
+
 // The workbook goes through the one safe writer: the file keeps its mode, a
 // link keeps pointing at the file it names, and a device is written where it
 // is (never renamed over), its failure reported with the device left alone.

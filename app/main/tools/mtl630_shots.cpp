@@ -3,10 +3,17 @@
 // saves pictures of the query window, the result tab and the report preview
 // into DIR, for the README.
 //
-//   mtl630-shots --exe-folder demo/EXE DIR
+//   mtl630-shots --exe-folder demo/EXE [--user ID --group GROUP] DIR
+//
+// The program takes the menu's hand-over once and empties it, so a program
+// started before (scripts/run starts MTL630) leaves none: the tool writes it
+// again, as the menu would, for the user (DEMO unless told) of the menu
+// database beside the installation (FOLDER/../DAT/KVMENU.DB).
 #include "app/main/bmMain.h"
 #include "platform/core/program.h"
+#include "platform/widgets/message_boxes.h"
 #include "platform/widgets/tabs.h"
+#include "purchase_summary/demo_install.h"
 #include "purchase_summary/windows/fmMTL630.h"
 #include "report/windows/frmPrint.h"
 
@@ -22,15 +29,29 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(MTL630_VERSION));
+    // as the program starts: its language for Qt's texts and the dates printed
+    program::useUserLocale();
+    dlg::useScreenBoxes();
     QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--exe-folder"));
-    if (at < 0 || at + 2 >= args.size()) {
-        std::fprintf(stderr, "usage: mtl630-shots --exe-folder FOLDER OUTDIR\n");
+    auto option = [&](const QString& name, const QString& fallback) {
+        const qsizetype at = args.indexOf(name);
+        if (at < 0 || at + 1 >= args.size()) return fallback;
+        const QString value = args[at + 1];
+        args.remove(at, 2);
+        return value;
+    };
+    const QString exeFolder = option(QStringLiteral("--exe-folder"), {});
+    const QString user = option(QStringLiteral("--user"), QStringLiteral("DEMO"));
+    const QString group = option(QStringLiteral("--group"), QStringLiteral("DEMO"));
+    if (exeFolder.isEmpty() || args.size() != 2) {
+        std::fprintf(stderr, "usage: mtl630-shots --exe-folder FOLDER [--user ID --group GROUP] OUTDIR\n");
         return 2;
     }
-    program::setFolder(args[at + 1]);
+    const QString out = QDir(args[1]).absolutePath();
+    program::setFolder(exeFolder);
     program::setId(QStringLiteral("MTL630"));
-    const QString out = QDir(args[at + 2]).absolutePath();
+    const QString menu = QDir(exeFolder).absoluteFilePath(QStringLiteral("../DAT/KVMENU.DB"));
+    writeMenuSignOn(QStringLiteral("Provider=SQLite;Data Source=") + QDir::cleanPath(menu), user, group);
     if (Main() >= 0) return 1;
     fmMTL630* w = mainWindow();
     // larger than designed: the criteria band keeps its place, the result
@@ -41,7 +62,9 @@ int main(int argc, char** argv) {
     w->grab().save(out + QStringLiteral("/result.png"));
     QTimer::singleShot(200, [&] {
         frmPrint& preview = frmPrint::instance();
-        preview.resize(1100, 800);
+        // the size a laptop gives it: every button of the strip in view
+        preview.showNormal();
+        preview.resize(1280, 720);
         preview.grab().save(out + QStringLiteral("/preview.png"));
         preview.hide();
     });

@@ -233,3 +233,44 @@ TEST_F(GridTableTest, AutoSizeMeasuresInTheFontsItIsGiven) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridTableTest, SwapContentsExchangesRowsColumnsAndFixedCountsAndTellsViews) {
+    fill(3);
+    table.setRowData(2, QStringLiteral("START"));
+    table.setColAlignment(2, GridTable::AlignCenter);
+    GridTable other;
+    other.setFixedRows(0);
+    other.setRows(0);
+    other.setCols(5);
+    other.appendRow({QStringLiteral("x"), QStringLiteral("y")});
+
+    QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+    QSignalSpy otherResets(&other, &QAbstractItemModel::modelReset);
+    table.swapContents(other);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(otherResets.count(), 1);
+
+    EXPECT_EQ(table.rows(), 1);
+    EXPECT_EQ(table.cols(), 5);
+    EXPECT_EQ(table.fixedRows(), 0);
+    EXPECT_EQ(table.textMatrix(0, 1), QStringLiteral("y"));
+    ASSERT_EQ(other.rows(), 4);
+    EXPECT_EQ(other.cols(), 3);
+    EXPECT_EQ(other.fixedRows(), 1);
+    EXPECT_EQ(other.textMatrix(3, 0), QStringLiteral("A3"));
+    EXPECT_EQ(other.rowData(2).toString(), QStringLiteral("START"));
+    EXPECT_EQ(other.colAlignment(2), GridTable::AlignCenter);
+
+    // and back: each as it was
+    other.swapContents(table);
+    EXPECT_EQ(rowTexts(1),
+              (QStringList{QStringLiteral("A1"), QString::fromUtf8("名稱1"), QStringLiteral("10")}));
+    EXPECT_EQ(other.rows(), 1);
+    EXPECT_EQ(other.textMatrix(0, 0), QStringLiteral("x"));
+    table.swapContents(table);
+    EXPECT_EQ(table.rows(), 4);
+}
+
+} // namespace

@@ -4,8 +4,11 @@
 #include "testing/pdf_text.h"
 #include "testing/small_disk.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -424,3 +427,141 @@ TEST_F(EngineTest, APdfThatCannotBeWrittenWholeFailsWithItsReasonAndKeepsTheEarl
 }
 
 } // namespace
+
+namespace {
+
+// The row texts of every page, page by page: what a layout produced.
+QList<QStringList> pageTexts(const ReportEngine& e) {
+    QList<QStringList> out;
+    for (const Page& page : e.pages())
+        out << page.allText();
+    return out;
+}
+
+void longTable(ReportEngine& e, int rows, const QString& prefix = QString()) {
+    e.startDoc();
+    e.addTable(kFormat, {}, kHeadings, {}, colorFromNumber(kYellow));
+    for (int i = 1; i <= rows; ++i)
+        e.addTable(kFormat, kHeadings, prefix + row(i), colorFromNumber(kYellow), {}, true);
+    e.paragraph(QString::fromUtf8("合計"));
+    e.endDoc();
+}
+
+} // namespace
+
+TEST_F(EngineTest, EachFinishedPageIsToldInTurnAndTheEndOnceMore) {
+    std::vector<std::pair<int, bool>> told; // pages done, document still open
+    std::vector<int> pagesWhenTold;
+    vsp.onLaidOut = [&](int done) {
+        told.emplace_back(done, vsp.isDocOpen());
+        pagesWhenTold.push_back(vsp.pageCount());
+    };
+    longTable(vsp, 200);
+    const int n = vsp.pageCount();
+    ASSERT_GE(n, 4);
+    ASSERT_EQ(int(told.size()), n);
+    for (int p = 1; p < n; ++p) {
+        EXPECT_EQ(told[p - 1], std::make_pair(p, true));
+        // told as the next page begins, so the page told of is whole
+        EXPECT_EQ(pagesWhenTold[p - 1], p + 1);
+    }
+    EXPECT_EQ(told.back(), std::make_pair(n, false));
+
+    // a page told of is never written to again
+    ReportEngine plain;
+    plain.setTableSep(QStringLiteral("|;"));
+    plain.setMarginTop(1200);
+    plain.setMarginBottom(1000);
+    plain.setFontName(QString::fromUtf8("標楷體"));
+    std::vector<QStringList> whenDone;
+    plain.onLaidOut = [&](int done) {
+        if (plain.isDocOpen()) whenDone.push_back(plain.pages()[done - 1].allText());
+    };
+    longTable(plain, 200);
+    ASSERT_EQ(int(whenDone.size()), plain.pageCount() - 1);
+    for (int p = 0; p + 1 < plain.pageCount(); ++p)
+        EXPECT_EQ(whenDone[p], plain.pages()[p].allText()) << "page " << p + 1;
+}
+
+TEST_F(EngineTest, CancellingADocumentBringsBackTheOneBeforeWithItsShownPage) {
+    longTable(vsp, 120, QStringLiteral("A"));
+    const QList<QStringList> earlier = pageTexts(vsp);
+    ASSERT_GE(earlier.size(), 3);
+    vsp.setPreviewPage(2);
+
+    // cancelled from the progress call of various pages, and at once
+    for (int cancelAt : {0, 1, 3}) {
+        SCOPED_TRACE(cancelAt);
+        int ended = 0, cancelled = 0;
+        vsp.onEndDoc = [&] { ++ended; };
+        vsp.onCancelled = [&] {
+            ++cancelled;
+            EXPECT_TRUE(vsp.isCancelling());
+        };
+        vsp.onLaidOut = [&](int done) {
+            if (done == cancelAt) vsp.cancelDoc();
+        };
+        vsp.startDoc();
+        if (cancelAt == 0) vsp.cancelDoc();
+        for (int i = 1; i <= 300; ++i)
+            vsp.addTable(kFormat, kHeadings, QStringLiteral("B") + row(i), colorFromNumber(kYellow), {},
+                         true);
+        vsp.paragraph(QStringLiteral("after"));
+        vsp.drawPicture(QImage(4, 4, QImage::Format_RGB32), 0, 0, 100, 100);
+        vsp.endDoc();
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(cancelled, 1);
+        EXPECT_FALSE(vsp.isCancelling());
+        EXPECT_FALSE(vsp.isDocOpen());
+        EXPECT_EQ(pageTexts(vsp), earlier);
+        EXPECT_EQ(vsp.previewPage(), 2);
+    }
+
+    // the next document is laid out whole again
+    vsp.onLaidOut = {};
+    vsp.onEndDoc = {};
+    longTable(vsp, 120, QStringLiteral("C"));
+    EXPECT_EQ(vsp.pageCount(), earlier.size());
+    EXPECT_TRUE(vsp.pages().back().allText().contains(QString::fromUtf8("合計")));
+    EXPECT_EQ(vsp.pages()[0].cells[7].lines.value(0), QStringLiteral("CV1"));
+
+    // with no document open there is nothing to cancel
+    vsp.cancelDoc();
+    EXPECT_FALSE(vsp.isCancelling());
+}
+
+TEST_F(EngineTest, PdfProgressCountsPagesAndStoppingKeepsTheEarlierFile) {
+    longTable(vsp, 200);
+    const int n = vsp.pageCount();
+    ASSERT_GE(n, 4);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.pdf"));
+    std::vector<std::pair<int, int>> told;
+    writePdf(vsp.pages(), path, 2, 0, [&](int done, int total) { told.emplace_back(done, total); });
+    ASSERT_EQ(int(told.size()), n - 1);
+    for (int i = 0; i < n - 1; ++i)
+        EXPECT_EQ(told[i], std::make_pair(i + 1, n - 1));
+    const QByteArray whole = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(whole.startsWith("%PDF"));
+
+    struct Stop {};
+    for (const QString& name : {QStringLiteral("r.pdf"), QStringLiteral("new.pdf")}) {
+        const QString target = dir.filePath(name);
+        EXPECT_THROW(writePdf(vsp.pages(), target, 1, 0,
+                              [](int done, int) {
+                                  if (done == 2) throw Stop{};
+                              }),
+                     Stop);
+        QFile f(target);
+        if (name == QLatin1String("r.pdf")) {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), whole);
+        } else {
+            EXPECT_FALSE(f.exists());
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.pdf")});
+}

@@ -4,7 +4,14 @@
 // preview window's own operations, and the text of a written PDF.
 
 #include "report/windows/preview_window.h"
+
+#include "app/globals.h"
+#include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "testing/pdf_text.h"
+#include "testing/temp_install.h"
+
+#include <QDateTime>
 
 #include <QColor>
 #include <QString>
@@ -19,14 +26,29 @@ inline const QString kFormat = QStringLiteral("<1000~|<1200~|<3100~|^800~|>1200|
 inline const QString kHeadings =
     QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
 
+// What every preview test starts from: the logs in the installation, the
+// customer and program named, the clock at 2024/05/17 14:03:09, and no zoom
+// or save folder remembered from an earlier test.
+inline void startFromCleanPreviewState(const testing_support::TempInstall& install) {
+    resetGlobals();
+    gvErrFile = install.log() + "/MTL630.ERR";
+    gvLogFile = install.log() + "/MTL630.LOG";
+    gvCustName = QStringLiteral("測試公司");
+    program::setId(QStringLiteral("MTL630"));
+    program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
+    for (const char* key : {"Zoom", "SaveFolder"})
+        store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"), QString::fromLatin1(key));
+}
+
 inline int pageCount(const PreviewWindow& w) {
     return w.vsp->pageCount();
 }
 
 // Blocks of item rows, each under a heading line and a yellow table heading,
 // between an opening and a closing line: a report of the shape the program's
-// reports have, with kTitle on every page.
-inline void buildReport(PreviewWindow& w, int blocks, int rowsPerBlock) {
+// reports have, with kTitle on every page. Built through a preview window or
+// a report document without any window.
+template <class Report> void buildReport(Report& w, int blocks, int rowsPerBlock) {
     engine::ReportEngine& vsp = *w.vsp;
     w.ResetPage(15);
     w.fvHeader = kTitle;

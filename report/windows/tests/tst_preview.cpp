@@ -52,15 +52,7 @@ namespace {
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGlobals();
-        gvErrFile = install.log() + "/MTL630.ERR";
-        gvLogFile = install.log() + "/MTL630.LOG";
-        gvCustName = QStringLiteral("測試公司");
-        program::setId(QStringLiteral("MTL630"));
-        program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
-        for (const char* key : {"Zoom", "SaveFolder"})
-            store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"),
-                                 QString::fromLatin1(key));
+        startFromCleanPreviewState(install);
         engine::setSavePathAsker([this](QWidget*, const QString& filter, const QString& name) {
             askedFilter = filter;
             askedName = name;
@@ -474,7 +466,7 @@ TEST_F(PreviewTest, SavingProposesPeriodNamesInTheLastFolderAndOffersToOpen) {
     showActive(w);
     EXPECT_FALSE(w.cmdOpenSaved->isVisible());
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty()) documents = QDir::homePath();
+    if (documents.isEmpty() || !QDir(documents).exists()) documents = QDir::homePath();
 
     struct Case {
         QPushButton* button;
@@ -522,6 +514,44 @@ TEST_F(PreviewTest, SavingProposesPeriodNamesInTheLastFolderAndOffersToOpen) {
     QTest::keyClick(w.cmdOpenSaved, Qt::Key_Space);
     EXPECT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(errLog().contains(QStringLiteral("cmdOpenSaved_Click")));
+}
+
+TEST_F(PreviewTest, TheSaveDialogOpensInAFolderThatExistsNeverTheProgramsOwn) {
+    frmPrint w;
+    w.ResetPage(2);
+    w.AddFGLine(QStringLiteral("x"));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString home = install.root() + "/home";
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name = QString::fromUtf8("MTL630報表輸出.csv");
+    struct Case {
+        const char* what;
+        bool documentsThere;
+        QString remembered; // the folder last saved to, as the store holds it
+        QString proposed;
+    } cases[] = {
+        {"first time, no documents folder", false, {}, home},
+        {"first time", true, {}, documents},
+        {"last folder gone since", true, install.root() + "/gone", documents},
+        {"last folder there", true, install.log(), install.log()},
+    };
+    answerPath.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.documentsThere) ASSERT_TRUE(QDir().mkpath(documents));
+        if (c.remembered.isEmpty())
+            store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"),
+                                 QStringLiteral("SaveFolder"));
+        else
+            store::SaveSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"),
+                               QStringLiteral("SaveFolder"), c.remembered);
+        w.cmdSaveDoc_Click();
+        EXPECT_EQ(askedName, QDir(c.proposed).filePath(name));
+    }
+    store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"), QStringLiteral("SaveFolder"));
+    qputenv("HOME", oldHome);
 }
 
 TEST_F(PreviewTest, StripClickTogglesZoomAndEscapeHidesKeepingTheDocument) {

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace testing_support {
 
@@ -20,6 +21,17 @@ QString pgThroughOdbc(const QString& pgConnectionString) {
            m.value(QStringLiteral("initial catalog")) + QStringLiteral(";UID=") +
            m.value(QStringLiteral("user id")) + QStringLiteral(";PWD=") +
            sql::quoteConnectionValue(m.value(QStringLiteral("password"))) + QLatin1Char(';');
+}
+
+bool waitForALockWait(const std::shared_ptr<sql::Connection>& cn, const std::function<bool()>& keepWaiting) {
+    const QString waiting =
+        QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON d.oid = "
+                       "l.database WHERE d.datname = current_database() AND NOT l.granted");
+    for (int i = 0; i < 1200 && (!keepWaiting || keepWaiting()); ++i) {
+        if (cn->execute(waiting)->text(0) != QLatin1String("0")) return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 bool pgRequired() {

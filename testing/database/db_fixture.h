@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace testing_support {
@@ -55,6 +56,11 @@ QString pgConnectString();
 QString pgThroughOdbc(const QString& pgConnectionString);
 // True when a missing server must fail the run instead of skipping.
 bool pgRequired();
+
+// Polls, through cn, until some session of cn's PostgreSQL database waits for
+// a lock; false after a minute, or as soon as keepWaiting says to stop.
+bool waitForALockWait(const std::shared_ptr<sql::Connection>& cn,
+                      const std::function<bool()>& keepWaiting = {});
 
 } // namespace testing_support
 

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QThread>
 
 #include <QRegularExpression>
 #include <functional>
@@ -97,16 +96,7 @@ protected:
         QMetaObject::invokeMethod(
             qApp,
             [this] {
-                bool waiting = false;
-                for (int i = 0; i < 1200 && !waiting; ++i) {
-                    waiting =
-                        cn->execute(QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON "
-                                                   "d.oid = l.database WHERE d.datname = current_database() "
-                                                   "AND NOT l.granted"))
-                            ->text(0) != QLatin1String("0");
-                    if (!waiting) QThread::msleep(50);
-                }
-                EXPECT_TRUE(waiting) << "the query never waited for the lines";
+                EXPECT_TRUE(waitForALockWait(cn)) << "the query never waited for the lines";
                 terminateSuiteSessions();
                 cn->rollbackTrans();
             },

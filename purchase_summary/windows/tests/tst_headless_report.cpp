@@ -29,7 +29,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +40,7 @@ using testing_support::execAll;
 using testing_support::readAll;
 using testing_support::RecordingDialogs;
 using testing_support::SuiteInstall;
+using testing_support::waitForALockWait;
 using testing_support::whenModal;
 
 namespace {
@@ -734,16 +734,8 @@ TEST_P(HeadlessStopTest, SignalCancelsTheWaitingQuery) {
     p.start(exe, {"--from", "2000/12/01", "--to", "2000/12/12", "--connect", cntStr, "--csv", csv});
     ASSERT_TRUE(p.waitForStarted());
     // the report's statement waits for the lock
-    auto watcher = connect(cntStr);
-    bool waiting = false;
-    for (int i = 0; i < 1200 && !waiting && p.state() == QProcess::Running; ++i) {
-        waiting = watcher
-                      ->execute("SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
-                                "WHERE d.datname = current_database() AND NOT l.granted")
-                      ->text(0) != "0";
-        if (!waiting) QThread::msleep(50);
-    }
-    ASSERT_TRUE(waiting) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitForALockWait(connect(cntStr), [&] { return p.state() == QProcess::Running; }))
+        << p.readAllStandardError().toStdString();
     ::kill(pid_t(p.processId()), SIGTERM);
     const bool ended = p.waitForFinished(30000);
     cn->rollbackTrans();

@@ -186,7 +186,7 @@ TEST_P(HeadlessDetailTest, FilesAreWhatTheDetailWindowSaves) {
     ASSERT_TRUE(w.tabPage->selectTab(1)) << boxes.lastText().toStdString();
     int total = -1;
     for (int r = 1, supplier = -1; r < w.fgList->rows() && total < 0; ++r) {
-        const ResultRowKind kind = resultRowKind(w.fgList->rowKind(r));
+        const ResultRowKind kind = resultRowKind(w.fgList->table().rowKind(r));
         if (kind == RowSupplier) supplier = w.fgList->textMatrix(r, ColSuppNo) == "777" ? r : -1;
         if (kind == RowTotal && supplier > 0) total = r;
     }

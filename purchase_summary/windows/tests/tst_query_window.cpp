@@ -596,8 +596,8 @@ protected:
     // The amount a row stands for: its own, or a supplier's own row that of its total row.
     QString rowAmount(int row) const {
         const Grid* g = window->fgList;
-        if (resultRowKind(g->rowKind(row)) == RowSupplier)
-            while (resultRowKind(g->rowKind(row)) != RowTotal)
+        if (resultRowKind(g->table().rowKind(row)) == RowSupplier)
+            while (resultRowKind(g->table().rowKind(row)) != RowTotal)
                 ++row;
         return g->textMatrix(row, ColAmt);
     }
@@ -607,7 +607,7 @@ protected:
         const Grid* g = window->fgList;
         bool in = false;
         for (int r = 1; r < g->rows(); ++r) {
-            const ResultRowKind k = resultRowKind(g->rowKind(r));
+            const ResultRowKind k = resultRowKind(g->table().rowKind(r));
             if (k == RowSupplier) in = g->textMatrix(r, ColSuppNo) == suppNo;
             if (in && k == kind && (kind != RowItem || g->textMatrix(r, ColStkNo) == stkNo)) return r;
         }

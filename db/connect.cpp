@@ -215,6 +215,19 @@ bool InitINIgCNT() {
     }
 }
 
+std::shared_ptr<sql::Recordset> executeRead(const QString& sqlText) {
+    const std::shared_ptr<sql::Connection>& cn = threadCnn();
+    if (!cn) sql::throwNotOpen();
+    try {
+        return cn->execute(sqlText);
+    } catch (...) {
+        // inside a transaction the loss is its owner's to report; a
+        // connection that stays lost would only fail again
+        if (!cn->isBroken() || !cn->reopensWhenBroken() || cn->inTransaction()) throw;
+    }
+    return cn->execute(sqlText);
+}
+
 QVariant GetDBServerDate() {
     try {
         if (!gCnn) sql::throwNotOpen();

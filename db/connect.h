@@ -8,7 +8,8 @@
 
 namespace sql {
 class Connection;
-}
+class Recordset;
+} // namespace sql
 
 // The shared connection gCnn, the other ways to open a connection, and the
 // SQL dialect globals every statement builder reads.
@@ -47,6 +48,14 @@ QVariant GetDBServerDate();
 // Shows the connection's error list in one error box, passwords masked;
 // nothing when the list is empty. Never fails.
 void ShowADOErrors(const std::shared_ptr<sql::Connection>& connection);
+
+// Runs a statement that only reads on threadCnn(). When the statement finds
+// a connection that reopens itself (gCnn) lost (the server restarted or ended
+// its session since the last statement), it runs once more on the reopened
+// connection, as on a connection opened for it: a read changes nothing, so
+// running it again is safe. Never for a statement that writes: one that met
+// the loss may have been done. Throws Failure.
+std::shared_ptr<sql::Recordset> executeRead(const QString& sqlText);
 
 // The connection string with the database password added the way the suite
 // keeps it apart (Jet's own key for Access files); unchanged when the string

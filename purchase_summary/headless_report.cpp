@@ -50,6 +50,9 @@ struct Options {
     std::optional<QString> from, to, deptFrom, deptTo, suppFrom, suppTo;
     std::optional<QString> ini, connect, user, group, menuConnect;
     std::optional<QString> grid, csv, pdf, xlsx;
+    // the lines of one row of the result instead of the summary
+    std::optional<QString> detailSupp, detailItem;
+    bool detailItemNull = false;
     bool help = false;
 };
 
@@ -74,6 +77,8 @@ const OptionName kOptions[] = {
     {"--csv", &Options::csv},
     {"--pdf", &Options::pdf},
     {"--xlsx", &Options::xlsx},
+    {"--detail-supp", &Options::detailSupp},
+    {"--detail-item", &Options::detailItem},
 };
 
 // The reason the command line is refused, or the empty text. Values are never
@@ -83,6 +88,11 @@ QString parseArguments(const QStringList& args, Options& o) {
         QString name = args[i];
         if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             o.help = true;
+            continue;
+        }
+        if (name == QLatin1String("--detail-item-null")) {
+            if (o.detailItemNull) return QStringLiteral("參數重複: ") + name;
+            o.detailItemNull = true;
             continue;
         }
         std::optional<QString> value;
@@ -107,6 +117,11 @@ QString parseArguments(const QStringList& args, Options& o) {
     }
     const int signOn = int(bool(o.user)) + int(bool(o.group)) + int(bool(o.menuConnect));
     if (signOn != 0 && signOn != 3) return QStringLiteral("--user、--group 與 --menu-connect 須一起給");
+    if ((o.detailItem || o.detailItemNull) && !o.detailSupp)
+        return QStringLiteral("--detail-item 與 --detail-item-null 須與 --detail-supp 一起給");
+    if (o.detailItem && o.detailItemNull)
+        return QStringLiteral("--detail-item 與 --detail-item-null 只能給一個");
+    if (o.detailSupp && (o.grid || o.pdf)) return QStringLiteral("--detail-supp 只寫 --csv 與 --xlsx");
     for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf, &o.xlsx})
         if (*file && file->value().trimmed().isEmpty()) return QStringLiteral("檔名不可空白");
     return {};
@@ -349,12 +364,14 @@ private:
             return OtherFailure;
         }
         // the window's print button would be hidden for a user without the print right
-        if ((o_.csv || o_.pdf) && started.denied.contains(kRightsPrint)) {
+        // (the detail's own save needs no print right, as in the window)
+        if (!o_.detailSupp && (o_.csv || o_.pdf) && started.denied.contains(kRightsPrint)) {
             console_.err(QStringLiteral("沒有列印權限: --csv 與 --pdf 需要列印權限"));
             return NoRight;
         }
 
         if (const int status = takeCriteria(); status != Done) return status;
+        if (o_.detailSupp) return detail();
 
         prepareResultGrid(grid_);
         qsizetype reports = reported();
@@ -401,7 +418,7 @@ private:
         if (stopped()) return stopStatus();
         if (o_.xlsx) {
             try {
-                writeGridXlsxFile(grid_, xlsxPath_, QStringLiteral("廠商進貨總表"));
+                writeGridXlsxFile(grid_, xlsxPath_, QStringLiteral("廠商進貨總表"), kResultTextColumns);
             } catch (...) {
                 WriteErr(QStringLiteral("SaveFG2Xlsx"));
                 return OtherFailure;
@@ -452,6 +469,66 @@ private:
         for (const QString& path : written)
             console_.out(writtenLine(path));
         console_.out(QStringLiteral("進貨總金額：") + total);
+        return Done;
+    }
+
+    // The lines of the row --detail-supp and --detail-item name, as 進貨明細
+    // lists them, saved as its 存檔 saves them; the codes as given.
+    int detail() {
+        prepareResultGrid(grid_);
+        if (!periodGiven(criteria_)) {
+            QryData(criteria_, grid_); // shows why
+            return Refused;
+        }
+        DetailRow row;
+        row.suppNo = *o_.detailSupp;
+        if (o_.detailItemNull) {
+            row.stkNo = QString();
+            row.stkNull = true;
+        } else {
+            row.stkNo = o_.detailItem;
+        }
+        if (stopped()) return stopStatus();
+        QString sum;
+        try {
+            sum = purchaseDetail(criteria_, row, grid_);
+        } catch (...) {
+            WriteErr(QStringLiteral("fmMTL630_showDetail"));
+            return DbFailure;
+        }
+        if (grid_.rows() <= 1) {
+            console_.err(kMsgNoData);
+            return NoData;
+        }
+        QStringList written;
+        if (stopped()) return stopStatus();
+        if (o_.csv) {
+            try {
+                const QString missing = writeDetailCsvFile(grid_, csvPath_);
+                if (!missing.isEmpty())
+                    console_.err(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：") + missing);
+            } catch (...) {
+                WriteErr(QStringLiteral("fmMTL630_cmdDetailSave_Click"));
+                return OtherFailure;
+            }
+            written << csvPath_;
+        }
+        if (stopped()) return stopStatus();
+        if (o_.xlsx) {
+            try {
+                writeDetailXlsxFile(grid_, xlsxPath_);
+            } catch (...) {
+                WriteErr(QStringLiteral("fmMTL630_cmdDetailSave_Click"));
+                return OtherFailure;
+            }
+            written << xlsxPath_;
+        }
+        console_.out(QStringLiteral("列印期間：") + criteria_.dateB + QStringLiteral(" 至 ") +
+                     criteria_.dateE);
+        console_.out(QStringLiteral("明細筆數：") + QString::number(grid_.rows() - 1));
+        for (const QString& path : written)
+            console_.out(writtenLine(path));
+        console_.out(QStringLiteral("明細合計：") + sum);
         return Done;
     }
 

@@ -30,7 +30,9 @@ inline constexpr int kStoppedBySignal = 128;
 inline const QString kUsage = QStringLiteral(
     "MTL630-report --from DATE --to DATE [--dept-from NO] [--dept-to NO] [--supp-from NO] [--supp-to NO]\n"
     "              [--ini FILE] [--connect STRING] [--user ID --group GROUP --menu-connect STRING]\n"
-    "              [--grid FILE] [--csv FILE] [--pdf FILE] [--xlsx FILE]\n");
+    "              [--grid FILE] [--csv FILE] [--pdf FILE] [--xlsx FILE]\n"
+    "MTL630-report --from DATE --to DATE [...] --detail-supp NO [--detail-item CODE | --detail-item-null]\n"
+    "              [--csv FILE] [--xlsx FILE]\n");
 
 } // namespace headless
 

@@ -4,7 +4,9 @@
 #include "app/logs.h"
 #include "business/lookups.h"
 #include "dates/dates.h"
+#include "db/connect.h"
 #include "db/literals.h"
+#include "db/records.h"
 #include "platform/core/decimal.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
@@ -56,8 +58,12 @@ constexpr int kResultCols = ColAmt + 1;
 const QString kSuppCount = QStringLiteral("Select Count(*) From Supp ");
 const QString kDetailSelect =
     QStringLiteral("Select SInDate , SinNo , DeptNo , STKNo , InQty , InPrice , InAmt from Sin ");
+// Codes compared character for character, NULL apart from the empty text,
+// as the statements of the result group them.
 const QString kDetailItem = QStringLiteral(" And STKNo = ");
-const QString kDetailNoItem = QStringLiteral(" And (STKNo Is Null Or STKNo = '')");
+const QString kDetailItemNull = QStringLiteral(" And STKNo Is Null");
+const QString kDetailSupp = QStringLiteral(" And SuppNo = ");
+const QString kDetailSuppNull = QStringLiteral(" And SuppNo Is Null");
 const QString kDetailOrder = QStringLiteral(" Order by SInDate , SinNo , ItemNo , RNo");
 enum NamedItemCol { NSuppNo, NStkNo, NQty, NAmt, NSuppName, NSuppStkNo, NStkName, NStkDscp, NUnit };
 
@@ -85,6 +91,7 @@ struct ItemInfo {
 
 struct ItemTotal {
     QString stkNo, amountText, qtyText;
+    bool stkNull = false;
     ItemInfo info;
     bool named = false; // info came with the totals
     // the texts read as Decimal4 while the supplier was summed, so that the
@@ -95,6 +102,7 @@ struct ItemTotal {
 
 struct SupplierTotal {
     QString suppNo;
+    bool suppNull = false;
     QString amountText; // read once its items are in the grid, which name a bad line first
     double qty = 0;
 };
@@ -172,7 +180,9 @@ QList<ItemTotal> readSupplierItems(const QString& w, const QString& suppNo) {
     auto rs = threadCnn()->execute(gvSQL);
     for (; !rs->eof(); rs->moveNext()) {
         ItemTotal& item = items.emplace_back();
-        item.stkNo = rs->text(QStringLiteral("STKNo"));
+        const sql::Field stk = rs->field(QStringLiteral("STKNo"));
+        item.stkNo = stk.text();
+        item.stkNull = stk.isNull();
         item.amountText = rs->text(QStringLiteral("SumInAmt"));
         item.qtyText = rs->text(QStringLiteral("SumInQty"));
     }
@@ -187,7 +197,9 @@ QList<SupplierTotal> readPerSupplier(const QString& w) {
     auto rs = threadCnn()->execute(gvSQL);
     for (; !rs->eof(); rs->moveNext()) {
         SupplierTotal s;
-        s.suppNo = rs->text(QStringLiteral("SuppNo"));
+        const sql::Field supp = rs->field(QStringLiteral("SuppNo"));
+        s.suppNo = supp.text();
+        s.suppNull = supp.isNull();
         s.amountText = rs->text(QStringLiteral("TAmt"));
         s.qty = text::Val(rs->text(QStringLiteral("TQty")));
         suppliers.append(s);
@@ -259,15 +271,19 @@ void appendItemRow(GridTable& g, Names& names, const QString& suppNo, const Item
     cells[ColPrice] = unitPrice(amount, quantity, line.amountText, qty);
     cells[ColQty] = plainNumber(qty);
     cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
-    g.appendRow(std::move(cells));
+    g.appendRow(std::move(cells), {}, RowItem | (line.stkNull ? kNullCodeRow : 0));
 }
 
-void appendTotalRow(GridTable& g, double qty, Decimal4 amount) {
+void appendSupplierRow(GridTable& g, const QString& suppNo, bool suppNull, const QString& suppName) {
+    g.appendRow({suppNo, suppName}, kStartMark, RowSupplier | (suppNull ? kNullCodeRow : 0));
+}
+
+void appendTotalRow(GridTable& g, bool suppNull, double qty, Decimal4 amount) {
     QStringList cells(kResultCols);
     cells[ColStkNo] = kTotalLabel;
     cells[ColQty] = plainNumber(qty);
     cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
-    g.appendRow(std::move(cells));
+    g.appendRow(std::move(cells), {}, RowTotal | (suppNull ? kNullCodeRow : 0));
 }
 
 // Counts the suppliers as they are read, for whoever watches the query, and
@@ -298,11 +314,11 @@ std::optional<Decimal4> fillPerSupplier(const QString& w, GridTable& g, Names& n
         const QString suppName = names.supplier(s.suppNo);
         const QList<ItemTotal> items = readSupplierItems(w, s.suppNo);
         if (items.isEmpty()) continue;
-        g.appendRow({s.suppNo, suppName}, kStartMark);
+        appendSupplierRow(g, s.suppNo, s.suppNull, suppName);
         for (const ItemTotal& line : items)
             appendItemRow(g, names, s.suppNo, line);
         const Decimal4 amount = readNumber(kAmountWord, s.amountText, s.suppNo, QString());
-        appendTotalRow(g, s.qty, amount);
+        appendTotalRow(g, s.suppNull, s.qty, amount);
         grandTotal =
             naming(kAmountWord, s.amountText, s.suppNo, QString(), [&] { return grandTotal + amount; });
     }
@@ -356,7 +372,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& nam
     int itemRow = -1;
     auto closeSupplier = [&] {
         if (!any || !shown) return;
-        appendTotalRow(g, qty.toDouble(), amount);
+        appendTotalRow(g, suppNull, qty.toDouble(), amount);
         grandTotal =
             naming(kAmountWord, amount.toPlainText(), suppNo, QString(), [&] { return grandTotal + amount; });
     };
@@ -378,7 +394,8 @@ std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& nam
             suppNamed = joined && plain;
             headRow = g.rows();
             if (plain) {
-                g.appendRow({suppNo, suppNamed ? rs->text(NSuppName) : names.supplier(suppNo)}, kStartMark);
+                appendSupplierRow(g, suppNo, suppNull,
+                                  suppNamed ? rs->text(NSuppName) : names.supplier(suppNo));
                 shown = true;
             } else {
                 // A code the statements would not find under its own text
@@ -388,7 +405,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& nam
                 const QList<ItemTotal> items = readSupplierItems(w, suppNo);
                 shown = !items.isEmpty();
                 if (shown) {
-                    g.appendRow({suppNo, suppName}, kStartMark);
+                    appendSupplierRow(g, suppNo, suppNull, suppName);
                     for (const ItemTotal& line : items)
                         appendItemRow(g, names, suppNo, line);
                 }
@@ -413,6 +430,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& nam
         anyItem = true;
         ItemTotal item;
         item.stkNo = stkNo;
+        item.stkNull = stkNull;
         item.amountText = rs->text(NAmt);
         item.qtyText = rs->text(NQty);
         item.amount = lineAmount(item, suppNo);
@@ -518,8 +536,27 @@ QString QryData(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, Qu
     return result;
 }
 
-QString purchaseDetail(const PurchaseCriteria& c, const QString& suppNo, const std::optional<QString>& stkNo,
-                       GridTable& detail) {
+std::optional<DetailRow> detailRowOf(const GridTable& g, int row) {
+    if (row < g.fixedRows() || row >= g.rows()) return std::nullopt;
+    const int kind = g.rowKind(row);
+    const ResultRowKind what = resultRowKind(kind);
+    if (what != RowSupplier && what != RowItem && what != RowTotal) return std::nullopt;
+    // the supplier's own row begins its block
+    int start = row;
+    while (start > g.fixedRows() && resultRowKind(g.rowKind(start)) != RowSupplier)
+        --start;
+    if (resultRowKind(g.rowKind(start)) != RowSupplier) return std::nullopt;
+    DetailRow d;
+    d.suppNo = g.textMatrix(start, ColSuppNo);
+    d.suppNull = (g.rowKind(start) & kNullCodeRow) != 0;
+    if (what == RowItem) {
+        d.stkNo = g.textMatrix(row, ColStkNo);
+        d.stkNull = (kind & kNullCodeRow) != 0;
+    }
+    return d;
+}
+
+QString purchaseDetail(const PurchaseCriteria& c, const DetailRow& row, GridTable& detail) {
     const bool redraw = detail.redraw();
     detail.setRedraw(false);
     detail.setCols(7);
@@ -527,16 +564,23 @@ QString purchaseDetail(const PurchaseCriteria& c, const QString& suppNo, const s
     detail.setRows(1);
     detail.setFormatString(kDetailHeader);
     detail.setRows(1);
-    QString sqlText = kDetailSelect + purchaseCondition(c) + kItemSupp + QuotStr(suppNo);
-    if (stkNo) sqlText += stkNo->isEmpty() ? kDetailNoItem : kDetailItem + QuotText(*stkNo);
+    QString sqlText = kDetailSelect + purchaseCondition(c);
+    if (row.stkNo) {
+        // as the item statement finds the supplier's lines (NULL quotes as '')
+        sqlText += kItemSupp + QuotStr(row.suppNo);
+        sqlText += row.stkNull ? kDetailItemNull : kDetailItem + quotExact(*row.stkNo);
+    } else {
+        // as the supplier statement groups them
+        sqlText += row.suppNull ? kDetailSuppNull : kDetailSupp + quotExact(row.suppNo);
+    }
     sqlText += kDetailOrder;
     Decimal4 sum;
     try {
-        auto rs = threadCnn()->execute(sqlText);
+        auto rs = executeRead(sqlText);
         for (; !rs->eof(); rs->moveNext()) {
             const QString amountText = rs->text(QStringLiteral("InAmt"));
             const QString lineItem = rs->text(QStringLiteral("STKNo"));
-            const Decimal4 amount = readNumber(kAmountWord, amountText, suppNo, lineItem);
+            const Decimal4 amount = readNumber(kAmountWord, amountText, row.suppNo, lineItem);
             sum += amount;
             QStringList cells(7);
             cells[DetDate] = DBDateDisp(rs->value(QStringLiteral("SInDate")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,10 @@ enum ResultCol {
     ColQty,
     ColAmt
 };
+
+// The result's columns that hold codes and names: text in a spreadsheet
+// whatever they read as (an item numbered -5 or 12345 is no number).
+inline const QList<bool> kResultTextColumns{true, true, true, true, true, true, false, false, false};
 
 // Whether both period fields hold a text; QryData refuses to run otherwise
 // (a text of blanks counts as given).
@@ -88,12 +93,41 @@ QString QryData(const PurchaseCriteria& criteria, GridTable& fgList, QueryPlan p
 inline const QString kDetailHeader = QStringLiteral("進貨日期|進貨單號|門市|物料編號|數量|單價|金額");
 inline const QString kDetailTitle = QStringLiteral("進貨明細");
 enum DetailCol { DetDate, DetSlipNo, DetStore, DetStkNo, DetQty, DetPrice, DetAmt };
+// The detail's columns that hold codes: text in a spreadsheet whatever they read as.
+inline const QList<bool> kDetailTextColumns{false, true, true, true, false, false, false};
 
-// The purchase-slip lines behind a row of the result, for the same criteria:
-// those of the supplier, and of the item when stkNo is given (an empty
-// item number stands for the lines without one), in date and slip order. The
-// detail grid gets them under kDetailHeader; the return is the sum of their
-// amounts formatted as the result's amounts are, so that it equals the row's.
-// Throws Failure.
-QString purchaseDetail(const PurchaseCriteria& criteria, const QString& suppNo,
-                       const std::optional<QString>& stkNo, GridTable& detail);
+// What a row of the result is (GridTable::rowKind). The detail and the flat
+// table know a total row by it, never by its text (an item may be numbered
+// 合計), and a NULL code apart from an empty one, which show alike.
+enum ResultRowKind { RowSupplier = 1, RowItem = 2, RowTotal = 3 };
+// Added to the kind when the code the row stands for is NULL: the supplier's
+// on its own row and on its total row, the item's on an item row.
+inline constexpr int kNullCodeRow = 0x100;
+inline ResultRowKind resultRowKind(int kind) {
+    return ResultRowKind(kind & ~kNullCodeRow);
+}
+
+// The lines a row of the result sums, as the query compares codes: a
+// supplier's own row and its total row the lines grouped under the
+// supplier's code, character for character; an item row those of the item's
+// code, character for character, found under the supplier as the item
+// statement finds them (by its code without blanks around it, the empty
+// text for NULL). A NULL code is never the empty one.
+struct DetailRow {
+    QString suppNo;
+    bool suppNull = false;
+    std::optional<QString> stkNo; // an item row's code; none for the whole supplier
+    bool stkNull = false;
+};
+
+// The lines behind row `row` of a result grid, or nothing for the heading
+// and for a row the query did not make.
+std::optional<DetailRow> detailRowOf(const GridTable& fgList, int row);
+
+// The purchase-slip lines of a row of the result, for the same criteria, in
+// date and slip order. The detail grid gets them under kDetailHeader; the
+// return is the sum of their amounts formatted as the result's amounts are,
+// so that it equals the row's. Runs on threadCnn(), and once more on the
+// reopened connection when the shared connection was found lost (a server
+// restart since its last statement). Throws Failure.
+QString purchaseDetail(const PurchaseCriteria& criteria, const DetailRow& row, GridTable& detail);

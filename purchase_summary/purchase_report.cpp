@@ -3,7 +3,9 @@
 #include "platform/document/grid_table.h"
 #include "platform/document/report_engine.h"
 #include "purchase_summary/purchase_query.h"
+#include "report/csv.h"
 #include "report/report_document.h"
+#include "ui/xlsx.h"
 
 #include <QRegularExpression>
 
@@ -79,7 +81,8 @@ void buildPurchaseReport(ReportDocument& w, const GridTable& fgList, const Repor
     // before the end: a report cancelled at its end gets the earlier
     // document's flat table back
     w.flatTable = purchaseFlatTable(fgList, totalAmt);
-    w.flatTextColumns = {true, true, true, true, true, true, false, false, false};
+    w.flatTextColumns = kFlatTextColumns;
+    w.lineStoreTextColumns = kLineStoreTextColumns;
     vsp.endDoc();
 }
 
@@ -87,19 +90,37 @@ QList<QStringList> purchaseFlatTable(const GridTable& fgList, const QString& tot
     QList<QStringList> rows{kFlatHeadings};
     QString suppNo, suppName;
     for (int r = 1; r < fgList.rows(); ++r) {
-        if (fgList.rowData(r).toString() == kStartMark) {
+        const ResultRowKind kind = resultRowKind(fgList.rowKind(r));
+        if (kind == RowSupplier) {
             suppNo = fgList.textMatrix(r, ColSuppNo);
             suppName = fgList.textMatrix(r, ColSuppName);
             continue;
         }
-        QStringList row{suppNo, suppName};
+        const bool total = kind == RowTotal;
+        QStringList row{total ? kFlatTotalKind : kFlatItemKind, suppNo, suppName};
         for (int c = ColSuppStkNo; c <= ColAmt; ++c)
-            row << fgList.textMatrix(r, c);
+            row << (total && c == ColStkNo ? QString() : fgList.textMatrix(r, c));
         rows << row;
     }
     QStringList grand(kFlatHeadings.size());
-    grand[ColStkNo] = kGrandTotalLabel;
-    grand[ColAmt] = totalAmt;
+    grand[kFlatKindCol] = kGrandTotalLabel;
+    grand[flatCol(ColAmt)] = totalAmt;
     rows << grand;
     return rows;
+}
+
+QString writeDetailCsvFile(const GridTable& detail, const QString& path) {
+    QList<QStringList> rows;
+    rows.reserve(detail.rows());
+    for (int r = 0; r < detail.rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < detail.cols(); ++c)
+            cells << detail.textMatrix(r, c);
+        rows << cells;
+    }
+    return writeCsvFile(path, rows);
+}
+
+void writeDetailXlsxFile(const GridTable& detail, const QString& path) {
+    writeGridXlsxFile(detail, path, kDetailTitle, kDetailTextColumns);
 }

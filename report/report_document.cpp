@@ -47,6 +47,7 @@ void ReportDocument::restoreEarlier() {
     filePeriod = e.filePeriod;
     flatTable = e.flatTable;
     flatTextColumns = e.flatTextColumns;
+    lineStoreTextColumns = e.lineStoreTextColumns;
     linesSaveable_ = e.linesSaveable;
     vsp->setPreviewPage(e.previewPage);
     if (onResetPage) onResetPage(linesSaveable_);
@@ -117,8 +118,8 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
     try {
         // a report reset again before it ended keeps the first one's earlier document
         if (!earlier_ && !vsp->isDocOpen()) {
-            earlier_ =
-                Earlier{vsp->previewPage(), fvHeader, filePeriod, flatTable, flatTextColumns, linesSaveable_};
+            earlier_ = Earlier{vsp->previewPage(),   fvHeader,      filePeriod, flatTable, flatTextColumns,
+                               lineStoreTextColumns, linesSaveable_};
             // the lines aside as they are; the store is emptied below
             fgList->swapContents(*earlierLines_);
         }
@@ -126,6 +127,7 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols) {
         filePeriod.clear();
         flatTable.clear();
         flatTextColumns.clear();
+        lineStoreTextColumns.clear();
         vsp->setFontBold(false);
         vsp->setTextAlign(engine::Align::Left);
         const int cols = pvFGCols.value_or(100);

@@ -41,6 +41,10 @@ public:
     QList<QStringList> flatTable;
     // The flat table's columns that stay text whatever they hold (codes).
     QList<bool> flatTextColumns;
+    // The line store's columns that stay text in a spreadsheet whatever they
+    // hold (codes, names); the others by what their cells read as. Empty
+    // unless the report gives them; ResetPage empties it.
+    QList<bool> lineStoreTextColumns;
     QString gvCustApp;
     QString gvReportHeader;
 
@@ -97,6 +101,7 @@ private:
         QString fvHeader, filePeriod;
         QList<QStringList> flatTable;
         QList<bool> flatTextColumns;
+        QList<bool> lineStoreTextColumns;
         bool linesSaveable = false;
     };
     void restoreEarlier();

@@ -253,7 +253,8 @@ void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets,
     tellXmlForbidden(missing);
 }
 
-void writeGridXlsxFile(const GridTable& grid, const QString& path, const QString& sheetName) {
+void writeGridXlsxFile(const GridTable& grid, const QString& path, const QString& sheetName,
+                       const QList<bool>& given) {
     QList<QStringList> rows;
     rows.reserve(grid.rows());
     for (int r = 0; r < grid.rows(); ++r) {
@@ -265,14 +266,15 @@ void writeGridXlsxFile(const GridTable& grid, const QString& path, const QString
     QList<bool> textColumns;
     for (int c = 0; c < grid.cols(); ++c) {
         const int type = grid.colDataType(c);
-        textColumns << (type == GridTable::DTString || sql::isTextType(type));
+        textColumns << (type == GridTable::DTString || sql::isTextType(type) || given.value(c));
     }
     writeXlsxFile(path, rows, grid.fixedRows(), sheetName, textColumns);
 }
 
-bool saveFG2Xlsx(const GridTable& grid, const QString& path, const QString& sheetName) {
+bool saveFG2Xlsx(const GridTable& grid, const QString& path, const QString& sheetName,
+                 const QList<bool>& textColumns) {
     try {
-        writeGridXlsxFile(grid, path, sheetName);
+        writeGridXlsxFile(grid, path, sheetName, textColumns);
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("SaveFG2Xlsx"));

@@ -43,10 +43,12 @@ struct XlsxSheet {
 void writeXlsxBook(const QString& path, const QList<XlsxSheet>& sheets,
                    const std::function<void(int done, int total)>& progress = {});
 
-// The grid's rows (fixed rows as headings); columns of a text data type stay text.
+// The grid's rows (fixed rows as headings); columns of a text data type stay
+// text, as do those textColumns marks (codes and names a query put there).
 // Throws Failure when the file cannot be written.
 void writeGridXlsxFile(const GridTable& grid, const QString& path,
-                       const QString& sheetName = QStringLiteral("Sheet1"));
+                       const QString& sheetName = QStringLiteral("Sheet1"),
+                       const QList<bool>& textColumns = {});
 // The same, reporting a failure under "SaveFG2Xlsx" and returning false.
 bool saveFG2Xlsx(const GridTable& grid, const QString& path,
-                 const QString& sheetName = QStringLiteral("Sheet1"));
+                 const QString& sheetName = QStringLiteral("Sheet1"), const QList<bool>& textColumns = {});

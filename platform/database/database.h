@@ -152,6 +152,7 @@ public:
     // backend was ended); the statement that found it broken fails with the
     // real reason. Never inside a transaction, which would be lost unseen.
     void setReopenWhenBroken(bool on) { reopens_ = on; }
+    bool reopensWhenBroken() const { return reopens_; }
     bool isBroken() const { return broken_; }
 
     // immediate: SQLite takes its write lock at once, so that a read inside the

@@ -200,6 +200,16 @@ void GridTable::setRowData(int row, const QVariant& value) {
     rows_[size_t(row)].data = value;
 }
 
+int GridTable::rowKind(int row) const {
+    checkRow(row);
+    return rows_[size_t(row)].kind;
+}
+
+void GridTable::setRowKind(int row, int kind) {
+    checkRow(row);
+    rows_[size_t(row)].kind = kind;
+}
+
 QVariant GridTable::colData(int col) const {
     checkCol(col);
     return cols_[size_t(col)].data;
@@ -235,11 +245,12 @@ void GridTable::addItem(const QString& tabText, int index) {
     insertRow(at, std::move(rec));
 }
 
-void GridTable::appendRow(QStringList cells, const QVariant& data) {
+void GridTable::appendRow(QStringList cells, const QVariant& data, int kind) {
     if (cells.size() > cols()) cells.resize(cols());
     RowRec rec;
     rec.cells = std::move(cells);
     rec.data = data;
+    rec.kind = kind;
     insertRow(rows(), std::move(rec));
 }
 

@@ -51,6 +51,12 @@ public:
 
     QVariant rowData(int row) const;
     void setRowData(int row, const QVariant& value);
+    // What the program that filled a row made it (a heading, an item, a
+    // total, ...), in that program's own numbers; 0 when never set. Never
+    // shown nor exported: a row is known by it where its texts may hold
+    // whatever the data holds.
+    int rowKind(int row) const;
+    void setRowKind(int row, int kind);
     QVariant colData(int col) const;
     void setColData(int col, const QVariant& value);
     int colDataType(int col) const;
@@ -60,9 +66,9 @@ public:
     // Texts beyond the last column are dropped.
     void addItem(const QString& tabText, int index = -1);
     // Adds a row at the end holding these texts from column 0 on (texts
-    // beyond the last column are dropped) and this row data: one step for a
-    // row that setRows and setTextMatrix would fill cell by cell.
-    void appendRow(QStringList cells, const QVariant& data = {});
+    // beyond the last column are dropped), this row data and kind: one step
+    // for a row that setRows and setTextMatrix would fill cell by cell.
+    void appendRow(QStringList cells, const QVariant& data = {}, int kind = 0);
     // Exchanges the rows and columns, with their settings and the fixed
     // counts, with another table's: a report keeps its earlier lines aside
     // without copying them.
@@ -143,6 +149,7 @@ private:
     struct RowRec {
         QStringList cells; // may be shorter than the column count
         QVariant data;     // row state of loaded grids, or a marker such as "START"
+        int kind = 0;      // rowKind
         int heightTw = -1;
         bool hidden = false;
         QMap<int, QColor> fore;

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "platform/core/big5.h"
+#include "testing/db/odd_codes.h"
 #include "testing/db/suite_install.h"
 #include "testing/recording_dialogs.h"
 
@@ -84,6 +85,44 @@ TEST_F(HeadlessXlsxTest, AFileThatCannotBeWrittenIsExitFive) {
     EXPECT_EQ(run({"--xlsx", install.root() + "/none/result.xlsx"}, &err), headless::OtherFailure);
     EXPECT_TRUE(big5::decode(readAll(install.log() + "/MTL630.ERR")).contains("(SaveFG2Xlsx)"));
     EXPECT_EQ(run({"--xlsx", " "}, &err), headless::Refused);
+}
+
+// The result of lines whose codes look like numbers: every code and name
+// column stays text (the item codes -5 and 12345 as 00123 does), the numbers
+// stay numbers.
+class HeadlessXlsxCodesTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetGlobals(); }
+    void TearDown() override {
+        gCnn.reset();
+        resetGlobals();
+    }
+    SuiteInstall install{testing_support::kOddCodeLines};
+    RecordingDialogs boxes;
+};
+
+TEST_F(HeadlessXlsxCodesTest, CodesAndNamesStayText) {
+    const QString file = install.root() + "/result.xlsx";
+    QBuffer out, errBuf;
+    out.open(QIODevice::WriteOnly);
+    errBuf.open(QIODevice::WriteOnly);
+    ASSERT_EQ(runHeadlessReport({"--from", "2000/12/01", "--to", "2000/12/12", "--xlsx", file}, out, errBuf),
+              headless::Done)
+        << errBuf.data().toStdString();
+    const QString sheet = unzipPart(file, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.isEmpty());
+    QStringList numbers;
+    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"([^>]*)>"));
+    for (auto it = cell.globalMatch(sheet); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2) != "1" && !m.captured(3).contains("t=\"s\"")) numbers << m.captured(1);
+    }
+    numbers.removeDuplicates();
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{"G", "H", "I"})) << "單價, 數量, 金額 alone";
+    const QString strings = unzipPart(file, "xl/sharedStrings.xml");
+    for (const char* code : {"<t>-5</t>", "<t>12345</t>", "<t>00123</t>", "<t>777</t>"})
+        EXPECT_TRUE(strings.contains(code)) << code;
 }
 
 } // namespace

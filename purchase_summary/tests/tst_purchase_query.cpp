@@ -7,6 +7,7 @@
 #include "db/schema.h"
 #include "platform/document/grid_table.h"
 #include "testing/database/db_fixture.h"
+#include "testing/db/odd_codes.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"
 
@@ -547,5 +548,153 @@ TEST_P(PurchaseQueryTest, QueryOnAThreadOfItsOwn) {
 }
 
 MTL_INSTANTIATE_DB_TEST(PurchaseQueryTest);
+
+// The amount a row of the result stands for: its own, or for a supplier's
+// own row that of its total row.
+QString rowAmount(const GridTable& g, int row) {
+    if (resultRowKind(g.rowKind(row)) == RowSupplier)
+        while (row + 1 < g.rows() && resultRowKind(g.rowKind(row)) != RowTotal)
+            ++row;
+    return g.textMatrix(row, ColAmt);
+}
+
+std::string describe(const DetailRow& d) {
+    return (d.suppNull ? std::string("NULL") : "'" + d.suppNo.toStdString() + "'") + " / " +
+           (!d.stkNo    ? std::string("-")
+            : d.stkNull ? std::string("NULL")
+                        : "'" + d.stkNo->toStdString() + "'");
+}
+
+class DetailTest : public PurchaseQueryTest {
+protected:
+    void SetUp() override {
+        PurchaseQueryTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        exec(cn, "DELETE FROM Sin;\nDELETE FROM Supp;\nDELETE FROM STK;\nDELETE FROM Corp");
+        exec(cn, QString::fromUtf8(testing_support::kOddCodeLines));
+    }
+    // The connections the program may reach the database by: the native
+    // driver, and on the server also ODBC.
+    QList<std::pair<const char*, std::shared_ptr<sql::Connection>>> connections() {
+        QList<std::pair<const char*, std::shared_ptr<sql::Connection>>> all{{"native", cn}};
+        if (isPostgres()) all.append({"ODBC", connect(testing_support::pgThroughOdbc(cntStr))});
+        return all;
+    }
+};
+
+// Every row of the result lists exactly the lines it sums, whatever its codes
+// look like, in either reading, natively and through ODBC: the lines' sum is
+// the row's amount to the cent, and an item row's lines are all of its code.
+TEST_P(DetailTest, EveryRowListsTheLinesItSums) {
+    for (const auto& [name, c] : connections()) {
+        gCnn = c;
+        SetDBType(c);
+        for (const QueryPlan plan : {QueryPlan::PerSupplier, QueryPlan::Combined}) {
+            SCOPED_TRACE(std::string(name) + (plan == QueryPlan::Combined ? " combined" : " per supplier"));
+            ASSERT_EQ(runPurchaseQuery(period(), grid, plan), "569.34");
+            int items = 0, nullItems = 0, totals = 0, suppliers = 0;
+            for (int r = 1; r < grid.rows(); ++r) {
+                const std::optional<DetailRow> row = detailRowOf(grid, r);
+                ASSERT_TRUE(row) << r;
+                const ResultRowKind kind = resultRowKind(grid.rowKind(r));
+                items += kind == RowItem;
+                nullItems += kind == RowItem && row->stkNull;
+                totals += kind == RowTotal;
+                suppliers += kind == RowSupplier;
+                EXPECT_EQ(row->stkNo.has_value(), kind == RowItem);
+                GridTable detail;
+                EXPECT_EQ(purchaseDetail(period(), *row, detail), rowAmount(grid, r))
+                    << "row " << r << ": " << describe(*row);
+                EXPECT_GT(detail.rows(), 1) << describe(*row);
+                for (int l = 1; row->stkNo && l < detail.rows(); ++l)
+                    EXPECT_EQ(detail.textMatrix(l, DetStkNo), *row->stkNo) << describe(*row);
+            }
+            // the item numbered 合計 is an item; S1's NULL item stands apart
+            // from its empty one, also under the supplier whose items are S1's
+            EXPECT_EQ(totals, suppliers);
+            EXPECT_EQ(nullItems, 2);
+            EXPECT_EQ(items, 5 + 5 + 3 + 1 + 1) << "S1, 'S1 ' (the item statement's), 777, NULL, ''";
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// The lines of rows named by their codes, taken exactly: a trailing blank,
+// NULL or the empty code, an item numbered 合計, a supplier code with a
+// trailing blank; the other criteria narrow them as they narrow the result.
+TEST_P(DetailTest, RowsNamedByTheirCodesExactly) {
+    const std::optional<QString> none;
+    const struct {
+        const char* name;
+        DetailRow row;
+        const char* sum;
+        QStringList slips;
+    } cases[] = {
+        {"whole supplier",
+         {"S1", false, none, false},
+         "541.11",
+         {"P001", "P001", "P002", "P003", "P003", "P004"}},
+        {"item", {"S1", false, "X", false}, "16.67", {"P001", "P002"}},
+        {"item with a trailing blank", {"S1", false, "X ", false}, "20.02", {"P001"}},
+        {"NULL item", {"S1", false, QString(), true}, "0.30", {"P003"}},
+        {"empty item code", {"S1", false, QString(), false}, "4.05", {"P003"}},
+        {"item numbered 合計", {"S1", false, QString::fromUtf8("合計"), false}, "500.07", {"P004"}},
+        {"supplier with a trailing blank", {"S1 ", false, none, false}, "9.99", {"P005", "P005"}},
+        {"NULL supplier", {QString(), true, none, false}, "0.50", {"P007"}},
+        {"empty supplier code", {QString(), false, none, false}, "0.25", {"P007"}},
+        {"no such item", {"S1", false, "Y ", false}, "0.00", {}},
+    };
+    for (const auto& [name, c] : connections()) {
+        gCnn = c;
+        SetDBType(c);
+        for (const auto& t : cases) {
+            SCOPED_TRACE(std::string(name) + " " + t.name);
+            GridTable detail;
+            EXPECT_EQ(purchaseDetail(period(), t.row, detail), t.sum);
+            QStringList slips;
+            for (int l = 1; l < detail.rows(); ++l)
+                slips << detail.textMatrix(l, DetSlipNo);
+            EXPECT_EQ(slips, t.slips);
+            EXPECT_EQ(detail.formatString(), kDetailHeader);
+        }
+        // the period's end and the store range narrow the lines
+        PurchaseCriteria narrow = period("2000/12/01", "2000/12/01");
+        GridTable detail;
+        EXPECT_EQ(purchaseDetail(narrow, {"S1", false, "X", false}, detail), "10.01");
+        narrow = period();
+        narrow.glcom1 = "A02";
+        EXPECT_EQ(purchaseDetail(narrow, {"S1", false, "X", false}, detail), "0.00");
+        EXPECT_EQ(detail.rows(), 1);
+    }
+}
+
+// The shared connection, found lost by the detail (the server ended its
+// session, as a restart does, while the query ran on a connection of its
+// own), is opened again and the detail shows: natively and through ODBC.
+class DetailServerTest : public DetailTest {};
+
+TEST_P(DetailServerTest, DetailAfterTheServerEndedTheSharedConnection) {
+    for (const QString& text : {cntStr, testing_support::pgThroughOdbc(cntStr)}) {
+        SCOPED_TRACE(text.contains("MSDASQL") ? "ODBC" : "native");
+        ASSERT_TRUE(ConnectADB(text)) << boxes.lastText().toStdString();
+        SetDBType();
+        const QString pid = gCnn->execute("SELECT pg_backend_pid() AS p")->text("p");
+        cn->execute("SELECT pg_terminate_backend(" + pid + ")");
+        GridTable detail;
+        EXPECT_EQ(purchaseDetail(period(), {"S1", false, "X", false}, detail), "16.67");
+        EXPECT_EQ(detail.rows(), 3);
+        EXPECT_NE(gCnn->execute("SELECT pg_backend_pid() AS p")->text("p"), pid);
+        // a lost connection that does not reopen itself still fails with the reason
+        auto own = connect(text);
+        gCnn = own;
+        cn->execute("SELECT pg_terminate_backend(" + own->execute("SELECT pg_backend_pid()")->text(0) + ")");
+        EXPECT_THROW(purchaseDetail(period(), {"S1", false, "X", false}, detail), Failure);
+        gCnn.reset();
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+MTL_INSTANTIATE_DB_TEST(DetailTest);
+MTL_INSTANTIATE_PG_TEST(DetailServerTest);
 
 } // namespace

@@ -50,9 +50,11 @@ void fillResultGrid(GridTable& grid, int blocks, int rowsPerBlock) {
         grid.setTextMatrix(r, ColSuppNo, QStringLiteral("S%1").arg(b, 3, 10, QLatin1Char('0')));
         grid.setTextMatrix(r, ColSuppName, QString::fromUtf8("供應商%1").arg(b));
         grid.setRowData(r, kStartMark);
+        grid.setRowKind(r, RowSupplier);
         for (int i = 1; i <= rowsPerBlock; ++i) {
             r = grid.rows();
             grid.setRows(r + 1);
+            grid.setRowKind(r, RowItem);
             const QStringList cells{QStringLiteral("V%1-%2").arg(b).arg(i),
                                     QStringLiteral("S%1").arg(i),
                                     QString::fromUtf8("品名%1").arg(i),
@@ -136,46 +138,53 @@ TEST_F(PurchaseReportTest, PurchaseReportLinesStoreLinePerBlockAndWhatTheStoreLe
     EXPECT_EQ(w.defaultFileName(), QString::fromUtf8("廠商進貨總表"));
 }
 
-// The flat table carries the supplier on every row, the 合計 rows of each
-// supplier and the grand total last, the cells as the grid holds them.
+// The flat table carries the supplier on every row, the total rows of each
+// supplier and the grand total last, the cells as the grid holds them; each
+// row's kind in a column of its own, from the grid row's kind: an item
+// numbered 合計 is an item, and a total row holds no item code.
 TEST_F(PurchaseReportTest, FlatTableHasTheSupplierOnEveryRowAndTheGrandTotalLast) {
     GridTable grid;
     prepareResultGrid(grid);
-    auto add = [&](const QStringList& cells, const QString& mark = {}) {
-        const int r = grid.rows();
-        grid.setRows(r + 1);
-        for (int c = 0; c < cells.size(); ++c)
-            grid.setTextMatrix(r, c, cells[c]);
-        if (!mark.isEmpty()) grid.setRowData(r, mark);
+    auto add = [&](const QStringList& cells, int kind, const QString& mark = {}) {
+        grid.appendRow(cells, mark.isEmpty() ? QVariant() : QVariant(mark), kind);
     };
     const QString total = QString::fromUtf8("合計");
-    add({"S001", QString::fromUtf8("甲公司")}, kStartMark);
+    add({"S001", QString::fromUtf8("甲公司")}, RowSupplier, kStartMark);
     add({"", "", "V1", "001", QString::fromUtf8("螺絲"), QString::fromUtf8("個"), "1,234.00", "10",
-         "12,340.00"});
-    add({"", "", "", total, "", "", "", "10", "12,340.00"});
-    add({"S002", QString::fromUtf8("乙公司")}, kStartMark);
-    add({"", "", "V9", "S9", QString::fromUtf8("螺帽"), QString::fromUtf8("包"), "0.50", "-3", "-1.50"});
-    add({"", "", "", total, "", "", "", "-3", "-1.50"});
+         "12,340.00"},
+        RowItem);
+    add({"", "", "V2", total, QString::fromUtf8("總成"), QString::fromUtf8("組"), "3.00", "1", "3.00"},
+        RowItem);
+    add({"", "", "", total, "", "", "", "11", "12,343.00"}, RowTotal);
+    add({"", ""}, RowSupplier | kNullCodeRow, kStartMark);
+    add({"", "", "V9", "", QString::fromUtf8("螺帽"), QString::fromUtf8("包"), "0.50", "-3", "-1.50"},
+        RowItem | kNullCodeRow);
+    add({"", "", "", total, "", "", "", "-3", "-1.50"}, RowTotal | kNullCodeRow);
 
     PrintDocument w;
     ReportFields f;
     f.dateB = QStringLiteral("2026/11/01");
     f.dateE = QStringLiteral("2026/11/30");
-    ::buildPurchaseReport(w, grid, f, QStringLiteral("12,338.50"));
+    ::buildPurchaseReport(w, grid, f, QStringLiteral("12,341.50"));
+    const QString item = QString::fromUtf8("品項");
     const QList<QStringList> expected{
         kFlatHeadings,
-        {"S001", QString::fromUtf8("甲公司"), "V1", "001", QString::fromUtf8("螺絲"), QString::fromUtf8("個"),
-         "1,234.00", "10", "12,340.00"},
-        {"S001", QString::fromUtf8("甲公司"), "", total, "", "", "", "10", "12,340.00"},
-        {"S002", QString::fromUtf8("乙公司"), "V9", "S9", QString::fromUtf8("螺帽"), QString::fromUtf8("包"),
-         "0.50", "-3", "-1.50"},
-        {"S002", QString::fromUtf8("乙公司"), "", total, "", "", "", "-3", "-1.50"},
-        {"", "", "", QString::fromUtf8("總計"), "", "", "", "", "12,338.50"},
+        {item, "S001", QString::fromUtf8("甲公司"), "V1", "001", QString::fromUtf8("螺絲"),
+         QString::fromUtf8("個"), "1,234.00", "10", "12,340.00"},
+        {item, "S001", QString::fromUtf8("甲公司"), "V2", total, QString::fromUtf8("總成"),
+         QString::fromUtf8("組"), "3.00", "1", "3.00"},
+        {total, "S001", QString::fromUtf8("甲公司"), "", "", "", "", "", "11", "12,343.00"},
+        {item, "", "", "V9", "", QString::fromUtf8("螺帽"), QString::fromUtf8("包"), "0.50", "-3", "-1.50"},
+        {total, "", "", "", "", "", "", "", "-3", "-1.50"},
+        {QString::fromUtf8("總計"), "", "", "", "", "", "", "", "", "12,341.50"},
     };
     EXPECT_EQ(w.flatTable, expected);
+    EXPECT_EQ(w.flatTextColumns, kFlatTextColumns);
+    EXPECT_EQ(w.lineStoreTextColumns, kLineStoreTextColumns);
     EXPECT_EQ(w.defaultFileName(), QString::fromUtf8("廠商進貨總表_20261101-20261130"));
     w.ResetPage(2);
     EXPECT_TRUE(w.flatTable.isEmpty());
+    EXPECT_TRUE(w.lineStoreTextColumns.isEmpty());
 }
 
 } // namespace

@@ -25,7 +25,6 @@
 #include "ui/export.h"
 #include "ui/windows/fields.h"
 #include "ui/windows/frmCode.h"
-#include "ui/xlsx.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -702,16 +701,9 @@ void fmMTL630::fgList_DblClick() {
 
 void fmMTL630::showDetail(int row) {
     try {
-        if (row < 1 || row >= fgList->rows()) return;
-        // the supplier's block begins at its row marked START
-        int start = row;
-        while (start > 1 && fgList->rowData(start).toString() != kStartMark)
-            --start;
-        if (fgList->rowData(start).toString() != kStartMark) return;
-        const QString suppNo = fgList->textMatrix(start, ColSuppNo);
-        std::optional<QString> stkNo;
-        const QString rowItem = fgList->textMatrix(row, ColStkNo);
-        if (row != start && rowItem != kTotalLabel) stkNo = rowItem;
+        // the row's kind says what it sums, whatever its texts read
+        const std::optional<DetailRow> lines = detailRowOf(fgList->table(), row);
+        if (!lines) return;
         if (!detailWindow_) {
             detailWindow_ = new QDialog(this);
             detailWindow_->setObjectName(QStringLiteral("fmDetail"));
@@ -744,9 +736,9 @@ void fmMTL630::showDetail(int row) {
             connect(detailWindow_, &QDialog::finished, this,
                     [this] { fgList->setFocus(Qt::OtherFocusReason); });
         }
-        txtDetailAmt->setText(purchaseDetail(ranCriteria_, suppNo, stkNo, fgDetail->table()));
-        detailWindow_->setWindowTitle(kDetailTitle + QStringLiteral(" - ") + suppNo +
-                                      (stkNo ? QStringLiteral(" ") + *stkNo : QString()));
+        txtDetailAmt->setText(purchaseDetail(ranCriteria_, *lines, fgDetail->table()));
+        detailWindow_->setWindowTitle(kDetailTitle + QStringLiteral(" - ") + lines->suppNo +
+                                      (lines->stkNo ? QStringLiteral(" ") + *lines->stkNo : QString()));
         detailWindow_->open();
         fgDetail->setFocus(Qt::OtherFocusReason);
     } catch (...) {
@@ -857,11 +849,11 @@ void fmMTL630::cmdDetailSave_Click() {
             engine::askSavePath(detailWindow_, QStringLiteral("csv檔案 (*.csv);;Excel 活頁簿 (*.xlsx)"),
                                 kDetailTitle + QStringLiteral(".csv"));
         if (path.isEmpty()) return;
-        // the exports report their own failures
+        // the dialog has asked whether to replace a file that is there
         if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-            saveFG2Xlsx(fgDetail->table(), path, kDetailTitle);
+            writeDetailXlsxFile(fgDetail->table(), path);
         else
-            SaveFG2CSV(fgDetail->table(), path);
+            tellUnencodable(writeDetailCsvFile(fgDetail->table(), path));
     } catch (...) {
         WriteErr(QStringLiteral("fmMTL630_cmdDetailSave_Click"));
     }

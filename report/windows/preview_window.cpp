@@ -407,7 +407,7 @@ void PreviewWindow::cmdSaveXlsx_Click() {
         if (!document_->flatTable.isEmpty())
             sheets << XlsxSheet{QStringLiteral("資料"), document_->flatTable, 1, document_->flatTextColumns,
                                 true};
-        sheets << XlsxSheet{title, lineStoreRows(), 1, {}, false};
+        sheets << XlsxSheet{title, lineStoreRows(), 1, document_->lineStoreTextColumns, false};
         if (!writeWithProgress(
                 QStringLiteral("存Excel中：已寫 %1 / %2 列"),
                 [&](const engine::WriteProgress& progress) { writeXlsxBook(path, sheets, progress); }))

@@ -208,6 +208,34 @@ TEST_F(GridTableTest, CellColoursAndClear) {
     EXPECT_EQ(table.rowData(1), 9);
 }
 
+// A row's kind stays with the row wherever it moves, whatever its texts
+// become; rows that never got one are of kind 0.
+TEST_F(GridTableTest, RowKindStaysWithItsRow) {
+    fill(2);
+    table.appendRow({QString::fromUtf8("合計"), "", "30"}, {}, 3);
+    table.setRowKind(1, 1);
+    EXPECT_EQ(table.rowKind(0), 0);
+    EXPECT_EQ(table.rowKind(2), 0);
+    EXPECT_EQ(table.rowKind(3), 3);
+    table.addItem(QString::fromUtf8("合計\t\t5"), 1); // a row reading like the total is none
+    EXPECT_EQ(table.rowKind(1), 0);
+    EXPECT_EQ(table.rowKind(2), 1);
+    EXPECT_EQ(table.rowKind(4), 3);
+    table.removeItem(1);
+    EXPECT_EQ(table.rowKind(1), 1);
+    table.clear();
+    EXPECT_EQ(table.rowKind(3), 3);
+    GridTable other;
+    table.swapContents(other);
+    EXPECT_EQ(other.rowKind(3), 3);
+    other.setRows(2);
+    other.setRows(4);
+    EXPECT_EQ(other.rowKind(1), 1);
+    EXPECT_EQ(other.rowKind(3), 0);
+    EXPECT_THROW(other.rowKind(4), Failure);
+    EXPECT_THROW(other.setRowKind(-1, 2), Failure);
+}
+
 // Widths come from the fonts the table is given: the cells' for data rows,
 // the headings' for the heading row, plus the cell's margins.
 TEST_F(GridTableTest, AutoSizeMeasuresInTheFontsItIsGiven) {

@@ -19,6 +19,7 @@
 #include "purchase_summary/windows/fmMTL630.h"
 #include "purchase_summary/windows/tests/window_fixture.h"
 #include "report/windows/frmPrint.h"
+#include "testing/db/odd_codes.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"
 #include "testing/windows/modal.h"
@@ -31,7 +32,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -578,5 +581,174 @@ TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
 }
 
 MTL_INSTANTIATE_DB_TEST(DemoWindowTest);
+
+// A result of lines whose codes look alike, look like a total or look like
+// numbers.
+class OddCodesWindowTest : public testing_support::QueryWindowFixture {
+protected:
+    QString rows() const override { return QString::fromUtf8(testing_support::kOddCodeLines); }
+    void SetUp() override {
+        QueryWindowFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        window->txtDateB->setText("2000/12/01");
+        window->txtDateE->setText("2000/12/12");
+    }
+    // The amount a row stands for: its own, or a supplier's own row that of its total row.
+    QString rowAmount(int row) const {
+        const Grid* g = window->fgList;
+        if (resultRowKind(g->table().rowKind(row)) == RowSupplier)
+            while (resultRowKind(g->table().rowKind(row)) != RowTotal)
+                ++row;
+        return g->textMatrix(row, ColAmt);
+    }
+    // The first row of this kind in the supplier's block whose item code is
+    // stkNo (any for a total row).
+    int rowOf(const QString& suppNo, ResultRowKind kind, const QString& stkNo = {}) const {
+        const Grid* g = window->fgList;
+        bool in = false;
+        for (int r = 1; r < g->rows(); ++r) {
+            const ResultRowKind k = resultRowKind(g->table().rowKind(r));
+            if (k == RowSupplier) in = g->textMatrix(r, ColSuppNo) == suppNo;
+            if (in && k == kind && (kind != RowItem || g->textMatrix(r, ColStkNo) == stkNo)) return r;
+        }
+        return -1;
+    }
+};
+
+QString unzipPart(const QString& file, const QString& part) {
+    QProcess unzip;
+    unzip.start("unzip", {"-p", file, part});
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return {};
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// The cells of a column from the second row on that a spreadsheet reads as
+// numbers (no string type), by their references.
+QStringList numberCells(const QString& sheet, const QString& column) {
+    QStringList numbers;
+    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"([^>]*)>"));
+    for (auto it = cell.globalMatch(sheet); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1) != column || m.captured(2).toInt() < 2) continue;
+        if (!m.captured(3).contains(QRegularExpression(QStringLiteral("t=\"(s|str|inlineStr)\""))))
+            numbers << m.captured(1) + m.captured(2);
+    }
+    return numbers;
+}
+
+// Every row's 進貨明細 sums to the row: an item numbered 合計 lists its own
+// lines, not the supplier's; item codes that differ by a trailing blank, and
+// the NULL and the empty item code, list their own; a supplier code with a
+// trailing blank lists its own lines on its 合計 row.
+TEST_P(OddCodesWindowTest, DetailOfEveryRowSumsToTheRow) {
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    Grid* g = window->fgList;
+    ASSERT_GT(g->rows(), 20);
+    for (int r = 1; r < g->rows(); ++r) {
+        window->showDetail(r);
+        ASSERT_NE(window->detailWindow(), nullptr);
+        ASSERT_TRUE(window->detailWindow()->isVisible()) << boxes.lastText().toStdString();
+        EXPECT_EQ(window->txtDetailAmt->text(), rowAmount(r))
+            << "row " << r << " '" << g->textMatrix(r, ColStkNo).toStdString() << "'";
+        window->detailWindow()->reject();
+    }
+    const int item = rowOf("S1", RowItem, "合計");
+    ASSERT_GT(item, 0);
+    window->showDetail(item);
+    EXPECT_EQ(window->txtDetailAmt->text(), "500.07");
+    EXPECT_EQ(window->fgDetail->rows(), 2);
+    window->detailWindow()->reject();
+    window->showDetail(rowOf("S1 ", RowTotal));
+    EXPECT_EQ(window->txtDetailAmt->text(), "9.99");
+    EXPECT_EQ(window->fgDetail->rows(), 3);
+    window->detailWindow()->reject();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// Codes a spreadsheet would take for numbers (-5, 12345) stay text, as 00123
+// does, in the detail's .xlsx and in both sheets of the preview's 存Excel;
+// the data sheet marks each row's kind in a column of its own, where an item
+// numbered 合計 is an item.
+TEST_P(OddCodesWindowTest, SpreadsheetsKeepCodesAsText) {
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    QTemporaryDir dir;
+    const QString detail = dir.filePath("detail.xlsx");
+    window->showDetail(rowOf("777", RowTotal));
+    ASSERT_TRUE(window->detailWindow()->isVisible()) << boxes.lastText().toStdString();
+    engine::setSavePathAsker([detail](QWidget*, const QString&, const QString&) { return detail; });
+    window->cmdDetailSave_Click();
+    window->detailWindow()->reject();
+    QString sheet = unzipPart(detail, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.isEmpty()) << boxes.lastText().toStdString();
+    EXPECT_EQ(numberCells(sheet, "D"), QStringList()) << "物料編號";
+    EXPECT_EQ(numberCells(sheet, "G").size(), 3) << "金額";
+
+    const QString report = dir.filePath("report.xlsx");
+    engine::setSavePathAsker([report](QWidget*, const QString&, const QString&) { return report; });
+    whenModal([](QWidget* dialog) {
+        auto& preview = frmPrint::instance();
+        preview.cmdSaveXlsx_Click();
+        preview.cmdExit_Click();
+        if (dialog->isVisible()) dialog->hide();
+    });
+    window->cmdPrint_Click();
+    engine::setSavePathAsker({});
+    const QString strings = unzipPart(report, "xl/sharedStrings.xml");
+    for (const char* code : {"<t>-5</t>", "<t>12345</t>", "<t>00123</t>"})
+        EXPECT_TRUE(strings.contains(code)) << code;
+    // the data: 列別, 廠商代號, 廠商名稱, 廠商料號, 物料代號, ...
+    sheet = unzipPart(report, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.isEmpty()) << boxes.lastText().toStdString();
+    for (const char* codeColumn : {"A", "B", "D", "E"})
+        EXPECT_EQ(numberCells(sheet, codeColumn), QStringList()) << codeColumn;
+    EXPECT_GT(numberCells(sheet, "J").size(), 10) << "金額";
+    const QList<QStringList> flat = purchaseFlatTable(window->fgList->table(), window->txtTotalAmt->text());
+    int items = 0, totals = 0, itemTotal = 0;
+    for (const QStringList& row : flat.mid(1)) {
+        items += row[kFlatKindCol] == kFlatItemKind;
+        totals += row[kFlatKindCol] == kFlatTotalKind;
+        if (row[flatCol(ColStkNo)] == "合計") {
+            EXPECT_EQ(row[kFlatKindCol], kFlatItemKind);
+            EXPECT_TRUE(row[flatCol(ColSuppNo)] == "S1" || row[flatCol(ColSuppNo)] == "S1 ");
+            ++itemTotal;
+        }
+        if (row[kFlatKindCol] == kFlatTotalKind) EXPECT_EQ(row[flatCol(ColStkNo)], "");
+    }
+    EXPECT_EQ(items, 15);
+    EXPECT_EQ(totals, 5);
+    EXPECT_EQ(itemTotal, 2) << "S1's and the one under 'S1 '";
+    EXPECT_EQ(flat.last()[kFlatKindCol], kGrandTotalLabel);
+    // the printed layout: 廠商料號, 物料代號, 名稱, 單位, ...
+    sheet = unzipPart(report, "xl/worksheets/sheet2.xml");
+    ASSERT_FALSE(sheet.isEmpty());
+    EXPECT_EQ(numberCells(sheet, "B"), QStringList()) << "物料代號";
+    EXPECT_GT(numberCells(sheet, "G").size(), 10) << "金額";
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+MTL_INSTANTIATE_DB_TEST(OddCodesWindowTest);
+
+// The query runs on a connection of its own; the shared connection, whose
+// session the server ended meanwhile (as a restart does), is opened again
+// for the first 進貨明細 after it, with no failure shown.
+class OddCodesServerWindowTest : public OddCodesWindowTest {};
+
+TEST_P(OddCodesServerWindowTest, FirstDetailAfterTheServerEndedTheSharedConnection) {
+    ASSERT_TRUE(ConnectADB(cntStr)) << boxes.lastText().toStdString();
+    SetDBType();
+    const QString pid = gCnn->execute("SELECT pg_backend_pid() AS p")->text("p");
+    cn->execute("SELECT pg_terminate_backend(" + pid + ")");
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    const int item = rowOf("S1", RowItem, "X");
+    ASSERT_GT(item, 0);
+    window->showDetail(item);
+    ASSERT_NE(window->detailWindow(), nullptr);
+    EXPECT_TRUE(window->detailWindow()->isVisible());
+    EXPECT_EQ(window->txtDetailAmt->text(), "16.67");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+    window->detailWindow()->reject();
+}
+
+MTL_INSTANTIATE_PG_TEST(OddCodesServerWindowTest);
 
 } // namespace

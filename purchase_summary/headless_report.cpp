@@ -9,6 +9,7 @@
 #include "platform/core/failure.h"
 #include "platform/core/fsname.h"
 #include "platform/core/program.h"
+#include "platform/core/safefile.h"
 #include "platform/core/textfile.h"
 #include "platform/database/database.h"
 #include "platform/document/grid_table.h"
@@ -228,12 +229,17 @@ QString writtenLine(const QString& path) {
 // the signal, and the run ends with 128 + the signal's number, as a shell
 // reports a program a signal ended. A signal handler may do next to nothing,
 // so it only writes the number into a pipe; a thread of its own reads it and
-// cancels. After the first signal the default handling is back, so that a
-// second one ends the program at once.
+// cancels. A file being written stops too (safefile::stopWriters): it is not
+// put in place, the earlier file stays and the temporary file goes. After the
+// first signal the earlier handling is back (the safe writer's, installed
+// first so that it lies beneath), so that a second one ends the program at
+// once without leaving a temporary file.
 class StopOnSignals {
 public:
     StopOnSignals() {
         signal_ = 0;
+        safefile::resumeWriters();
+        safefile::catchSignals();
         if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
         watcher_ = std::thread([this] { watch(); });
         struct sigaction sa {};
@@ -252,6 +258,8 @@ public:
         ::close(pipe_[0]);
         ::close(pipe_[1]);
         pipe_[0] = pipe_[1] = -1;
+        // the stop was this run's
+        safefile::resumeWriters();
     }
     StopOnSignals(const StopOnSignals&) = delete;
     StopOnSignals& operator=(const StopOnSignals&) = delete;
@@ -271,6 +279,7 @@ private:
         int none = 0;
         // the run stops before its next step even before the watcher wakes
         signal_.compare_exchange_strong(none, sig);
+        safefile::stopWriters(sig);
         const char c = char(sig);
         [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &c, 1);
         errno = saved;
@@ -410,6 +419,7 @@ private:
             try {
                 textfile::write(gridPath_, gridFileText(grid_));
             } catch (...) {
+                if (stopped()) return stoppedWriting(gridPath_);
                 WriteErr(QStringLiteral("SaveFG2File"));
                 return OtherFailure;
             }
@@ -420,6 +430,7 @@ private:
             try {
                 writeGridXlsxFile(grid_, xlsxPath_, QStringLiteral("廠商進貨總表"), kResultTextColumns);
             } catch (...) {
+                if (stopped()) return stoppedWriting(xlsxPath_);
                 WriteErr(QStringLiteral("SaveFG2Xlsx"));
                 return OtherFailure;
             }
@@ -443,6 +454,7 @@ private:
                         console_.err(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：") +
                                      missing);
                 } catch (...) {
+                    if (stopped()) return stoppedWriting(csvPath_);
                     WriteErr(QStringLiteral("SaveCSV"));
                     return OtherFailure;
                 }
@@ -453,6 +465,7 @@ private:
                 try {
                     engine::writePdf(report.vsp->pages(), pdfPath_);
                 } catch (...) {
+                    if (stopped()) return stoppedWriting(pdfPath_);
                     WriteErr(QStringLiteral("SavePDF"));
                     return OtherFailure;
                 }
@@ -580,6 +593,13 @@ private:
     }
 
     bool stopped() const { return stop_.signal() != 0; }
+    // A file the signal stopped while it was written failed for no fault of
+    // its own: nothing goes to the error log, and the earlier file stays.
+    int stoppedWriting(const QString& path) {
+        console_.err(QStringLiteral("未寫入 ") + path +
+                     QStringLiteral(": 程式已收到停止信號，保留原來的檔案"));
+        return stopStatus();
+    }
     // 128 + the signal, as a shell reports a program a signal ended; a query
     // cancelled without a signal (nothing else cancels it here) counts as SIGINT.
     int stopStatus() const { return kStoppedBySignal + (stopped() ? stop_.signal() : SIGINT); }

@@ -3,7 +3,9 @@
 #include "platform/core/failure.h"
 #include "platform/core/fsname.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -12,7 +14,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,16 +39,30 @@ void removeAll() {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_previous[std::size(kSignals)];
+std::atomic<int> g_stoppedBy{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-void onSignal(int sig) {
-    removeAll();
+bool isFunction(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+}
+
+void onSignal(int sig, siginfo_t* info, void* context) {
     for (size_t i = 0; i < std::size(kSignals); ++i) {
         if (kSignals[i] != sig) continue;
         const struct sigaction& old = g_previous[i];
-        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
-            old.sa_handler(sig);
+        if (isFunction(old)) {
+            // The program stops its own work on this signal and decides how
+            // it ends: the writers stop with it, and each takes its temporary
+            // file away as the work unwinds. Removing them here would leave
+            // a writer carrying on into a file that is no longer there.
+            stopWriters(sig);
+            if (old.sa_flags & SA_SIGINFO)
+                old.sa_sigaction(sig, info, context);
+            else
+                old.sa_handler(sig);
             return;
         }
+        removeAll();
         // ends the program the way the signal would have
         sigaction(sig, &old, nullptr);
         raise(sig);
@@ -63,9 +81,9 @@ void installHandlers() {
                 continue; // a program started to ignore it goes on ignoring it
             }
             struct sigaction ours {};
-            ours.sa_handler = onSignal;
+            ours.sa_sigaction = onSignal;
             sigemptyset(&ours.sa_mask);
-            ours.sa_flags = SA_RESTART;
+            ours.sa_flags = SA_RESTART | SA_SIGINFO;
             sigaction(kSignals[i], &ours, &g_previous[i]);
         }
         // A file-size limit makes write() fail with EFBIG instead of ending the program.
@@ -94,6 +112,10 @@ void releaseSlot(int& slot) {
     if (slot >= 0) g_slots[slot].used.store(false);
     slot = -1;
 }
+
+std::function<void(const QString&)> g_temporaryFileHook;
+
+const QString kStoppedText = QStringLiteral("程式已收到停止信號，保留原來的檔案");
 
 QString what(const QString& action, const QString& path) {
     return action + QLatin1Char(' ') + path + QStringLiteral(": ");
@@ -157,39 +179,123 @@ unsigned long long startTimeOf(pid_t pid) {
     return 0;
 }
 
-// A temporary file's name tells its writer: "<pid>-<start time>" after the
-// target's name, so that a later write to the same target can tell a file
-// whose writer was killed (the start time tells a reused pid).
-// (Read anew each time: a forked child writes under its own pid.)
-QByteArray writerTag() {
-    const pid_t pid = ::getpid();
-    return QByteArray::number(qlonglong(pid)) + '-' + QByteArray::number(qulonglong(startTimeOf(pid)));
+// The bytes of a small file of the kernel's (a /proc or /sys entry), without
+// its last line end; empty when it cannot be read.
+QByteArray kernelText(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buf[128];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0) return {};
+    return QByteArray(buf, n).trimmed();
 }
 
-bool writerRuns(pid_t pid, unsigned long long start) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+// The running kernel's boot: a random 128-bit id drawn anew at every boot, so
+// another machine (or this one before a restart) never has the same.
+QByteArray bootId() {
+    QByteArray id = kernelText("/proc/sys/kernel/random/boot_id");
+    id.replace('-', QByteArray());
+    if (id.size() != 32) return {};
+    for (char c : id)
+        if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c)))
+            return {};
+    return id;
+}
+
+// The PID namespace a process id counts in ("pid:[4026531836]" gives
+// 4026531836): the same pid in a container is another process.
+QByteArray pidNamespace() {
+    char link[64];
+    const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    if (n <= 0) return {};
+    const QByteArray text(link, n);
+    if (!text.startsWith("pid:[") || !text.endsWith(']')) return {};
+    const QByteArray number = text.mid(5, text.size() - 6);
+    bool ok = false;
+    return number.toULongLong(&ok) > 0 && ok ? number : QByteArray();
+}
+
+// A temporary file's name says that this writer made it and who its writer
+// is, so that a later write to the same target can remove it once that
+// writer is certainly gone:
+//     .<target>.<kTempMarker><boot id>~<pid namespace>~<pid>~<start time>~XXXXXX
+// The boot id stands for the machine and its boot, the namespace for the
+// pid's meaning there, the start time tells a reused pid. Every part is read
+// anew each time (a forked child writes under its own pid); a part that
+// cannot be read is written as 0, and such a file is never taken for
+// abandoned.
+constexpr char kTempMarker[] = "kvsafe~";
+
+QByteArray writerTag() {
+    const pid_t pid = ::getpid();
+    const QByteArray boot = bootId();
+    const QByteArray space = pidNamespace();
+    return kTempMarker + (boot.isEmpty() ? QByteArrayLiteral("0") : boot) + '~' +
+           (space.isEmpty() ? QByteArrayLiteral("0") : space) + '~' + QByteArray::number(qlonglong(pid)) +
+           '~' + QByteArray::number(qulonglong(startTimeOf(pid))) + '~';
+}
+
+bool allDigits(const QByteArray& s) {
+    return !s.isEmpty() && s.size() <= 20 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The writer named by a temporary file's name (after the target's prefix)
+// when the name is exactly one this writer makes.
+struct TempWriter {
+    QByteArray boot, space;
+    qlonglong pid = 0;
+    qulonglong start = 0;
+};
+std::optional<TempWriter> writerOf(const QByteArray& rest) {
+    constexpr qsizetype kMarkerSize = sizeof kTempMarker - 1;
+    if (!rest.startsWith(kTempMarker)) return std::nullopt;
+    const QList<QByteArray> parts = rest.mid(kMarkerSize).split('~');
+    if (parts.size() != 5) return std::nullopt;
+    const QByteArray& unique = parts[4]; // what mkostemp put in place of XXXXXX
+    if (unique.size() != 6 || !std::all_of(unique.begin(), unique.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c));
+        }))
+        return std::nullopt;
+    for (int i = 1; i <= 3; ++i)
+        if (!allDigits(parts[i])) return std::nullopt;
+    TempWriter w;
+    w.boot = parts[0];
+    w.space = parts[1];
+    w.pid = parts[2].toLongLong();
+    w.start = parts[3].toULongLong();
+    return w;
+}
+
+// Only a writer proven gone: one of this boot of this machine, counting pids
+// in this namespace, whose pid no longer runs or now belongs to a process
+// started at another time. A writer on another machine sharing the folder,
+// in another container, or one whose start could not be read is taken to
+// run still.
+bool writerGone(const TempWriter& w, const QByteArray& boot, const QByteArray& space) {
+    if (boot.isEmpty() || space.isEmpty() || w.boot != boot || w.space != space) return false;
+    if (w.pid <= 0 || w.pid > INT_MAX || w.start == 0) return false;
+    const pid_t pid = pid_t(w.pid);
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
     const unsigned long long now = startTimeOf(pid);
     // another user's process, or no /proc: taken as the writer
-    return now == 0 || start == 0 || now == start;
+    return now != 0 && now != w.start;
 }
 
 // Removes the temporary files of earlier writers to a target (prefix: the
-// folder and the start of their names) whose process no longer runs.
+// folder and the start of their names) whose writer is certainly gone.
 void removeAbandoned(const QByteArray& folder, const QByteArray& prefix) {
+    const QByteArray boot = bootId();
+    const QByteArray space = pidNamespace();
+    if (boot.isEmpty() || space.isEmpty()) return; // nothing could be proven
     DIR* dir = ::opendir(folder.constData());
     if (!dir) return;
     while (const dirent* e = ::readdir(dir)) {
         const QByteArray name(e->d_name);
         if (!name.startsWith(prefix)) continue;
-        // <pid>-<start>.XXXXXX
-        const QByteArray rest = name.mid(prefix.size());
-        const qsizetype dash = rest.indexOf('-');
-        const qsizetype dot = rest.indexOf('.', dash + 1);
-        if (dash <= 0 || dot < 0 || rest.size() - dot - 1 != 6) continue;
-        bool pidOk = false, startOk = false;
-        const qlonglong pid = rest.left(dash).toLongLong(&pidOk);
-        const qulonglong start = rest.mid(dash + 1, dot - dash - 1).toULongLong(&startOk);
-        if (!pidOk || !startOk || pid <= 0 || pid > INT_MAX || writerRuns(pid_t(pid), start)) continue;
+        const std::optional<TempWriter> writer = writerOf(name.mid(prefix.size()));
+        if (!writer || !writerGone(*writer, boot, space)) continue;
         const QByteArray path = folder + '/' + name;
         struct stat st {};
         if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
@@ -255,14 +361,22 @@ Writer::~Writer() {
 }
 
 void Writer::fail(int error, const QString& action) {
+    if (writersStopped()) refuseStopped();
     discard();
     failedWith_ = error;
     throw Failure(failureNumber(error), what(action, path_) + reasonText(error));
 }
 
+void Writer::refuseStopped() {
+    discard();
+    failedWith_ = ECANCELED;
+    throw Failure(FailNo::Cancelled, what(QStringLiteral("未寫入"), path_) + kStoppedText);
+}
+
 void Writer::begin() {
     if (fd_ >= 0) return;
     if (path_.isEmpty()) throw Failure(FailNo::FileNotFound, QStringLiteral("沒有指定檔名"));
+    if (writersStopped()) refuseStopped();
     const QByteArray name = fsname::encode(path_);
     struct stat st {};
     const bool exists = ::stat(name.constData(), &st) == 0;
@@ -292,9 +406,10 @@ void Writer::begin() {
         }
         const qsizetype slash = target_.lastIndexOf('/');
         const QByteArray base = slash < 0 ? target_ : target_.mid(slash + 1);
-        const QByteArray prefix = "." + base.left(200) + ".";
+        // the writer's part of the name takes up to 100 bytes of the 255 a name may have
+        const QByteArray prefix = "." + base.left(140) + ".";
         removeAbandoned(folderOf(target_), prefix);
-        QByteArray pattern = folderOf(target_) + '/' + prefix + writerTag() + ".XXXXXX";
+        QByteArray pattern = folderOf(target_) + '/' + prefix + writerTag() + "XXXXXX";
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) fail(errno, QStringLiteral("無法在檔案所在的資料夾建立暫存檔，無法寫入"));
         temp_ = pattern;
@@ -310,6 +425,7 @@ void Writer::begin() {
     buffer_.clear();
     byName_ = false;
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (g_temporaryFileHook && !temp_.isEmpty()) g_temporaryFileHook(fsname::decode(temp_));
 }
 
 bool Writer::flushBuffer() {
@@ -322,6 +438,11 @@ bool Writer::flushBuffer() {
 
 qint64 Writer::writeData(const char* data, qint64 len) {
     if (fd_ < 0 || error_) return -1;
+    // a stopped program writes no further: the rest would be thrown away
+    if (writersStopped()) {
+        error_ = ECANCELED;
+        return -1;
+    }
     constexpr qsizetype kBuffer = 1 << 16;
     if (buffer_.size() + len > kBuffer && !flushBuffer()) return -1;
     if (len >= kBuffer) {
@@ -338,6 +459,7 @@ void Writer::commit() {
         throw Failure(FailNo::Generic,
                       what(QStringLiteral("無法寫入"), path_) + QStringLiteral("檔案沒有開啟"));
     QIODevice::close();
+    if (writersStopped()) refuseStopped();
     if (!flushBuffer()) fail(error_, QStringLiteral("無法寫入"));
     if (inPlace_) {
         const int fd = fd_;
@@ -360,6 +482,9 @@ void Writer::commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) fail(errno, QStringLiteral("無法寫入"));
+    // The last moment the earlier file can be kept. A signal after it finds
+    // the new file whole in its place.
+    if (writersStopped()) refuseStopped();
     if (::rename(temp_.constData(), target_.constData()) != 0) fail(errno, QStringLiteral("無法取代"));
     releaseSlot(slot_);
     temp_.clear();
@@ -427,6 +552,27 @@ void append(const QString& path, const QByteArray& bytes) {
         failWith(error);
     }
     if (::close(fd) != 0 && errno != EINTR) failWith(errno);
+}
+
+void stopWriters(int signal) noexcept {
+    int none = 0;
+    g_stoppedBy.compare_exchange_strong(none, signal > 0 ? signal : SIGINT);
+}
+
+int writersStopped() noexcept {
+    return g_stoppedBy.load();
+}
+
+void resumeWriters() noexcept {
+    g_stoppedBy.store(0);
+}
+
+void catchSignals() {
+    installHandlers();
+}
+
+void setTemporaryFileHook(std::function<void(const QString&)> hook) {
+    g_temporaryFileHook = std::move(hook);
 }
 
 int openTemporaryFiles() {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <ctime>
+#include <functional>
 #include <sys/types.h>
 
 // Output files that never leave a half-written file in place of a good one.
@@ -15,8 +16,13 @@
 // whole when anything fails, and the temporary file goes away, also when the
 // program is stopped by SIGINT, SIGTERM or SIGHUP. A program killed outright
 // cannot remove its own: the temporary file's name carries its writer's
-// process id and start time, and the next write to the same target removes
-// those whose writer no longer runs. A character device or a
+// machine's boot, PID namespace, process id and start time behind a marker
+// no other file name has, and the next write to the same target removes those
+// whose writer is proven gone; everything else (a file of a writer in another
+// container or on another machine, a user's own hidden file) stays. A
+// program that stops its own work on a signal stops the writers instead
+// (stopWriters): they refuse to go on, each removes its own temporary file,
+// and the earlier file stays. A character device or a
 // pipe (/dev/null, /dev/full, a FIFO) is written where it is, never replaced.
 // Folders, block devices and sockets are refused. Failures are thrown as
 // Failure with the real reason ("磁碟已滿 (disk full)" for ENOSPC). Paths may
@@ -66,6 +72,7 @@ protected:
 
 private:
     [[noreturn]] void fail(int error, const QString& what);
+    [[noreturn]] void refuseStopped();
     bool flushBuffer();
 
     QString path_;
@@ -89,6 +96,27 @@ void write(const QString& path, const QByteArray& bytes);
 // Appended at the end (created when missing), every write checked; an
 // existing file is never replaced. Throws Failure with the real reason.
 void append(const QString& path, const QByteArray& bytes);
+
+// For a program that handles SIGINT and SIGTERM itself to stop its work: its
+// signal handler calls stopWriters, and from then on every writer refuses to
+// begin, write or put its file in place, throwing Failure FailNo::Cancelled;
+// the earlier file stays whole and the writer's temporary file goes as it
+// unwinds. Safe in a signal handler. The writers' own handler does the same
+// when it finds such a handler of the program's beneath it, and otherwise
+// removes the temporary files and lets the signal end the program.
+void stopWriters(int signal) noexcept;
+// The signal the writers were stopped by, 0 when they were not.
+int writersStopped() noexcept;
+// Writers work again (a new piece of work in the same process).
+void resumeWriters() noexcept;
+// Installs the writers' signal handling now rather than with the first
+// temporary file, so that a handler the program installs after it is the
+// first called and hands back to it when the program restores its own.
+void catchSignals();
+
+// For tests: called on the writer's thread with the name of each temporary
+// file as soon as it exists (an empty function: none).
+void setTemporaryFileHook(std::function<void(const QString& temporary)> hook);
 
 // Number of temporary files now open (for tests).
 int openTemporaryFiles();

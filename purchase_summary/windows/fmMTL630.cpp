@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -77,6 +78,28 @@ const QString kKeyGLCOM1 = QStringLiteral("GLCOM1");
 const QString kKeyGLCOM2 = QStringLiteral("GLCOM2");
 const QString kKeySuppNo1 = QStringLiteral("SuppNo1");
 const QString kKeySuppNo2 = QStringLiteral("SuppNo2");
+const QString kCriteriaThisMonth = QStringLiteral("；查詢期間改用本月");
+
+// A remembered date: stored Gregorian ("YYYY/MM/DD"); a two- or three-digit
+// year is a Minguo one, as a Minguo site's earlier versions stored it.
+std::optional<QDate> storedDate(const QString& text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+    if (parts.size() != 3) return std::nullopt;
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const QString& part = parts[i];
+        const qsizetype most = i == 0 ? 4 : 2;
+        if (part.isEmpty() || part.size() > most ||
+            !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+        numbers[i] = part.toInt();
+    }
+    if (parts[0].size() == 1) return std::nullopt;
+    const int year = parts[0].size() == 4 ? numbers[0] : numbers[0] + 1911;
+    const QDate date(year, numbers[1], numbers[2]);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
 
 const QString kKeyHelp = QStringLiteral("Enter / ↓  下一欄　　↑  上一欄\n"
                                         "F8 / 雙擊  部門、廠商挑選清單；日期欄開月曆\n"
@@ -748,28 +771,37 @@ void fmMTL630::showDetail(int row) {
 
 void fmMTL630::saveCriteria() const {
     try {
-        const QString app = program::id();
-        const QString section = criteriaSection();
-        // dates as stored, so that they show in whatever style the site uses next
-        store::SaveSetting(app, section, kKeyDateB, DBDateSave(txtDateB->text()));
-        store::SaveSetting(app, section, kKeyDateE, DBDateSave(txtDateE->text()));
-        store::SaveSetting(app, section, kKeyGLCOM1, txtGLCOM1->text());
-        store::SaveSetting(app, section, kKeyGLCOM2, txtGLCOM2->text());
-        store::SaveSetting(app, section, kKeySuppNo1, txtSuppNo1->text());
-        store::SaveSetting(app, section, kKeySuppNo2, txtSuppNo2->text());
+        // all in one write: a store that takes only some would bring back a
+        // mixture; dates as stored, so that they show in whatever style the
+        // site uses next
+        store::saveSettings(program::id(), criteriaSection(),
+                            {{kKeyDateB, DBDateSave(txtDateB->text())},
+                             {kKeyDateE, DBDateSave(txtDateE->text())},
+                             {kKeyGLCOM1, txtGLCOM1->text()},
+                             {kKeyGLCOM2, txtGLCOM2->text()},
+                             {kKeySuppNo1, txtSuppNo1->text()},
+                             {kKeySuppNo2, txtSuppNo2->text()}});
     } catch (...) {
-        // a store that cannot be written only costs the next start the criteria
+        // a store that cannot be written only costs the next start the
+        // criteria; that start says why
     }
 }
 
 void fmMTL630::restoreCriteria() {
-    const QString app = program::id();
-    const QString section = criteriaSection();
-    const QString dateB = store::GetSetting(app, section, kKeyDateB);
-    const QString dateE = store::GetSetting(app, section, kKeyDateE);
-    if (dateB.isEmpty() || dateE.isEmpty()) return; // never ran a query
-    txtDateB->setText(DBDateDisp(dateB));
-    txtDateE->setText(DBDateDisp(dateE));
+    QString problem;
+    const QMap<QString, QString> stored = store::readSettings(program::id(), criteriaSection(), &problem);
+    // the fields keep this month, as on a first start
+    if (!problem.isEmpty()) {
+        DispElaMsg(elaMsg, problem + kCriteriaThisMonth, 0);
+        return;
+    }
+    if (stored.isEmpty()) return; // never ran a query
+    const std::optional<QDate> dateB = storedDate(stored.value(kKeyDateB));
+    const std::optional<QDate> dateE = storedDate(stored.value(kKeyDateE));
+    if (dateB && dateE) {
+        txtDateB->setText(DBDateDisp(*dateB));
+        txtDateE->setText(DBDateDisp(*dateE));
+    }
     const struct {
         QLineEdit* field;
         QString key;
@@ -778,10 +810,15 @@ void fmMTL630::restoreCriteria() {
                    {txtSuppNo1, kKeySuppNo1},
                    {txtSuppNo2, kKeySuppNo2}};
     for (const auto& n : numbers) {
-        n.field->setText(store::GetSetting(app, section, n.key));
+        n.field->setText(stored.value(n.key));
         // the names as the master tables give them today
         if (!n.field->text().trimmed().isEmpty()) validateField(n.field);
     }
+    if (!dateB || !dateE)
+        DispElaMsg(elaMsg,
+                   QStringLiteral("上次的查詢期間 (") + stored.value(kKeyDateB) + QStringLiteral(" 至 ") +
+                       stored.value(kKeyDateE) + QStringLiteral(") 不是正確的日期") + kCriteriaThisMonth,
+                   0);
 }
 
 void fmMTL630::showPeriods(QLineEdit* field) {

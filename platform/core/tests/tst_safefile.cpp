@@ -5,13 +5,17 @@
 #include "platform/core/textfile.h"
 #include "testing/small_disk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -226,14 +230,159 @@ TEST(SafeFile, AWriterStoppedBySignalLeavesNoTemporaryFileAndTheOldFileWhole) {
     }
 }
 
+namespace {
+
+std::atomic<int> g_programStop{0};
+// a program that stops its own work on a signal, installed beneath the
+// writers' handling or above it (then it tells the writers itself)
+void programStops(int sig) {
+    g_programStop = sig;
+}
+void programStopsWriters(int sig) {
+    g_programStop = sig;
+    safefile::stopWriters(sig);
+}
+
+constexpr char kStoppedWriterCase[] = "MTL_STOPPED_WRITER_CASE";
+
+} // namespace
+
+// Run by the test below in a process of its own (which of the two handlers
+// comes first depends on what the process did before): a program that
+// handles the signal itself, a writer half-way, the signal, what the writer
+// then does. Its exit status says what went wrong.
+TEST(SafeFileHelper, DISABLED_StoppedWriter) {
+    const QStringList args = qEnvironmentVariable(kStoppedWriterCase).split('|');
+    if (args.size() != 4) GTEST_SKIP() << "started by AProgramStoppingOnASignalStopsTheWriter";
+    const QString path = args[0], later = args[1];
+    const int sig = args[2].toInt();
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    if (args[3] == "writers first") {
+        safefile::catchSignals();
+        sa.sa_handler = programStopsWriters;
+    } else {
+        sa.sa_handler = programStops; // the writers' handling comes with the first temporary file
+    }
+    ::sigaction(sig, &sa, nullptr);
+    // the signal is taken only while the writer waits for it
+    sigset_t block, waiting;
+    sigemptyset(&block);
+    sigaddset(&block, sig);
+    ::sigprocmask(SIG_BLOCK, &block, &waiting);
+    sigdelset(&waiting, sig);
+    safefile::Writer w(path);
+    w.begin();
+    w.write(QByteArray(300 * 1024, 'y'));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (g_programStop == 0)
+        ::sigsuspend(&waiting);
+    if (w.write(QByteArray(300 * 1024, 'z')) != -1) _exit(10);
+    try {
+        w.commit();
+        _exit(11);
+    } catch (const Failure& f) {
+        if (f.number() != FailNo::Cancelled) _exit(12);
+    }
+    if (safefile::openTemporaryFiles() != 0) _exit(13);
+    const Failure refused = writeFailure(later, "after the stop");
+    if (refused.number() != FailNo::Cancelled) _exit(14);
+    if (safefile::writersStopped() != sig) _exit(15);
+    safefile::resumeWriters();
+    _exit(writeFailure(later, "resumed").description().isNull() ? 0 : 16);
+}
+
+// A program that handles SIGINT or SIGTERM itself goes on after the signal to
+// end its work cleanly: the writer in progress must not lose its temporary
+// file under it (it would fail at the rename, "無法取代 …: 資料夾不存在"), but
+// stop, refuse to replace the earlier file with a Cancelled failure, and take
+// its temporary file away; later writers refuse until the program resumes
+// them. The same whichever handler was installed first.
+TEST(SafeFile, AProgramStoppingOnASignalStopsTheWriterAndKeepsTheEarlierFile) {
+    const struct {
+        int sig;
+        const char* order;
+    } cases[] = {{SIGINT, "writers first"},
+                 {SIGTERM, "writers first"},
+                 {SIGINT, "program first"},
+                 {SIGTERM, "program first"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.sig << ", " << c.order);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        const QString later = dir.filePath(QStringLiteral("later.txt"));
+        put(path, "old and whole");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kStoppedWriterCase, QStringList{path, later, QString::number(c.sig), c.order}.join('|'));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=SafeFileHelper.DISABLED_StoppedWriter"});
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray out;
+        while (!out.contains("ready\n") && p.waitForReadyRead(30000))
+            out += p.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("ready\n")) << out.toStdString();
+        // the temporary file is there while it writes
+        EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("out.pdf")}).size(), 1);
+        ::kill(pid_t(p.processId()), c.sig);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+        EXPECT_EQ(readAll(path), QByteArray("old and whole"));
+        EXPECT_EQ(readAll(later), QByteArray("resumed"));
+        EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("out.pdf"), QStringLiteral("later.txt")}),
+                  QStringList());
+    }
+}
+
+namespace {
+
+// What identifies a writer, read here independently of the writer.
+QByteArray ownBootId() {
+    QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().trimmed().replace('-', QByteArray());
+}
+QByteArray ownPidNamespace() {
+    char buf[64];
+    const ssize_t n = ::readlink("/proc/self/ns/pid", buf, sizeof buf);
+    const QString text = QString::fromLatin1(buf, n > 0 ? n : 0);
+    if (!text.startsWith(QStringLiteral("pid:[")) || !text.endsWith(QLatin1Char(']'))) return {};
+    return text.mid(5, text.size() - 6).toLatin1();
+}
+QByteArray ownStartTime() {
+    QFile f(QStringLiteral("/proc/self/stat"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray stat = f.readAll();
+    // the fields after the name; the start time is the 22nd field of all
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(22 - 3);
+}
+// A pid that ran a moment ago and has been reaped.
+pid_t deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+} // namespace
+
 // A writer killed outright (SIGKILL) leaves its temporary file; the next
-// write to the same target removes it, but not the file of a writer still
-// running, nor one whose pid now belongs to another process (its start time
-// differs), nor files of other names.
-TEST(SafeFile, TheNextWriteRemovesTheTemporaryFileOfAKilledWriter) {
+// write to the same target removes it, and only what is certainly such a file
+// of a writer certainly gone: a writer still running, one in another PID
+// namespace (a container) or on another machine or boot sharing the folder,
+// one whose start is unknown, and every file that merely looks like a
+// temporary file (a user's ".out.pdf.2023-12.backup") stay.
+TEST(SafeFile, TheNextWriteRemovesOnlyTemporaryFilesOfWritersProvenGone) {
+    const QByteArray boot = ownBootId();
+    const QByteArray space = ownPidNamespace();
+    if (boot.size() != 32 || space.isEmpty()) GTEST_SKIP() << "no boot id or PID namespace in /proc";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
     put(path, "old and whole");
+
     // forks a writer that stops half-way; its pid
     const auto startWriter = [&] {
         int ready[2];
@@ -257,30 +406,73 @@ TEST(SafeFile, TheNextWriteRemovesTheTemporaryFileOfAKilledWriter) {
     ASSERT_GT(killed, 0);
     const QStringList left = filesBesides(dir.path(), {QStringLiteral("out.pdf")});
     ASSERT_EQ(left.size(), 1);
-    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".out.pdf.%1-").arg(killed))) << left[0].toStdString();
+    // the name tells this writer's marker, the boot, the namespace and the pid
+    const QString tag = QStringLiteral(".out.pdf.kvsafe~%1~%2~%3~")
+                            .arg(QString::fromLatin1(boot), QString::fromLatin1(space))
+                            .arg(killed);
+    EXPECT_TRUE(left[0].startsWith(tag)) << left[0].toStdString() << " is not " << tag.toStdString();
     ASSERT_EQ(::kill(killed, SIGKILL), 0);
     ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
     EXPECT_EQ(filesBesides(dir.path(), {QStringLiteral("out.pdf")}), left) << "SIGKILL cannot be caught";
 
     const pid_t running = startWriter();
     ASSERT_GT(running, 0);
-    QStringList kept = filesBesides(dir.path(), {QStringLiteral("out.pdf")});
-    kept.removeAll(left[0]);
-    ASSERT_EQ(kept.size(), 1);
-    // this process's pid with another start time: a writer that ran before the pid was reused
-    put(dir.filePath(QStringLiteral(".out.pdf.%1-1.abcdef").arg(::getpid())), "reused");
-    const QStringList others = {QStringLiteral(".out.pdf.abcdef"), QStringLiteral(".out.pdf.99x-1.abcdef"),
-                                QStringLiteral(".other.pdf.%1-1.abcdef").arg(killed)};
-    for (const QString& other : others)
-        put(dir.filePath(other), "not a temporary file of this target");
+    QStringList live = filesBesides(dir.path(), {QStringLiteral("out.pdf")});
+    live.removeAll(left[0]);
+    ASSERT_EQ(live.size(), 1);
+
+    const QString b = QString::fromLatin1(boot);
+    const QString ns = QString::fromLatin1(space);
+    const QString otherBoot = QString(32, boot.startsWith('a') ? QLatin1Char('b') : QLatin1Char('a'));
+    const QString otherNs = QString::number(space.toULongLong() + 1);
+    const QString me = QString::number(::getpid());
+    const QString myStart = QString::fromLatin1(ownStartTime());
+    const QString dead = QString::number(deadPid());
+    const auto name = [](const QString& bootPart, const QString& nsPart, const QString& pid,
+                         const QString& start) {
+        return QStringLiteral(".out.pdf.kvsafe~%1~%2~%3~%4~Ab12Cd").arg(bootPart, nsPart, pid, start);
+    };
+    const struct {
+        QString name;
+        bool removed;
+        const char* why;
+    } cases[] = {
+        {name(b, ns, dead, QStringLiteral("4242")), true, "this machine's writer, gone"},
+        {name(b, ns, me, QStringLiteral("1")), true, "its pid now another process's"},
+        {name(b, ns, me, myStart), false, "a writer still running"},
+        {name(otherBoot, ns, dead, QStringLiteral("4242")), false, "another machine or boot"},
+        {name(b, otherNs, dead, QStringLiteral("4242")), false, "another PID namespace"},
+        {name(QStringLiteral("0"), ns, dead, QStringLiteral("4242")), false, "boot unknown"},
+        {name(b, QStringLiteral("0"), dead, QStringLiteral("4242")), false, "namespace unknown"},
+        {name(b, ns, dead, QStringLiteral("0")), false, "start unknown"},
+        {QStringLiteral(".out.pdf.2023-12.backup"), false, "a user's backup"},
+        {QStringLiteral(".out.pdf.%1-5.abcdef").arg(dead), false, "an older writer's form"},
+        {name(b.toUpper(), ns, dead, QStringLiteral("4242")), false, "not the writer's spelling"},
+        {name(b, ns, dead, QStringLiteral("4242")) + QStringLiteral(".bak"), false, "more after it"},
+        {name(b, ns, dead, QStringLiteral("4242")).chopped(1), false, "one character short"},
+        {name(b, ns, QStringLiteral("-") + dead, QStringLiteral("4242")), false, "no pid"},
+        {name(b, ns, dead, QStringLiteral("4242")).mid(1), false, "not hidden"},
+        {name(b, ns, dead, QStringLiteral("4242"))
+             .replace(QStringLiteral(".out.pdf."), QStringLiteral(".other.pdf.")),
+         false, "another target's"},
+    };
+    for (const auto& c : cases)
+        put(dir.filePath(c.name), "a file beside the target");
+    // a folder and a link with a name the writer would take for its own
+    const QString folder = name(b, ns, dead, QStringLiteral("4243"));
+    const QString link = name(b, ns, dead, QStringLiteral("4244"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("out.pdf")), dir.filePath(link)));
 
     safefile::write(path, "new");
     EXPECT_EQ(readAll(path), QByteArray("new"));
-    QStringList expected = kept + others;
-    expected.sort();
-    QStringList now = filesBesides(dir.path(), {QStringLiteral("out.pdf")});
-    now.sort();
-    EXPECT_EQ(now, expected);
+    const QStringList now = filesBesides(dir.path(), {QStringLiteral("out.pdf")});
+    EXPECT_FALSE(now.contains(left[0])) << "the killed writer's temporary file stayed";
+    EXPECT_TRUE(now.contains(live[0])) << "the running writer's temporary file went";
+    for (const auto& c : cases)
+        EXPECT_EQ(now.contains(c.name), !c.removed) << c.why << ": " << c.name.toStdString();
+    EXPECT_TRUE(now.contains(folder));
+    EXPECT_TRUE(now.contains(link));
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
 }

@@ -7,6 +7,7 @@
 #include "db/schema.h"
 #include "platform/core/big5.h"
 #include "platform/core/program.h"
+#include "platform/core/safefile.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database.h"
 #include "platform/printing/report_dialogs.h"
@@ -687,8 +688,12 @@ TEST_F(HeadlessReportTest, TheInstalledExecutableRunsWithoutADisplay) {
 // SIGINT and SIGTERM stop the run before it writes anything, with 128 + the
 // signal's number, and the program's own handling of them ends with the run.
 TEST_F(HeadlessReportTest, SignalStopsTheRunBeforeItsOutputs) {
+    // the safe writer's handling, beneath the run's, is what a later signal finds
+    safefile::catchSignals();
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
+        struct sigaction before {};
+        ::sigaction(sig, nullptr, &before);
         signOn("U1", "G1");
         const QString csv = path(QString("stopped%1.csv").arg(sig));
         // comes while the query runs, the first time the run takes events
@@ -700,10 +705,57 @@ TEST_F(HeadlessReportTest, SignalStopsTheRunBeforeItsOutputs) {
         EXPECT_FALSE(r.out.contains("進貨總金額")) << r.out.toStdString();
         struct sigaction now {};
         ::sigaction(sig, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL) << "the run's handler outlived it";
+        EXPECT_EQ(now.sa_handler, before.sa_handler) << "the run's handler outlived it";
     }
     signOn("U1", "G1");
     EXPECT_EQ(runPeriod().status, headless::Done);
+}
+
+// A signal while an output file is being written stops the run as well: 128 +
+// the signal, the earlier file whole, no temporary file beside it, nothing in
+// the error log, and never a failure of the file ("無法取代 …: 資料夾不存在",
+// status 5). The signal comes the moment the file's temporary file exists.
+TEST_F(HeadlessReportTest, SignalWhileAFileIsWrittenKeepsTheEarlierFile) {
+    const struct {
+        const char* option;
+        const char* name;
+    } outputs[] = {{"--grid", "r.txt"}, {"--csv", "r.csv"}, {"--xlsx", "r.xlsx"}, {"--pdf", "r.pdf"}};
+    for (int sig : {SIGINT, SIGTERM}) {
+        for (const auto& o : outputs) {
+            SCOPED_TRACE(testing::Message() << o.option << " signal " << sig);
+            const QString folder = path(QStringLiteral("stopped-%1-%2").arg(sig).arg(o.name + 2));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString target = folder + "/" + o.name;
+            {
+                QFile f(target);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("the earlier file, whole");
+            }
+            // some runs before have logged; the stopped one adds nothing
+            const QString logBefore = errorLog();
+            signOn("U1", "G1");
+            const QString hidden = "/." + QString::fromLatin1(o.name) + ".";
+            safefile::setTemporaryFileHook([&](const QString& temporary) {
+                if (temporary.startsWith(folder) && temporary.contains(hidden)) ::raise(sig);
+            });
+            const Result r = runPeriod({o.option, target});
+            safefile::setTemporaryFileHook({});
+            EXPECT_EQ(r.status, headless::kStoppedBySignal + sig) << r.err.toStdString();
+            EXPECT_TRUE(readAll(target) == "the earlier file, whole") << "the earlier file was replaced";
+            EXPECT_EQ(
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                QStringList{o.name});
+            EXPECT_EQ(errorLog(), logBefore);
+            EXPECT_FALSE(r.err.contains(QStringLiteral("無法取代"))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(target)) << r.err.toStdString();
+            EXPECT_FALSE(r.out.contains("進貨總金額")) << r.out.toStdString();
+        }
+    }
+    // the stop belonged to those runs
+    signOn("U1", "G1");
+    const QString after = path("after.txt");
+    EXPECT_EQ(runPeriod({"--grid", after}).status, headless::Done);
+    EXPECT_TRUE(QFile::exists(after));
 }
 
 // The installed program on a PostgreSQL database whose purchase lines another

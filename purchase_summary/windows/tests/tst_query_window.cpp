@@ -41,8 +41,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
+using testing_support::readAll;
 using testing_support::whenModal;
 
 namespace {
@@ -331,6 +335,122 @@ TEST_P(QueryWindowTest, LastCriteriaComeBackAtTheNextStart) {
     EXPECT_EQ(window->txtDateE->text(), "2000/12/12");
     EXPECT_EQ(window->txtGLCOM1->text(), "");
     EXPECT_EQ(window->txtSuppNo1->text(), "");
+}
+
+// What stands in the store where the remembered criteria should be never
+// keeps the window from opening nor is written through: the dates show this
+// month as on a first start and the status line says why. A pipe stays a pipe
+// (opening it would wait for a writer for ever), a link out of the settings
+// folder keeps its target as it was, and a file that is not settings gets
+// every criterion of the next query, not only the first.
+TEST_P(QueryWindowTest, CriteriaTheStoreCannotGiveFallBackToThisMonth) {
+    gvUserID = "U1";
+    const QString file = store::fileOf(program::id());
+    QTemporaryDir outside;
+    const QString target = outside.filePath("passwd");
+    const QByteArray passwd = "root:x:0:0:root:/root:/bin/bash\n";
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        const char* why;
+    } cases[] = {
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }, "不是一般檔案"},
+        {"a link out of the folder",
+         [&] {
+             QFile f(target);
+             return f.open(QIODevice::WriteOnly) && f.write(passwd) == passwd.size() &&
+                    (f.close(), QFile::link(target, file));
+         },
+         "連結"},
+        {"not settings",
+         [&] {
+             QFile f(file);
+             return f.open(QIODevice::WriteOnly) && f.write(passwd) == passwd.size();
+         },
+         "不是設定"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        ASSERT_TRUE(c.make());
+        window = std::make_unique<fmMTL630>();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_EQ(window->txtDateB->text(), "2000/12/01");
+        EXPECT_EQ(window->txtDateE->text(), "2000/12/12");
+        const QString said = window->elaMsg->caption();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.why)) && said.contains(QString::fromUtf8("本月")))
+            << said.toStdString();
+        window->txtSuppNo1->setText("S001");
+        ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+        EXPECT_EQ(window->txtTotalAmt->text(), "110.00");
+    }
+    // the last file is settings now, with all of them
+    QString problem;
+    const QMap<QString, QString> stored = store::readSettings(program::id(), "LastQuery_U1", &problem);
+    EXPECT_EQ(problem, "");
+    const QMap<QString, QString> expected{{"DateB", "2000/12/01"}, {"DateE", "2000/12/12"}, {"GLCOM1", ""},
+                                          {"GLCOM2", ""},          {"SuppNo1", "S001"},     {"SuppNo2", ""}};
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(readAll(target), passwd) << "written through the link";
+    QFile::remove(file);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    window->txtSuppNo1->setText("");
+    ASSERT_TRUE(window->tabPage->selectTab(0));
+    ASSERT_TRUE(window->tabPage->selectTab(1));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+    QFile::remove(file);
+}
+
+// Remembered dates are read as stored, Gregorian, and shown in the site's
+// style; a two- or three-digit year is a Minguo one (an earlier Minguo
+// site's); dates that are no longer dates give this month in both fields
+// with a word in the status line, while the other criteria still come back.
+TEST_P(QueryWindowTest, RememberedDatesAreGregorianAndShownInTheSiteStyle) {
+    gvUserID = "U1";
+    const struct {
+        const char* dateB;
+        const char* dateE;
+        const char* calendar;
+        const char* shownB;
+        const char* shownE;
+        bool fellBack;
+    } cases[] = {
+        {"2000/12/02", "2000/12/05", "YYYY/MM/DD", "2000/12/02", "2000/12/05", false},
+        {"2000/12/02", "2000/12/05", "CC/MM/DD", "89/12/02", "89/12/05", false},
+        {"115/11/01", "115/11/30", "YYYY/MM/DD", "2026/11/01", "2026/11/30", false},
+        {"89/12/02", "089/12/05", "YYYY/MM/DD", "2000/12/02", "2000/12/05", false},
+        {"115/11/01", "115/11/30", "CC/MM/DD", "115/11/01", "115/11/30", false},
+        {"2000/02/30", "2000/12/05", "YYYY/MM/DD", "2000/12/01", "2000/12/12", true},
+        {"2000/12/02", "", "YYYY/MM/DD", "2000/12/01", "2000/12/12", true},
+        {"2000/12/02", "12/05", "CC/MM/DD", "89/12/01", "89/12/12", true},
+        {"2/12/02", "2000/12/05", "YYYY/MM/DD", "2000/12/01", "2000/12/12", true},
+        {"yesterday", "2000/12/05", "YYYY/MM/DD", "2000/12/01", "2000/12/12", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dateB << " - " << c.dateE << " at " << c.calendar);
+        store::saveSettings(program::id(), "LastQuery_U1",
+                            {{"DateB", c.dateB}, {"DateE", c.dateE}, {"GLCOM1", "A01"}, {"SuppNo1", "S001"}});
+        gvCalendar = c.calendar;
+        window = std::make_unique<fmMTL630>();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_EQ(window->txtDateB->text(), c.shownB);
+        EXPECT_EQ(window->txtDateE->text(), c.shownE);
+        EXPECT_EQ(window->txtGLCOM1->text(), "A01");
+        EXPECT_EQ(window->txtSuppNo1->text(), "S001");
+        EXPECT_EQ(window->elaMsg->caption().contains(QString::fromUtf8("本月")), c.fellBack)
+            << window->elaMsg->caption().toStdString();
+    }
+    // a Minguo site stores what it shows as Gregorian
+    gvCalendar = "CC/MM/DD";
+    window->txtDateB->setText("89/12/02");
+    window->txtDateE->setText("89/12/05");
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    EXPECT_EQ(store::GetSetting(program::id(), "LastQuery_U1", "DateB"), "2000/12/02");
+    EXPECT_EQ(store::GetSetting(program::id(), "LastQuery_U1", "DateE"), "2000/12/05");
 }
 
 // F4 in either date field offers the quick periods; the one chosen fills

@@ -415,7 +415,10 @@ void Writer::begin() {
         temp_ = pattern;
         slot_ = takeSlot(temp_);
         fd_ = fd;
-        const mode_t mode = asCopy_ ? copyMode_ : exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+        const mode_t mode = asCopy_    ? copyMode_
+                            : private_ ? mode_t(0600)
+                            : exists   ? (st.st_mode & 07777)
+                                       : (0666 & ~currentUmask());
         if (::fchmod(fd_, mode) != 0 && asCopy_) fail(errno, QStringLiteral("無法寫入"));
         if (exists && geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
     }

@@ -58,6 +58,9 @@ public:
     // target is replaced as a name, also when the user may not write it (a
     // read-only or running program) or when it is a link.
     void replaceAsCopy(mode_t mode, const struct timespec& accessed, const struct timespec& modified);
+    // Before begin(): the finished file is its owner's alone (0600), whatever
+    // an earlier one allowed, for a file that holds passwords.
+    void keepPrivate() { private_ = true; }
     // The errno of the failure last thrown, 0 when none came from the system.
     int failedWith() const { return failedWith_; }
 
@@ -86,6 +89,7 @@ private:
     QByteArray buffer_;
     bool byName_ = false;
     bool asCopy_ = false;
+    bool private_ = false;
     mode_t copyMode_ = 0;
     struct timespec copyTimes_[2] = {};
     int failedWith_ = 0;

@@ -538,7 +538,12 @@ template <typename Edit> void change(const QString& app, Edit&& edit) {
     Values values = readValues(place);
     if (!place.problem.isEmpty()) throw Failure(FailNo::PathAccess, place.problem);
     if (!edit(values)) return;
-    safefile::write(fsname::decode(place.file), serialized(values));
+    // the store holds the scrambled database and mail passwords
+    safefile::Writer w(fsname::decode(place.file));
+    w.keepPrivate();
+    w.begin();
+    w.write(serialized(values));
+    w.commit();
 }
 
 } // namespace

@@ -249,3 +249,20 @@ TEST(SettingsStore, AFileThatIsNotSettingsIsReplacedByAWholeOne) {
         EXPECT_EQ(read, expected);
     }
 }
+
+// The store holds scrambled passwords: its file is the user's alone, also
+// when an earlier one (or the umask) let others read it.
+TEST(SettingsStore, TheFileIsReadableByItsOwnerAlone) {
+    const mode_t old = ::umask(022);
+    store::SaveSetting("KV_PRIVATE", "KV", "DBPWD", "x");
+    const QString file = store::fileOf("KV_PRIVATE");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    store::SaveSetting("KV_PRIVATE", "KV", "DBPWD", "y");
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(store::GetSetting("KV_PRIVATE", "KV", "DBPWD"), "y");
+    ::umask(old);
+}

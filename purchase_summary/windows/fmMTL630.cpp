@@ -750,7 +750,7 @@ void fmMTL630::showDetail(int row) {
                 fgList->setFocus(Qt::OtherFocusReason);
             });
         }
-        // a place stored on a screen that is gone: over the query window's screen instead
+        // a place stored on a screen that is gone: the middle of the screen instead
         if (!restoreFormPlace(program::id(), *detailWindow_) && detailWindow_->testAttribute(Qt::WA_Moved))
             FormCenter(detailWindow_);
         txtDetailAmt->setText(purchaseDetail(ranCriteria_, suppNo, stkNo, fgDetail->table()));

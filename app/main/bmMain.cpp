@@ -6,8 +6,10 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
+#include "platform/instance/running_copy.h"
 #include "purchase_summary/windows/fmMTL630.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLockFile>
 
@@ -22,12 +24,37 @@ fmMTL630* g_window = nullptr;
 
 } // namespace
 
-QString singleInstanceLockPath() {
+namespace {
+
+// The lock and the running copy's socket, per program and user.
+QString singleInstancePath(const QString& suffix) {
     // Qt gives no temporary folder when TMPDIR names one that does not exist;
     // the lock then belongs there all the same (and fails there), not in "/".
     QString folder = QDir::tempPath();
     if (folder.isEmpty()) folder = qEnvironmentVariable("TMPDIR");
-    return folder + QStringLiteral("/%1-%2.lock").arg(program::id()).arg(getuid());
+    return folder + QStringLiteral("/%1-%2.%3").arg(program::id()).arg(getuid()).arg(suffix);
+}
+
+// A later start asked for the window: it comes out of the task bar and to the
+// front, or the window it is waiting on (a picker, the preview, a box) does.
+void bringForward() {
+    if (!g_window) return;
+    if (g_window->isMinimized()) g_window->setWindowState(g_window->windowState() & ~Qt::WindowMinimized);
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front) front = g_window;
+    if (front->isMinimized()) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+    front->raise();
+    front->activateWindow();
+}
+
+} // namespace
+
+QString singleInstanceLockPath() {
+    return singleInstancePath(QStringLiteral("lock"));
+}
+
+QString runningCopySocketPath() {
+    return singleInstancePath(QStringLiteral("socket"));
 }
 
 void destroyMainWindow() {
@@ -54,6 +81,7 @@ bool takeSingleInstance() {
 }
 
 void releaseSingleInstance() {
+    running_copy::stopListening();
     g_instance.reset();
 }
 
@@ -64,7 +92,11 @@ fmMTL630* mainWindow() {
 int Main() {
     try {
         dlg::setTitle(program::id());
-        if (!takeSingleInstance()) return 0;
+        if (!takeSingleInstance()) {
+            // the running copy comes forward; this one ends as if never started
+            running_copy::askToComeForward(runningCopySocketPath());
+            return 0;
+        }
         if (!QDir::setCurrent(program::folder()))
             throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + program::folder());
         startup::Options start;
@@ -76,6 +108,8 @@ int Main() {
         };
         if (startup::run(start).stoppedAt != startup::Step::None) return 1;
         g_window->show();
+        // without it a later start only ends: nothing to report
+        running_copy::listen(runningCopySocketPath(), bringForward);
         return -1;
     } catch (...) {
         WriteErr(QStringLiteral("sub_Main"));

@@ -13,9 +13,13 @@ fmMTL630* mainWindow();
 
 // Held for the whole run by the first copy of the program; false in a second
 // copy of the same user. Throws Failure when the lock cannot be made at all.
+// A second copy asks the first, at its socket, to bring its window forward,
+// and ends with 0.
 bool takeSingleInstance();
+// Also stops listening for later starts.
 void releaseSingleInstance();
 QString singleInstanceLockPath();
+QString runningCopySocketPath();
 
 // Closes and deletes the main window (tests start the program more than once).
 void destroyMainWindow();

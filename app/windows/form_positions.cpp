@@ -3,7 +3,12 @@
 #include "platform/core/settings_store.h"
 #include "platform/document/twips.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -12,6 +17,8 @@ int stateCode(Qt::WindowStates s) {
     if (s & Qt::WindowMaximized) return 2;
     return 0;
 }
+
+const char* const kKeys[] = {"Left", "Top", "Width", "Height", "WindowState"};
 
 Qt::WindowStates stateOf(int code) {
     switch (code) {
@@ -54,4 +61,23 @@ void RestoreFormPos(const QString& app, QWidget& window) {
     const int height = stored("Height", twips::fromPxY(current.height()));
     window.setGeometry(twips::toPx(left, top, width, height));
     window.setWindowState(stateOf(stored("WindowState", stateCode(noted))));
+}
+
+bool isOnAScreen(const QWidget& window) {
+    const QRect place =
+        window.windowState() == Qt::WindowNoState ? window.geometry() : window.normalGeometry();
+    const QPoint grip(place.center().x(), place.top());
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](const QScreen* s) { return s->availableGeometry().contains(grip); });
+}
+
+bool restoreFormPlace(const QString& app, QWidget& window) {
+    const QString name = window.objectName();
+    const bool stored = std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* key) {
+        return !store::GetSetting(app, name, QLatin1String(key)).isEmpty();
+    });
+    if (!stored) return false;
+    RestoreFormPos(app, window);
+    return isOnAScreen(window);
 }

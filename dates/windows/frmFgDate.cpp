@@ -158,6 +158,7 @@ bool frmFgDate::PickDate(const std::optional<QVariant>& pvDate) {
             if (!isValidDate(*pvDate, &start)) start = program::Now().date();
             DoCalendar(start);
         }
+        const windows::FocusReturn back;
         exec();
         windows::center(this);
         if (tag_.isEmpty()) return false;

@@ -2,6 +2,7 @@
 
 #include "platform/document/twips.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace windows {
@@ -40,6 +41,18 @@ void bottomRight(QWidget* window) {
     const QSize size = windowTw(window);
     window->move(twips::toPxX(bottomRightLeftTw(screen.width(), size.width())),
                  twips::toPxY(bottomRightTopTw(screen.height(), size.height())));
+}
+
+FocusReturn::FocusReturn() : window_(QApplication::activeWindow()), control_(QApplication::focusWidget()) {}
+
+FocusReturn::~FocusReturn() {
+    QWidget* window = window_;
+    if (!window || !window->isVisible()) return;
+    // set first: a window not active yet gives the focus to it as it comes forward
+    QWidget* control = control_;
+    if (control && control->window() == window && control->isVisible() && control->isEnabled())
+        control->setFocus(Qt::ActiveWindowFocusReason);
+    if (!window->isActiveWindow()) window->activateWindow();
 }
 
 } // namespace windows

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <functional>
+#include <QPointer>
+#include <QWidget>
 
-class QWidget;
+#include <functional>
 
 // Placing top-level windows on the screen, with the strip that is always kept
 // free at the bottom of the screen (375 twips) for the task bar.
@@ -18,6 +19,23 @@ int bottomRightTopTw(int screenHeightTw, int windowHeightTw);
 
 void center(QWidget* window);
 void bottomRight(QWidget* window);
+
+// Held while a pick window is open: when it goes, the window that was active
+// before comes forward again with the keyboard in the control that had it.
+// The desktop does that after a pick from the keyboard, but after a pick with
+// the mouse (the window hidden under the click) it left no window active and
+// the next key went nowhere.
+class FocusReturn {
+public:
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> control_;
+};
 
 } // namespace windows
 

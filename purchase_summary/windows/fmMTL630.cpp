@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "app/shutdown.h"
+#include "app/windows/form_positions.h"
 #include "business/lookups.h"
 #include "dates/dates.h"
 #include "dates/windows/frmFgDate.h"
@@ -421,7 +422,10 @@ void fmMTL630::Form_Load() {
         // the total has a tab stop, which makes it an input field to the
         // mode above; it only shows the query's result
         SetViewMode({txtTotalAmt});
-        FormBottomRight(this);
+        // where the user left it last time, as large as then and maximised if
+        // it was; the designed place only the first time or when that place
+        // is on no screen now
+        if (!restoreFormPlace(program::id(), *this)) FormBottomRight(this);
         // the lowest tab stop: the user can type the first date at once
         txtDateB->setFocus(Qt::OtherFocusReason);
     } catch (...) {
@@ -756,9 +760,14 @@ void fmMTL630::showDetail(int row) {
             lay->addWidget(fgDetail, 1);
             lay->addLayout(bottom);
             // back to the row the detail was opened from
-            connect(detailWindow_, &QDialog::finished, this,
-                    [this] { fgList->setFocus(Qt::OtherFocusReason); });
+            connect(detailWindow_, &QDialog::finished, this, [this] {
+                savePlace(*detailWindow_);
+                fgList->setFocus(Qt::OtherFocusReason);
+            });
         }
+        // a place stored on a screen that is gone: the middle of the screen instead
+        if (!restoreFormPlace(program::id(), *detailWindow_) && detailWindow_->testAttribute(Qt::WA_Moved))
+            FormCenter(detailWindow_);
         txtDetailAmt->setText(purchaseDetail(ranCriteria_, *lines, fgDetail->table()));
         detailWindow_->setWindowTitle(kDetailTitle + QStringLiteral(" - ") + lines->suppNo +
                                       (lines->stkNo ? QStringLiteral(" ") + *lines->stkNo : QString()));
@@ -903,8 +912,10 @@ void fmMTL630::elaMsg_Click() {
 void fmMTL630::cmdExit_Click() {
     try {
         elaMsg->setCaption(QString());
-        if (dlg::MsgBox(kAskExit, dlg::Icon::Information, dlg::Buttons::YesNo) == dlg::Answer::Yes)
+        if (dlg::MsgBox(kAskExit, dlg::Icon::Information, dlg::Buttons::YesNo) == dlg::Answer::Yes) {
+            savePlace(*this);
             endProgram(0);
+        }
     } catch (...) {
         // the window stays open: nothing is lost by not closing it
     }
@@ -923,5 +934,14 @@ void fmMTL630::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    savePlace(*this);
     event->accept();
+}
+
+void fmMTL630::savePlace(QWidget& window) {
+    try {
+        SaveFormPos(program::id(), window);
+    } catch (...) {
+        // a store that cannot be written only costs the next opening its place
+    }
 }

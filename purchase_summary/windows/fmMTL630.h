@@ -138,6 +138,8 @@ private:
     void pickDate(QLineEdit* field);
     void pick(QLineEdit* field, QLineEdit* name, const QString& sqlText, bool supplierTitles);
     bool isTyped(QObject* o) const;
+    // The window's place for its next opening (SaveFormPos).
+    static void savePlace(QWidget& window);
 
     bool loaded_ = false;
     bool validating_ = false;

@@ -13,6 +13,8 @@ frmPrint& frmPrint::instance() {
 }
 
 void frmPrint::Form_Load() {
+    // the section its place is kept under
+    setObjectName(QStringLiteral("frmPrint"));
     try {
         setWindowTitle(QStringLiteral("報表預覽畫面"));
         document().setEngineDefaults();

@@ -22,6 +22,8 @@ frmPrintSign& frmPrintSign::instance() {
 }
 
 void frmPrintSign::Form_Load() {
+    // the section its place is kept under
+    setObjectName(QStringLiteral("frmPrintSign"));
     try {
         setWindowTitle(QStringLiteral("報表預覽畫面"));
         signedDocument().load();

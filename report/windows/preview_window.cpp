@@ -1,6 +1,7 @@
 #include "report/windows/preview_window.h"
 
 #include "app/logs.h"
+#include "app/windows/form_positions.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
@@ -8,6 +9,7 @@
 #include "platform/document/fonts.h"
 #include "platform/document/twips.h"
 #include "platform/printing/report_dialogs.h"
+#include "platform/widgets/windows.h"
 #include "ui/xlsx.h"
 #include "util/bytes.h"
 
@@ -31,6 +33,25 @@
 #include <QTextEdit>
 
 namespace {
+
+// As the user left the window last time, maximised before that; a place
+// stored on a screen that is gone gives way to the middle of the screen.
+void restorePlace(QWidget& window) {
+    if (restoreFormPlace(program::id(), window)) return;
+    if (window.testAttribute(Qt::WA_Moved))
+        windows::center(&window);
+    else
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+void savePlace(QWidget& window) {
+    if (!window.isVisible()) return;
+    try {
+        SaveFormPos(program::id(), window);
+    } catch (...) {
+        // a store that cannot be written only costs the next opening its place
+    }
+}
 
 const QString kCsvFilter = QStringLiteral("csv檔案 (*.csv);;所有檔案 (*)");
 const QString kPdfFilter = QStringLiteral("PDF檔案 (*.pdf);;所有檔案 (*)");
@@ -256,7 +277,7 @@ void PreviewWindow::PrintTXT(const QWidget* pTxtCtrl, const QString& pvPaperType
         vsp->startDoc();
         vsp->text(text);
         vsp->endDoc();
-        setWindowState(windowState() | Qt::WindowMaximized);
+        restorePlace(*this);
         show();
     } catch (...) {
         WriteErr(QStringLiteral("PrintTXT"));
@@ -269,7 +290,7 @@ void PreviewWindow::showModal() {
         layoutCancelled_ = false;
         return;
     }
-    setWindowState(windowState() | Qt::WindowMaximized);
+    if (!isVisible()) restorePlace(*this);
     exec();
 }
 
@@ -284,7 +305,7 @@ void PreviewWindow::vsp_LaidOut(int pagesDone) {
         // a window already open keeps showing what it shows until the end
         if (isVisible() || pagesDone < kShowWhileLayingOutFrom) return;
         setLayingOut(true);
-        setWindowState(windowState() | Qt::WindowMaximized);
+        restorePlace(*this);
         show();
     }
     lblStatus->setText(QStringLiteral("排版中：已排好 %1 頁（Esc 取消）").arg(pagesDone));
@@ -502,6 +523,7 @@ void PreviewWindow::cmdExit_Click() {
         document_->cancelReport();
         setLayingOut(false);
     }
+    savePlace(*this);
     hide();
 }
 

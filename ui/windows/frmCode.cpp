@@ -118,6 +118,7 @@ bool frmCode::ShowPick(const QString& pvSQL, QLineEdit* txt1, QLineEdit* txt2,
         if (pvLabel1) fgCode->setTextMatrix(0, 0, *pvLabel1);
         if (pvLabel2) fgCode->setTextMatrix(0, 1, *pvLabel2);
         fgCode->autoSize(0, 1);
+        const windows::FocusReturn back;
         exec();
         FormCenter(this);
         return true;
@@ -142,6 +143,7 @@ bool frmCode::PickItem(const QString& pvSQL, QString& pvItem, const QString& pvS
                 fgCode->setRow(1);
             }
         }
+        const windows::FocusReturn back;
         exec();
         if (fvCode.isEmpty()) return false;
         pvItem = fvCode;

@@ -27,14 +27,21 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QMap>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -146,6 +153,99 @@ TEST_F(StartupTest, SecondCopyEndsWithoutAWord) {
     EXPECT_EQ(Main(), 0);
     EXPECT_EQ(mainWindow(), nullptr);
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// Every file and folder under the folders, one line each with its time, size
+// and content.
+std::string snapshot(const QStringList& folders) {
+    QMap<QString, QByteArray> seen;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            QByteArray state = QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' +
+                               QByteArray::number(info.size());
+            QFile file(path);
+            if (info.isFile() && file.open(QIODevice::ReadOnly))
+                state += ' ' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+            seen.insert(path, state);
+        }
+    }
+    std::string lines;
+    for (auto i = seen.cbegin(); i != seen.cend(); ++i)
+        lines += i.key().toStdString() + ' ' + i.value().toStdString() + '\n';
+    return lines;
+}
+
+// A second start of the real program while the first runs: the running window
+// comes out of the task bar and to the front, and the second copy ends at once
+// with status 0, printing and writing nothing.
+TEST_F(StartupTest, ASecondStartBringsTheRunningWindowForwardAndWritesNothing) {
+    const QString program = qEnvironmentVariable("MTL630_PROGRAM");
+    ASSERT_FALSE(program.isEmpty()) << "MTL630_PROGRAM names the program to start";
+    // the lock and the socket where nothing else comes and goes, and the
+    // folder a desktop session gives its programs for theirs
+    QTemporaryDir tmp, session;
+    struct Environment {
+        const QByteArray names[2] = {"TMPDIR", "XDG_RUNTIME_DIR"};
+        bool wasSet[2] = {qEnvironmentVariableIsSet(names[0]), qEnvironmentVariableIsSet(names[1])};
+        QByteArray before[2] = {qgetenv(names[0]), qgetenv(names[1])};
+        ~Environment() {
+            // the lock goes before its folder
+            destroyMainWindow();
+            releaseSingleInstance();
+            for (int i = 0; i < 2; ++i)
+                if (wasSet[i])
+                    qputenv(names[i], before[i]);
+                else
+                    qunsetenv(names[i]);
+        }
+    } keepEnvironment;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session.path()));
+
+    fmMTL630& w = start();
+    // the same installation started again
+    const QString second = install.exe() + "/MTL630";
+    ASSERT_TRUE(QFile::copy(program, second));
+    ASSERT_TRUE(QFile::setPermissions(second, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // the user has put the window away and works in another
+    QWidget other;
+    other.show();
+    w.showMinimized();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.isMinimized());
+    ASSERT_NE(QApplication::activeWindow(), &w);
+
+    const QStringList watched{install.root(), QFileInfo(store::fileOf(program::id())).absolutePath(),
+                              tmp.path(), session.path()};
+    const std::string before = snapshot(watched);
+    QProcess start2;
+    start2.setProgram(second);
+    start2.setWorkingDirectory(install.root());
+    start2.start();
+    ASSERT_TRUE(start2.waitForStarted(10000));
+    // the running copy answers from its event loop, which keeps running here
+    QDeadlineTimer deadline(30000);
+    while (start2.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    ASSERT_EQ(start2.state(), QProcess::NotRunning) << "the second start did not end";
+    EXPECT_EQ(start2.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start2.exitCode(), 0);
+    EXPECT_EQ(start2.readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(start2.readAllStandardError().toStdString(), "");
+
+    deadline = QDeadlineTimer(5000);
+    while (QApplication::activeWindow() != &w && !deadline.hasExpired())
+        QTest::qWait(20);
+    EXPECT_EQ(QApplication::activeWindow(), &w);
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(snapshot(watched), before);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
 TEST_F(StartupTest, RefusedRunRightShowsTheReasonAndStops) {

@@ -4,9 +4,11 @@
 #include "platform/core/program.h"
 #include "platform/widgets/grid.h"
 #include "testing/recording_dialogs.h"
+#include "testing/windows/mouse.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +158,41 @@ TEST_F(FgDateTest, PickingADayGivesTheDisplayStyle) {
         EXPECT_EQ(form().lblDate->text(), c.expected);
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// After a day picked with the mouse (or the calendar left another way) the
+// window that opened it is active again with the keyboard in its field.
+TEST_F(FgDateTest, TheCallersWindowHasTheKeyboardBackAfterThePick) {
+    QWidget caller;
+    auto* field = new QLineEdit(&caller);
+    caller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&caller));
+    const struct {
+        const char* how;
+        std::function<void()> close;
+        bool picks;
+    } ways[] = {
+        {"double click on a day",
+         [this] {
+             const auto [r, c] = cellOf(20);
+             testing_support::doubleClick(cal().viewport(), cellPoint(r, c));
+         },
+         true},
+        {"Enter", [this] { QTest::keyClick(&cal(), Qt::Key_Return); }, true},
+        {"Esc", [this] { QTest::keyClick(&cal(), Qt::Key_Escape); }, false},
+        {"exit button", [this] { QTest::mouseClick(form().cmdExit, Qt::LeftButton); }, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        QApplication::setActiveWindow(&caller);
+        field->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(pick(way.close, QVariant("2024/05/01")), way.picks);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &caller);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
 }
 
 TEST_F(FgDateTest, EmptyCellPicksNothingAndEscapeClosesWithoutPick) {

@@ -8,7 +8,9 @@
 #include "db/schema.h"
 #include "platform/core/big5.h"
 #include "platform/core/program.h"
+#include "platform/core/settings_store.h"
 #include "platform/document/report_engine.h"
+#include "platform/document/twips.h"
 #include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
@@ -35,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -499,6 +502,44 @@ TEST_P(QueryWindowTest, F1ShowsTheKeys) {
     for (const char* key : {"F4", "F8", "Ctrl+F", "F3", "Ctrl+C", "Alt+P", "進貨明細", "停止查詢"})
         EXPECT_TRUE(QToolTip::text().contains(key)) << key;
     QToolTip::hideText();
+}
+
+// 進貨明細 opens where it was left last, as large as then, also in the next
+// run of the program (a new query window); a place on a screen that is gone
+// gives way to the middle of the screen.
+TEST_P(QueryWindowTest, DetailOpensWhereItWasLeft) {
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    window->showDetail(1);
+    QDialog* detail = window->detailWindow();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->isVisible());
+    const QRect left(30, 40, 500, 320);
+    detail->setGeometry(left);
+    detail->reject();
+    EXPECT_EQ(store::GetSetting(program::id(), "fmDetail", "Width").toInt(), twips::fromPxX(500));
+
+    detail->setGeometry(0, 0, 200, 200);
+    window->showDetail(1);
+    EXPECT_EQ(detail->geometry(), left);
+    detail->reject();
+
+    // the next run
+    window = std::make_unique<fmMTL630>();
+    window->show();
+    window->txtDateB->setText("2000/12/01");
+    window->txtDateE->setText("2000/12/12");
+    ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
+    window->showDetail(1);
+    ASSERT_NE(window->detailWindow(), nullptr);
+    EXPECT_EQ(window->detailWindow()->geometry(), left);
+    window->detailWindow()->reject();
+
+    store::SaveSetting(program::id(), "fmDetail", "Top", QString::number(twips::fromPxY(-4000)));
+    window->showDetail(1);
+    const QRect shown = window->detailWindow()->geometry();
+    EXPECT_EQ(shown.size(), left.size());
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(shown)) << shown.y();
+    window->detailWindow()->reject();
 }
 
 MTL_INSTANTIATE_DB_TEST(QueryWindowTest);

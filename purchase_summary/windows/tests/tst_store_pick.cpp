@@ -3,6 +3,7 @@
 
 #include "app/globals.h"
 #include "app/signon.h"
+#include "dates/windows/frmFgDate.h"
 #include "db/connect.h"
 #include "db/schema.h"
 #include "platform/core/program.h"
@@ -14,15 +15,21 @@
 #include "report/windows/frmPrint.h"
 #include "testing/recording_dialogs.h"
 #include "testing/windows/modal.h"
+#include "testing/windows/mouse.h"
 #include "ui/windows/frmCode.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using testing_support::whenModal;
 
@@ -85,6 +92,69 @@ TEST_P(StorePickTest, PickedStoreNamesTheFieldAndThePrintedStoreLine) {
     window->cmdPrint_Click();
     const QString all = text.join("\n");
     EXPECT_TRUE(all.contains("店別部門 ：A01 總公司01 - A02 台北店")) << all.toStdString();
+}
+
+// A pick with the mouse: a double click in the field opens its list or the
+// calendar, a double click on a row (a day) picks it. The keyboard is back in
+// the field of the active query window, as after a pick from the keyboard,
+// and the next Enter leaves the field for the next one.
+TEST_P(StorePickTest, AMousePickGivesTheKeyboardBackToTheField) {
+    // the picker's cell to double-click
+    const auto codeRow = [](int row) {
+        return [row]() -> std::pair<QWidget*, QPoint> {
+            Grid& g = *frmCode::form().fgCode;
+            const QModelIndex cell = g.model()->index(row - g.fixedRows(), 0);
+            return {g.viewport(), g.visualRect(cell).center()};
+        };
+    };
+    const auto day = [](const QString& text) {
+        return [text]() -> std::pair<QWidget*, QPoint> {
+            Grid& g = *frmFgDate::form().fgCal;
+            for (int r = 1; r < g.rows(); ++r)
+                for (int c = 0; c < g.cols(); ++c)
+                    if (g.textMatrix(r, c) == text) {
+                        const QModelIndex cell = g.model()->index(r - g.fixedRows(), c);
+                        return {g.viewport(), g.visualRect(cell).center()};
+                    }
+            return {g.viewport(), QPoint()};
+        };
+    };
+    const struct {
+        QLineEdit* field;
+        std::function<std::pair<QWidget*, QPoint>()> cell;
+        QString picked;
+        QWidget* next;
+    } cases[] = {
+        {window->txtGLCOM1, codeRow(2), "A02", window->txtGLCOM2},
+        {window->txtSuppNo2, codeRow(1), "S001", window->cmdPrint},
+        {window->txtDateB, day("5"), "2000/12/05", window->txtDateE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        QApplication::setActiveWindow(window.get());
+        c.field->setFocus();
+        QApplication::processEvents();
+        bool picked = false;
+        whenModal([&](QWidget* dialog) {
+            const auto [target, at] = c.cell();
+            testing_support::doubleClick(target, at);
+            picked = !dialog->isVisible();
+            if (dialog->isVisible()) dialog->hide();
+        });
+        testing_support::doubleClick(c.field);
+        QTRY_VERIFY_WITH_TIMEOUT(picked, 5000);
+        QApplication::processEvents();
+        EXPECT_EQ(c.field->text(), c.picked);
+        EXPECT_EQ(QApplication::activeWindow(), window.get());
+        EXPECT_EQ(QApplication::focusWidget(), c.field);
+        // the next key goes where the desktop sends it: to the active window
+        QWindow* keys = QGuiApplication::focusWindow();
+        ASSERT_EQ(keys, window->windowHandle());
+        QTest::keyClick(keys, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.next);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
 MTL_INSTANTIATE_DB_TEST(StorePickTest);

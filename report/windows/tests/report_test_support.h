@@ -27,8 +27,8 @@ inline const QString kHeadings =
     QString::fromUtf8("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
 
 // What every preview test starts from: the logs in the installation, the
-// customer and program named, the clock at 2024/05/17 14:03:09, and no zoom
-// or save folder remembered from an earlier test.
+// customer and program named, the clock at 2024/05/17 14:03:09, and no zoom,
+// save folder or window place remembered from an earlier test.
 inline void startFromCleanPreviewState(const testing_support::TempInstall& install) {
     resetGlobals();
     gvErrFile = install.log() + "/MTL630.ERR";
@@ -38,6 +38,11 @@ inline void startFromCleanPreviewState(const testing_support::TempInstall& insta
     program::setNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)));
     for (const char* key : {"Zoom", "SaveFolder"})
         store::DeleteSetting(QStringLiteral("MTL630"), QStringLiteral("Preview"), QString::fromLatin1(key));
+    // nor a place the windows were left at
+    for (const char* window : {"frmPrint", "frmPrintSign"})
+        for (const char* key : {"Left", "Top", "Width", "Height", "WindowState"})
+            store::DeleteSetting(QStringLiteral("MTL630"), QString::fromLatin1(window),
+                                 QString::fromLatin1(key));
 }
 
 inline int pageCount(const PreviewWindow& w) {

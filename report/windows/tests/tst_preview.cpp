@@ -590,6 +590,53 @@ TEST_F(PreviewTest, ModalShowReturnsWhenTheUserLeaves) {
     EXPECT_FALSE(w.isVisible());
 }
 
+// Maximised the first time; afterwards as the user left it (a size and place
+// of their own, or maximised again), also as another window of the next run.
+TEST_F(PreviewTest, OpensAsItWasLeft) {
+    const QRect left(25, 35, 700, 500);
+    const auto leaveAfter = [](PreviewWindow& w, const std::function<void()>& change) {
+        QTimer::singleShot(0, &w, [&w, change] {
+            change();
+            QApplication::processEvents();
+            QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+        });
+        w.showModal();
+    };
+    Qt::WindowStates opened;
+    QRect openedAt;
+    {
+        frmPrint w;
+        buildReport(w, 1, 5);
+        leaveAfter(w, [&] {
+            opened = w.windowState();
+            w.setWindowState(Qt::WindowNoState);
+            w.setGeometry(left);
+        });
+    }
+    EXPECT_EQ(opened, Qt::WindowMaximized);
+    EXPECT_EQ(store::GetSetting("MTL630", "frmPrint", "WindowState"), "0");
+    {
+        frmPrint w;
+        buildReport(w, 1, 5);
+        leaveAfter(w, [&] {
+            opened = w.windowState();
+            openedAt = w.geometry();
+            w.setWindowState(Qt::WindowMaximized);
+        });
+    }
+    EXPECT_EQ(opened, Qt::WindowNoState);
+    EXPECT_EQ(openedAt, left);
+    EXPECT_EQ(store::GetSetting("MTL630", "frmPrint", "WindowState"), "2");
+    frmPrint w;
+    buildReport(w, 1, 5);
+    leaveAfter(w, [&] {
+        opened = w.windowState();
+        openedAt = w.normalGeometry();
+    });
+    EXPECT_EQ(opened, Qt::WindowMaximized);
+    EXPECT_EQ(openedAt, left);
+}
+
 TEST_F(PreviewTest, PrintingWithoutAPrinterAsksAndLeavesTheWindowUsable) {
     frmPrint w;
     buildReport(w, 1, 5);

@@ -5,8 +5,10 @@
 #include "platform/widgets/grid.h"
 #include "testing/database/db_fixture.h"
 #include "testing/recording_dialogs.h"
+#include "testing/windows/mouse.h"
 #include "ui/windows/gridload.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -166,6 +168,40 @@ TEST_P(CodeTest, EscapeAndCloseBoxPickNothing) {
             key(Qt::Key_Escape);
         },
         kCorp));
+}
+
+// However the list closes, with a mouse pick above all, the window that
+// opened it is active again with the keyboard in the field it was in.
+TEST_P(CodeTest, TheCallersWindowHasTheKeyboardBackAfterThePick) {
+    QWidget caller;
+    auto* field = new QLineEdit(&caller);
+    auto* name = new QLineEdit(&caller);
+    name->move(0, 40);
+    caller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&caller));
+    const struct {
+        const char* how;
+        std::function<void()> close;
+        const char* code; // in the field afterwards
+    } ways[] = {
+        {"double click on a row",
+         [this] { testing_support::doubleClick(grid().viewport(), cellPoint(2, 1)); }, "S002"},
+        {"Enter", [this] { key(Qt::Key_Return); }, "S001"},
+        {"Esc", [this] { key(Qt::Key_Escape); }, "S001"},
+        {"close box", [this] { form().close(); }, "S001"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        QApplication::setActiveWindow(&caller);
+        field->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        EXPECT_TRUE(whileOpen(way.close, [&] { return form().ShowPick(kSupp, field, name); }));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &caller);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->text(), way.code);
+    }
 }
 
 TEST_P(CodeTest, NoRowsOrABadStatementOpenNoWindow) {

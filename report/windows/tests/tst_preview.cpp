@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -801,6 +802,63 @@ TEST_F(PreviewTest, SavedPdfHasTitleAndPageNumberOnEveryPage) {
     answerPath = install.root() + "/missing/report.pdf";
     w.cmdSavePdf_Click();
     EXPECT_TRUE(errLog().contains(QStringLiteral("frmPrintSign_cmdSavePdf_Click")));
+}
+
+// Sets the program's default locale for its lifetime, as the program does
+// from the user's environment, and puts the earlier one back.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(before_); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+
+private:
+    QLocale before_;
+};
+
+// Every page of either window's PDF reads the print time in the site's date
+// style and the 24-hour time, whatever the locale: zh_TW's own short form
+// would print a literal "B" before the hour and drop the seconds.
+TEST_F(PreviewTest, PrintTimeReadsTheSiteDateAndTheTwentyFourHourTimeOnEveryLocale) {
+    const struct {
+        const char* locale;
+        const char* calendar;
+        const char* sep;
+        const char* expected;
+    } cases[] = {
+        {"zh_TW", "YYYY/MM/DD", "/", "列印時間: 2024/05/17 14:03:09"},
+        {"C", "YYYY/MM/DD", "/", "列印時間: 2024/05/17 14:03:09"},
+        {"en_US", "YYYY/MM/DD", "/", "列印時間: 2024/05/17 14:03:09"},
+        {"zh_TW", "CC/MM/DD", "/", "列印時間: 113/05/17 14:03:09"},
+        {"en_US", "CC/MM/DD", "-", "列印時間: 113-05-17 14:03:09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.calendar);
+        const DefaultLocale locale{QLocale(QString::fromLatin1(c.locale))};
+        gvCalendar = QString::fromLatin1(c.calendar);
+        gvDateSep = QString::fromLatin1(c.sep);
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(PreviewWindow::printTimeText(), expected);
+
+        frmPrint plain;
+        frmPrintSign signedWindow;
+        for (PreviewWindow* w :
+             {static_cast<PreviewWindow*>(&plain), static_cast<PreviewWindow*>(&signedWindow)}) {
+            buildReport(*w, 2, 40);
+            const int n = pageCount(*w);
+            ASSERT_GE(n, 2);
+            answerPath = install.root() + "/time.pdf";
+            QFile::remove(answerPath);
+            QTest::mouseClick(w->cmdSavePdf, Qt::LeftButton);
+            const QStringList pages = pdfPages(answerPath);
+            ASSERT_EQ(pages.size(), n);
+            for (int p = 1; p <= n; ++p)
+                EXPECT_TRUE(pages[p - 1].contains(expected)) << p << "\n"
+                                                             << pages[p - 1].left(400).toStdString();
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
 TEST_F(PreviewTest, SavingOntoAFullDiskSaysSoAndKeepsTheEarlierFile) {

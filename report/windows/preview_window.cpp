@@ -40,6 +40,11 @@ const QString kFitWidth = QStringLiteral("頁寬");
 const QString kZoomSection = QStringLiteral("Preview");
 const QString kZoomKey = QStringLiteral("Zoom");
 const QString kFolderKey = QStringLiteral("SaveFolder");
+// What a user at the keyboard can do when no printer answers; the error log
+// keeps which printer and why.
+const QString kNoPrinterText =
+    QStringLiteral("無法連線到任何印表機，報表沒有印出。請按「存PDF」(Alt+D) 把報表存成 PDF 檔，"
+                   "再從可以列印的電腦印出，或請系統管理人員檢查印表機。");
 
 // Thrown out of a save whose progress window was cancelled.
 struct SaveStopped {};
@@ -348,10 +353,21 @@ void PreviewWindow::cmdPrint_Click() {
     try {
         printer.printDoc(*vsp);
     } catch (...) {
-        WriteErrAsk(QStringLiteral("cmdPrint_Click"));
+        if (!toldNoPrinter(QStringLiteral("cmdPrint_Click"))) WriteErrAsk(QStringLiteral("cmdPrint_Click"));
     }
     cmdPrint->setEnabled(true);
     dlg::setNormalPointer();
+}
+
+// No printer to reach is nothing a failure box with its code could help with:
+// the user is told what to do instead, the error log alone keeps the record.
+bool PreviewWindow::toldNoPrinter(const QString& what) {
+    const Failure failure = Failure::current();
+    if (failure.number() != engine::kNoPrinter) return false;
+    WriteErrQuiet(what, failure);
+    dlg::Beep();
+    dlg::MsgBox(kNoPrinterText, dlg::Icon::Warning, dlg::Buttons::Ok);
+    return true;
 }
 
 void PreviewWindow::cmdPrintPage_Click() {
@@ -359,7 +375,8 @@ void PreviewWindow::cmdPrintPage_Click() {
         if (vsp->pageCount() == 0) return;
         printer.printDoc(*vsp, vsp->previewPage(), vsp->previewPage());
     } catch (...) {
-        WriteErr(QStringLiteral("cmdPrintPage_Click"));
+        if (!toldNoPrinter(QStringLiteral("cmdPrintPage_Click")))
+            WriteErr(QStringLiteral("cmdPrintPage_Click"));
     }
 }
 
@@ -371,7 +388,8 @@ void PreviewWindow::cmdSetupPrinter_Click() {
         if (!range) return;
         printer.printDoc(*vsp, range->first, range->last);
     } catch (...) {
-        WriteErr(QStringLiteral("cmdSetupPrinter_Click"));
+        if (!toldNoPrinter(QStringLiteral("cmdSetupPrinter_Click")))
+            WriteErr(QStringLiteral("cmdSetupPrinter_Click"));
     }
 }
 

@@ -136,6 +136,10 @@ private:
     QString askSaveFile(const QString& filter, const QString& extension);
     // Remembers the folder and tells the status line.
     void saved(const QString& path);
+    // Inside a catch block of a print action: when no printer can be reached,
+    // records the failure under what and tells the user to save a PDF
+    // instead; false for any other failure, which is the caller's to report.
+    bool toldNoPrinter(const QString& what);
     QString savedPath_;
     void restoreZoom();
     void vsp_LaidOut(int pagesDone);

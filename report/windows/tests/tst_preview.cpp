@@ -591,31 +591,58 @@ TEST_F(PreviewTest, ModalShowReturnsWhenTheUserLeaves) {
     EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(PreviewTest, PrintingWithoutAPrinterAsksAndLeavesTheWindowUsable) {
+// What the user reads when no printer can be reached, whichever way printing
+// was asked for: what happened and what to do, with no failure code.
+const char* const kNoPrinterBox =
+    "無法連線到任何印表機，報表沒有印出。請按「存PDF」(Alt+D) 把報表存成 PDF 檔，"
+    "再從可以列印的電腦印出，或請系統管理人員檢查印表機。";
+
+// A printer the print service does not know cannot be reached: each way of
+// printing says so in plain words and what to do, the technical record goes
+// to the error log alone, and the window stays usable.
+TEST_F(PreviewTest, PrintingWithoutAPrinterSaysToSaveAPdfAndLogsWhy) {
     frmPrint w;
     buildReport(w, 1, 5);
     auto missing = std::make_unique<QPrinter>();
     missing->setPrinterName(QStringLiteral("MTL-no-such-printer"));
     w.printer.setPrinter(std::move(missing));
+    engine::setPrintRangeAsker([](QWidget*, QPrinter&, int) {
+        return std::optional(engine::PageRange{1, 1});
+    });
 
-    boxes.answer(dlg::Answer::No);
-    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
-    ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::YesNo);
-    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("cmdPrint_Click")));
-    EXPECT_TRUE(w.cmdPrint->isEnabled());
-    EXPECT_FALSE(dlg::isBusyPointer());
-
-    w.cmdPrintPage_Click();
-    ASSERT_EQ(boxes.boxes.size(), 2);
-    EXPECT_EQ(boxes.boxes[1].buttons, dlg::Buttons::Ok);
-    EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("cmdPrintPage_Click")));
-    EXPECT_TRUE(errLog().contains(QStringLiteral("482")));
+    const struct {
+        const char* label;
+        std::function<void()> print;
+    } ways[] = {
+        {"cmdPrint_Click", [&] { QTest::mouseClick(w.cmdPrint, Qt::LeftButton); }},
+        {"cmdPrintPage_Click", [&] { QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton); }},
+        {"cmdSetupPrinter_Click", [&] { QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.label);
+        boxes.clear();
+        QFile::remove(gvErrFile);
+        way.print();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(kNoPrinterBox));
+        EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::Ok);
+        EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
+        const QString log = errLog();
+        EXPECT_TRUE(log.contains(QString::fromUtf8("處理程序: (%1)").arg(way.label))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8("代碼:  484"))) << log.toStdString();
+        // why, as far as this machine's print service can tell
+        EXPECT_TRUE(log.contains(QString::fromUtf8("找不到印表機: MTL-no-such-printer")) ||
+                    log.contains(QString::fromUtf8("列印服務沒有執行")) ||
+                    log.contains(QString::fromUtf8("沒有安裝印表機")))
+            << log.toStdString();
+        EXPECT_TRUE(w.cmdPrint->isEnabled());
+        EXPECT_FALSE(dlg::isBusyPointer());
+    }
 }
 
-// With no printer at all Qt falls back to a PDF without a file; the report
-// says why nothing could be printed, under the same failure number.
-TEST_F(PreviewTest, PrintingWithNoPrinterSaysWhy) {
+// With no printer at all Qt falls back to a PDF without a file; the log says
+// why nothing could be printed, the box what to do about it.
+TEST_F(PreviewTest, PrintingWithNoPrintServiceSaysToSaveAPdfAndLogsWhy) {
     const QByteArray server = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", QFile::encodeName(install.root() + "/no-cups.sock"));
     frmPrint w;
@@ -624,20 +651,23 @@ TEST_F(PreviewTest, PrintingWithNoPrinterSaysWhy) {
     none->setPrinterName(QString());
     w.printer.setPrinter(std::move(none));
     EXPECT_FALSE(engine::printServiceRunning());
-    boxes.answer(dlg::Answer::No);
     QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
     ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8("     列印服務沒有執行\r\n")))
-        << boxes.boxes[0].text.toStdString();
-    EXPECT_TRUE(errLog().contains(QString::fromUtf8("代碼:  482")));
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(kNoPrinterBox));
+    EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::Ok);
+    EXPECT_TRUE(errLog().contains(QString::fromUtf8("處理程序: (cmdPrint_Click)\r\n執行錯誤, 代碼:  484\r\n"
+                                                    "訊息: \r\n     列印服務沒有執行\r\n")))
+        << errLog().toStdString();
 
-    // a PDF printer whose file cannot be made refuses the job, naming it
+    // a PDF printer whose file cannot be made refuses the job, naming it:
+    // not a printer out of reach, so the failure itself is shown
     w.printer.setPrinter(pdfPrinter("missing/folder/out.pdf"));
     w.cmdPrintPage_Click();
     ASSERT_EQ(boxes.boxes.size(), 2);
     EXPECT_TRUE(boxes.boxes[1].text.contains(QString::fromUtf8("印表機拒絕列印工作: ") + install.root() +
                                              "/missing/folder/out.pdf"))
         << boxes.boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("cmdPrintPage_Click")));
     if (server.isNull())
         qunsetenv("CUPS_SERVER");
     else

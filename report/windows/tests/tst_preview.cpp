@@ -15,6 +15,7 @@
 #include "testing/temp_install.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -27,7 +28,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -423,6 +426,121 @@ TEST_F(PreviewTest, PageBoxAndPageKeysGoWhereAsked) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// The strip's buttons are reached by their access keys from anywhere in the
+// window, the page box among them; each button is read by its caption with
+// the key as its shortcut.
+TEST_F(PreviewTest, StripButtonsAnswerTheirAccessKeys) {
+    frmPrint plain;
+    frmPrintSign signedWindow;
+    for (PreviewWindow* w :
+         {static_cast<PreviewWindow*>(&plain), static_cast<PreviewWindow*>(&signedWindow)}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        buildReport(*w, 3, 40);
+        const int n = pageCount(*w);
+        QFile::remove(install.root() + "/keyed.pdf");
+        w->printer.setPrinter(pdfPrinter("keyed.pdf"));
+        showActive(*w);
+        const struct {
+            Qt::Key key;
+            QPushButton* button;
+            const char* caption;
+            const char* name;
+            const char* filter; // the save dialog's, or none
+        } keys[] = {
+            {Qt::Key_S, w->cmdSaveDoc, "&S 存檔", "存檔", "csv"},
+            {Qt::Key_D, w->cmdSavePdf, "&D 存PDF", "存PDF", "PDF"},
+            {Qt::Key_E, w->cmdSaveXlsx, "&E 存Excel", "存Excel", "Excel"},
+            {Qt::Key_P, w->cmdPrint, "&P 列印", "列印", nullptr},
+            {Qt::Key_X, w->cmdExit, "&X 離開", "離開", nullptr},
+        };
+        for (const auto& k : keys) {
+            SCOPED_TRACE(k.name);
+            EXPECT_EQ(k.button->text(), QString::fromUtf8(k.caption));
+            // the caption with its key fits the button
+            const QString shown = QString(k.button->text()).remove(QLatin1Char('&'));
+            EXPECT_LE(k.button->fontMetrics().horizontalAdvance(shown) +
+                          2 * k.button->style()->pixelMetric(QStyle::PM_ButtonMargin),
+                      k.button->width());
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(k.button);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(k.name));
+            EXPECT_EQ(read->text(QAccessible::Accelerator),
+                      QKeySequence(Qt::ALT | k.key).toString(QKeySequence::NativeText));
+
+            // from the page box, where a typed letter would otherwise go
+            ASSERT_TRUE(w->isVisible());
+            w->txtPage->setFocus();
+            const int askedBefore = asked;
+            QSignalSpy clicked(k.button, &QPushButton::clicked);
+            QTest::keyClick(w->txtPage, k.key, Qt::AltModifier);
+            // an access key shows the button pressed for a moment, then clicks it
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() > 0; }, 2000));
+            EXPECT_EQ(clicked.count(), 1);
+            if (k.filter) {
+                EXPECT_EQ(asked, askedBefore + 1);
+                EXPECT_TRUE(askedFilter.contains(QLatin1String(k.filter))) << askedFilter.toStdString();
+            }
+        }
+        EXPECT_EQ(pdfPages(install.root() + "/keyed.pdf").size(), n);
+        EXPECT_FALSE(w->isVisible());
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// Ctrl+Home and Ctrl+End turn to the first and last page while the cursor is
+// in the page box too; Home and End still move the cursor there.
+TEST_F(PreviewTest, FirstAndLastPageKeysWorkInThePageBox) {
+    frmPrint w;
+    buildReport(w, 3, 40);
+    const int n = pageCount(w);
+    ASSERT_GE(n, 3);
+    showActive(w);
+    w.txtPage->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.txtPage);
+    QTest::keyClick(w.txtPage, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->previewPage(), n);
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("%1 / %1").arg(n));
+    QTest::keyClick(w.txtPage, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w.txtPage);
+    QTest::keyClick(w.txtPage, Qt::Key_End);
+    EXPECT_EQ(w.txtPage->cursorPosition(), w.txtPage->text().size());
+    QTest::keyClick(w.txtPage, Qt::Key_Home);
+    EXPECT_EQ(w.txtPage->cursorPosition(), 0);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+}
+
+// A screen reader reads the zoom box by its label and the status line by its
+// message, the status line's purpose as its description. (The offscreen
+// platform has no accessibility bridge, so the change events it is sent
+// cannot be watched here.)
+TEST_F(PreviewTest, ZoomBoxAndStatusLineAreReadByName) {
+    frmPrint w;
+    buildReport(w, 1, 5);
+    showActive(w);
+    QAccessibleInterface* zoom = QAccessible::queryAccessibleInterface(w.cboZoom);
+    ASSERT_TRUE(zoom);
+    EXPECT_EQ(w.cboZoom->accessibleName(), QString::fromUtf8("顯示比例"));
+    // what a Linux screen reader says for a combo box: the label it is
+    // labelled by, then its current choice
+    const auto labels = zoom->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name), QString::fromUtf8("顯示比例"));
+    EXPECT_TRUE(w.lblZoom->isVisible());
+
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w.lblStatus);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(QAccessible::Name), QString::fromUtf8("狀態列"));
+    answerPath = install.root() + "/read.pdf";
+    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    ASSERT_TRUE(QFileInfo::exists(answerPath));
+    const QString said = QString::fromUtf8("已存至 %1").arg(QDir::toNativeSeparators(answerPath));
+    EXPECT_EQ(w.lblStatus->text(), said);
+    EXPECT_EQ(status->text(QAccessible::Name), said);
+    EXPECT_EQ(status->text(QAccessible::Description), QString::fromUtf8("狀態列"));
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
 // However narrow the window, every strip control stays inside the strip and

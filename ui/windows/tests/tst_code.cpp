@@ -7,6 +7,7 @@
 #include "testing/recording_dialogs.h"
 #include "ui/windows/gridload.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -245,6 +246,11 @@ TEST_P(CodeTest, WindowLayout) {
     EXPECT_EQ(grid().geometry(), twips::toPx(30, 120, 8325, 7515));
     EXPECT_EQ(QFontInfo(f.font()).family(), "AR PL UMing TW");
     EXPECT_EQ(f.font().pointSize(), 12);
+    // a screen reader names the list it reads out
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), "代碼清單");
 }
 
 MTL_INSTANTIATE_DB_TEST(CodeTest);

@@ -50,6 +50,8 @@ protected:
 
 TEST_F(PreviewXlsxTest, SaveExcelButtonBesideSaveWritesTheLineStore) {
     frmPrint w;
+    // wide enough for the strip on one row, as the maximised window is
+    w.resize(1100, 600);
     w.ResetPage(7);
     EXPECT_TRUE(w.cmdSaveXlsx->isVisibleTo(&w));
     EXPECT_EQ(w.cmdSaveXlsx->text(), QString::fromUtf8("&E 存Excel"));

@@ -146,6 +146,13 @@ QString DBDateDisp(const QVariant& value, const QString& style) {
     }
 }
 
+// Not the locale's own date-and-time form: zh_TW's carries a day-period field
+// that Qt 6.4 prints as a literal "B", and the locales disagree on the order
+// of day and month where the site has chosen one.
+QString dateTimeDisp(const QDateTime& when) {
+    return DBDateDisp(when.date()) + QLatin1Char(' ') + when.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
 QString DBDateSave(const QString& text) {
     try {
         const QString t = text.trimmed();

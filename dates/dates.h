@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -14,6 +15,9 @@
 bool isValidDate(const QVariant& value, QDate* date = nullptr);
 
 QString DBDateDisp(const QVariant& value, const QString& style = {});
+// A moment as the site shows one: the date in its date style and the time of
+// day as 24-hour "HH:mm:ss", whatever the locale.
+QString dateTimeDisp(const QDateTime& when);
 QString DBDateSave(const QString& text);
 QString dateAddSep(const QString& text);
 

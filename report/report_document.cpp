@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
+#include "dates/dates.h"
 #include "db/params.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
@@ -10,7 +11,6 @@
 #include "ui/export.h"
 #include "util/files.h"
 
-#include <QLocale>
 #include <QPainter>
 
 namespace {
@@ -106,7 +106,7 @@ void ReportDocument::printTitleAndTime() {
 }
 
 QString ReportDocument::printTimeText() {
-    return QStringLiteral("列印時間: ") + QLocale().toString(program::Now(), QLocale::ShortFormat);
+    return QStringLiteral("列印時間: ") + dateTimeDisp(program::Now());
 }
 
 QString ReportDocument::defaultFileName() const {

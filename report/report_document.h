@@ -66,7 +66,7 @@ public:
     // The name the save dialogs propose, without extension: the title and
     // the period.
     QString defaultFileName() const;
-    // "列印時間: " and the time in the program locale's date-and-time form.
+    // "列印時間: ", the date in the site's date style and the 24-hour time.
     static QString printTimeText();
 
     // The engine defaults every document starts from.

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
+#include "dates/dates.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
@@ -11,7 +12,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <cerrno>
 #include <cstring>
@@ -167,10 +167,7 @@ void makeDirsQuietly(const QString& path) {
 }
 
 QString timeText(qint64 seconds) {
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds);
-    const QLocale locale = QLocale::system();
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           when.time().toString(QStringLiteral("HH:mm:ss"));
+    return dateTimeDisp(QDateTime::fromSecsSinceEpoch(seconds));
 }
 
 } // namespace

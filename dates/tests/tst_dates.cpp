@@ -4,6 +4,8 @@
 #include "platform/core/program.h"
 #include "testing/recording_dialogs.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +59,32 @@ TEST_F(DatesTest, DisplayAcceptsTextDatesAndDropsTimeOfDay) {
     EXPECT_EQ(DBDateDisp(QDateTime(QDate(2000, 12, 12), QTime(15, 30))), "2000/12/12");
     EXPECT_EQ(DBDateDisp(QString("2000/2/9")), "2000/02/09");
     EXPECT_EQ(DBDateDisp(QString("2000/12/12"), "CC/MM/DD"), "89/12/12");
+}
+
+// A moment reads the same on every locale: the site's date and the 24-hour
+// time with seconds, never a day period.
+TEST_F(DatesTest, DateTimeDisplayIsTheSiteDateAndTheTwentyFourHourTime) {
+    const QLocale before;
+    const struct {
+        const char* locale;
+        const char* style;
+        const char* sep;
+        QDateTime when;
+        const char* expected;
+    } cases[] = {
+        {"zh_TW", "YYYY/MM/DD", "/", {{2026, 12, 14}, {16, 23, 5}}, "2026/12/14 16:23:05"},
+        {"C", "YYYY/MM/DD", "/", {{2026, 12, 14}, {16, 23, 5}}, "2026/12/14 16:23:05"},
+        {"en_US", "YYYY/MM/DD", "/", {{2026, 12, 14}, {16, 23, 5}}, "2026/12/14 16:23:05"},
+        {"zh_TW", "CC/MM/DD", "/", {{2026, 1, 2}, {0, 0, 0}}, "115/01/02 00:00:00"},
+        {"en_US", "YY/MM/DD", "-", {{2026, 1, 2}, {9, 5, 59}}, "26-01-02 09:05:59"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        gvCalendar = c.style;
+        gvDateSep = c.sep;
+        EXPECT_EQ(dateTimeDisp(c.when), QString::fromUtf8(c.expected)) << c.locale << " " << c.style;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(DatesTest, DisplayOfNonDatesIsEmpty) {

@@ -17,11 +17,6 @@
 #include <unistd.h>
 
 namespace engine {
-namespace {
-
-constexpr long kPrinterError = 482;
-
-} // namespace
 
 Printer::Printer() = default;
 Printer::~Printer() = default;
@@ -61,10 +56,10 @@ void printPages(const std::vector<Page>& pages, QPrinter& printer, int first, in
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     if (!toFile) {
         if (printer.printerName().isEmpty())
-            throw Failure(kPrinterError, printServiceRunning() ? QStringLiteral("沒有安裝印表機")
-                                                               : QStringLiteral("列印服務沒有執行"));
+            throw Failure(kNoPrinter, printServiceRunning() ? QStringLiteral("沒有安裝印表機")
+                                                            : QStringLiteral("列印服務沒有執行"));
         if (QPrinterInfo::printerInfo(printer.printerName()).isNull())
-            throw Failure(kPrinterError, QStringLiteral("找不到印表機: %1").arg(printer.printerName()));
+            throw Failure(kNoPrinter, QStringLiteral("找不到印表機: %1").arg(printer.printerName()));
     }
     const QString target = toFile ? printer.outputFileName() : printer.printerName();
     printer.setFullPage(true);

@@ -33,9 +33,17 @@ private:
     std::unique_ptr<QPrinter> printer_;
 };
 
-// Prints pages first..last to the printer. Throws Failure (482) when there
-// is no printer (saying whether none is installed or the print service is not
-// running), the printer is not known, or it refuses the job.
+// Printing's failure numbers. kNoPrinter: no printer can be reached (none is
+// installed, the print service is not running, or it does not know the
+// printer), which the user can do nothing about at the keyboard but save the
+// document instead; kPrinterError: the printer refused the job.
+inline constexpr long kNoPrinter = 484;
+inline constexpr long kPrinterError = 482;
+
+// Prints pages first..last to the printer. Throws Failure kNoPrinter when
+// there is no printer to reach (saying whether none is installed, the print
+// service is not running or the printer is not known), kPrinterError when the
+// printer refuses the job.
 void printPages(const std::vector<Page>& pages, QPrinter& printer, int first, int last);
 
 // Whether the print service (CUPS) answers on its socket.

@@ -393,8 +393,7 @@ void fmMTL630::InitForm() {
     try {
         const QFileInfo exe(program::executablePath());
         if (exe.isFile())
-            lblHead[0]->setToolTip(QStringLiteral("檔案日期:") +
-                                   QLocale().toString(exe.lastModified(), QLocale::ShortFormat));
+            lblHead[0]->setToolTip(QStringLiteral("檔案日期:") + dateTimeDisp(exe.lastModified()));
         lblHead[1]->setToolTip(QStringLiteral("V") + version());
         lblHead[2]->setText(DBDateDisp(program::Now().date()));
         lblStatus->setText(gvUserID);

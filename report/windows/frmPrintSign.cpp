@@ -11,7 +11,6 @@ frmPrintSign::frmPrintSign(std::unique_ptr<SignedDocument> document, QWidget* pa
     : PreviewWindow(std::move(document), parent), fvSignLine1(signedDocument().fvSignLine1),
       fvSignLine2(signedDocument().fvSignLine2), imgLogo(signedDocument().imgLogo) {
     setStripWidth(cmdSaveDoc, 960);
-    setStripWidth(cmdSavePdf, 780);
     cmdSaveDoc->show();
     Form_Load();
 }

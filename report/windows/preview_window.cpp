@@ -13,12 +13,14 @@
 #include "ui/xlsx.h"
 #include "util/bytes.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +63,12 @@ const QString kFitWidth = QStringLiteral("頁寬");
 const QString kZoomSection = QStringLiteral("Preview");
 const QString kZoomKey = QStringLiteral("Zoom");
 const QString kFolderKey = QStringLiteral("SaveFolder");
+const QString kStatusName = QStringLiteral("狀態列");
+// What a user at the keyboard can do when no printer answers; the error log
+// keeps which printer and why.
+const QString kNoPrinterText =
+    QStringLiteral("無法連線到任何印表機，報表沒有印出。請按「存PDF」(Alt+D) 把報表存成 PDF 檔，"
+                   "再從可以列印的電腦印出，或請系統管理人員檢查印表機。");
 
 // Thrown out of a save whose progress window was cancelled.
 struct SaveStopped {};
@@ -115,31 +123,46 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     txtPage = new QLineEdit(vsFrame);
     txtPage->setAccessibleName(QStringLiteral("頁次"));
     txtPage->setAlignment(Qt::AlignCenter);
+    // Ctrl+Home and Ctrl+End turn the pages here too, not the cursor
+    txtPage->installEventFilter(this);
     cmdNext = picture(QStyle::SP_MediaSeekForward, QStringLiteral("下一頁"));
     cmdLast = picture(QStyle::SP_MediaSkipForward, QStringLiteral("最後一頁"));
+    // On Linux assistive tools read a combo box's current text as its name
+    // and its label for what it is: the caption stands beside it.
+    lblZoom = new QLabel(QStringLiteral("顯示比例"), vsFrame);
+    lblZoom->setFont(fonts::font(QStringLiteral("Times New Roman"), 11.25));
+    lblZoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cboZoom = new QComboBox(vsFrame);
-    cboZoom->setAccessibleName(QStringLiteral("顯示比例"));
+    cboZoom->setAccessibleName(lblZoom->text());
+    lblZoom->setBuddy(cboZoom);
     cboZoom->addItem(kFitPage);
     cboZoom->addItem(kFitWidth);
     for (int percent : engine::ReportView::zoomSteps())
         cboZoom->addItem(QStringLiteral("%1%").arg(percent), percent);
-    cmdSaveDoc = button(QStringLiteral("存檔"));
-    cmdSaveXlsx = button(QStringLiteral("存Excel"));
+    // The access key stands before the caption, as on 列印; assistive tools
+    // read the caption as the name and the key as its shortcut.
+    auto keyed = [&](const QString& key, const QString& caption) {
+        QPushButton* b = button(QLatin1Char('&') + key + QLatin1Char(' ') + caption);
+        b->setAccessibleName(caption);
+        return b;
+    };
+    cmdSaveDoc = keyed(QStringLiteral("S"), QStringLiteral("存檔"));
+    cmdSaveXlsx = keyed(QStringLiteral("E"), QStringLiteral("存Excel"));
     cmdPrintPage = button(QStringLiteral("列印本頁"));
-    cmdPrint = button(QStringLiteral("&P 列印"));
-    cmdSavePdf = button(QStringLiteral("存PDF"));
-    cmdExit = button(QStringLiteral("離開"));
+    cmdPrint = keyed(QStringLiteral("P"), QStringLiteral("列印"));
+    cmdSavePdf = keyed(QStringLiteral("D"), QStringLiteral("存PDF"));
+    cmdExit = keyed(QStringLiteral("X"), QStringLiteral("離開"));
     cmdExit->setFont(fonts::font(QStringLiteral("細明體"), 12));
     for (QPushButton* b : {cmdFirst, cmdPrevious, cmdNext, cmdLast}) {
         b->setAccessibleName(b->toolTip());
         b->setFocusPolicy(Qt::StrongFocus);
     }
 
-    strip_ = {{cmdSetupPrinter, 90, 1335, 465}, {cmdFirst, 300, 570, 420},   {cmdPrevious, 0, 570, 420},
-              {txtPage, 60, 1200, 420},         {cmdNext, 60, 570, 420},     {cmdLast, 0, 570, 420},
-              {cboZoom, 90, 1200, 420},         {cmdSaveDoc, 300, 810, 465}, {cmdSaveXlsx, 0, 1020, 465},
-              {cmdPrintPage, 0, 1140, 465},     {cmdPrint, 0, 1140, 465},    {cmdSavePdf, 30, 1110, 465},
-              {cmdExit, 30, 1110, 450}};
+    strip_ = {{cmdSetupPrinter, 90, 1335, 465}, {cmdFirst, 300, 570, 420},    {cmdPrevious, 0, 570, 420},
+              {txtPage, 60, 1200, 420},         {cmdNext, 60, 570, 420},      {cmdLast, 0, 570, 420},
+              {lblZoom, 90, 900, 420},          {cboZoom, 60, 1200, 420},     {cmdSaveDoc, 300, 960, 465},
+              {cmdSaveXlsx, 0, 1320, 465},      {cmdPrintPage, 0, 1140, 465}, {cmdPrint, 0, 1140, 465},
+              {cmdSavePdf, 30, 1200, 465},      {cmdExit, 30, 1110, 450}};
     cmdSaveDoc->hide();
     cmdSaveXlsx->hide();
 
@@ -151,7 +174,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> document, QWidget* 
     view->setReport(vsp);
 
     lblStatus = new QLabel(this);
-    lblStatus->setAccessibleName(QStringLiteral("狀態列"));
+    lblStatus->setAccessibleName(kStatusName);
     QPalette white = lblStatus->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     lblStatus->setPalette(white);
@@ -261,6 +284,16 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
         vsFrame_Click();
         return true;
     }
+    // The page box would take these keys for its cursor: refusing them as
+    // its own leaves them to the window's first and last page keys.
+    if (watched == txtPage && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            event->ignore();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -308,7 +341,7 @@ void PreviewWindow::vsp_LaidOut(int pagesDone) {
         restorePlace(*this);
         show();
     }
-    lblStatus->setText(QStringLiteral("排版中：已排好 %1 頁（Esc 取消）").arg(pagesDone));
+    setStatus(QStringLiteral("排版中：已排好 %1 頁（Esc 取消）").arg(pagesDone));
     showPageAndZoom();
     // the user reads, pages and zooms between two pages of the layout
     QCoreApplication::processEvents();
@@ -324,7 +357,7 @@ void PreviewWindow::setLayingOut(bool on) {
     if (on)
         cmdOpenSaved->hide();
     else
-        lblStatus->clear();
+        setStatus({});
     showPageAndZoom();
 }
 
@@ -369,10 +402,21 @@ void PreviewWindow::cmdPrint_Click() {
     try {
         printer.printDoc(*vsp);
     } catch (...) {
-        WriteErrAsk(QStringLiteral("cmdPrint_Click"));
+        if (!toldNoPrinter(QStringLiteral("cmdPrint_Click"))) WriteErrAsk(QStringLiteral("cmdPrint_Click"));
     }
     cmdPrint->setEnabled(true);
     dlg::setNormalPointer();
+}
+
+// No printer to reach is nothing a failure box with its code could help with:
+// the user is told what to do instead, the error log alone keeps the record.
+bool PreviewWindow::toldNoPrinter(const QString& what) {
+    const Failure failure = Failure::current();
+    if (failure.number() != engine::kNoPrinter) return false;
+    WriteErrQuiet(what, failure);
+    dlg::Beep();
+    dlg::MsgBox(kNoPrinterText, dlg::Icon::Warning, dlg::Buttons::Ok);
+    return true;
 }
 
 void PreviewWindow::cmdPrintPage_Click() {
@@ -380,7 +424,8 @@ void PreviewWindow::cmdPrintPage_Click() {
         if (vsp->pageCount() == 0) return;
         printer.printDoc(*vsp, vsp->previewPage(), vsp->previewPage());
     } catch (...) {
-        WriteErr(QStringLiteral("cmdPrintPage_Click"));
+        if (!toldNoPrinter(QStringLiteral("cmdPrintPage_Click")))
+            WriteErr(QStringLiteral("cmdPrintPage_Click"));
     }
 }
 
@@ -392,7 +437,8 @@ void PreviewWindow::cmdSetupPrinter_Click() {
         if (!range) return;
         printer.printDoc(*vsp, range->first, range->last);
     } catch (...) {
-        WriteErr(QStringLiteral("cmdSetupPrinter_Click"));
+        if (!toldNoPrinter(QStringLiteral("cmdSetupPrinter_Click")))
+            WriteErr(QStringLiteral("cmdSetupPrinter_Click"));
     }
 }
 
@@ -489,10 +535,24 @@ bool PreviewWindow::writeWithProgress(const QString& what,
         });
     } catch (const SaveStopped&) {
         cmdOpenSaved->hide();
-        lblStatus->setText(QStringLiteral("已取消存檔，檔案未寫入"));
+        setStatus(QStringLiteral("已取消存檔，檔案未寫入"));
         return false;
     }
     return true;
+}
+
+// A screen reader reads the message as the status line's name (its purpose as
+// the description) and is told when it changes; an empty line keeps its name.
+void PreviewWindow::setStatus(const QString& text) {
+    lblStatus->setText(text);
+    lblStatus->setAccessibleDescription(kStatusName);
+    const QString name = text.isEmpty() ? kStatusName : text;
+    if (lblStatus->accessibleName() == name) return;
+    lblStatus->setAccessibleName(name);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(lblStatus, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PreviewWindow::saved(const QString& path) {
@@ -502,7 +562,7 @@ void PreviewWindow::saved(const QString& path) {
     } catch (...) {
         // the file is saved; only the folder is not remembered
     }
-    lblStatus->setText(QStringLiteral("已存至 %1").arg(QDir::toNativeSeparators(savedPath_)));
+    setStatus(QStringLiteral("已存至 %1").arg(QDir::toNativeSeparators(savedPath_)));
     cmdOpenSaved->show();
 }
 

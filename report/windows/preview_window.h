@@ -50,6 +50,7 @@ public:
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdLast = nullptr;
     // 整頁, 頁寬 or a percentage; the choice is kept for the next preview.
+    QLabel* lblZoom = nullptr;
     QComboBox* cboZoom = nullptr;
     QPushButton* cmdSaveDoc = nullptr;
     QPushButton* cmdSaveXlsx = nullptr;
@@ -59,7 +60,8 @@ public:
     QPushButton* cmdExit = nullptr;
     QFrame* elaMin = nullptr;
     // The status line: where the last file was saved, and 開啟 to open it
-    // with the desktop's program for its type.
+    // with the desktop's program for its type. Its text is also its
+    // accessible name (狀態列 while it is empty).
     QLabel* lblStatus = nullptr;
     QPushButton* cmdOpenSaved = nullptr;
 
@@ -136,6 +138,11 @@ private:
     QString askSaveFile(const QString& filter, const QString& extension);
     // Remembers the folder and tells the status line.
     void saved(const QString& path);
+    void setStatus(const QString& text);
+    // Inside a catch block of a print action: when no printer can be reached,
+    // records the failure under what and tells the user to save a PDF
+    // instead; false for any other failure, which is the caller's to report.
+    bool toldNoPrinter(const QString& what);
     QString savedPath_;
     void restoreZoom();
     void vsp_LaidOut(int pagesDone);

@@ -51,6 +51,7 @@ frmCode::frmCode()
 
     fgCode = new Grid(this);
     fgCode->setObjectName(QStringLiteral("fgCode"));
+    fgCode->setAccessibleName(QStringLiteral("代碼清單"));
     fgCode->setGeometry(twips::toPx(30, 120, 8325, 7515));
     fgCode->setRows(1);
     fgCode->setCols(2);

@@ -65,6 +65,9 @@ protected:
         program::setId("MTL630");
         gvLogFile = install.log() + "/MTL630.LOG";
         gvErrFile = install.log() + "/MTL630.ERR";
+        // the settings file's defaults: the trace shows times in the site's date style
+        gvCalendar = "YYYY/MM/DD";
+        gvDateSep = "/";
     }
     void TearDown() override {
         program::setId({});
@@ -199,6 +202,33 @@ TEST_F(UpdateTest, UpdateApRefusesFileSystemRoots) {
     EXPECT_TRUE(trace().isEmpty());
 }
 
+// The trace line's times are the site's date style and the 24-hour time,
+// whatever the locale of the workstation.
+TEST_F(UpdateTest, TraceTimesReadTheSiteDateStyleAndTheTwentyFourHourTime) {
+    // local times of the afternoon: a locale's own form would give them a day period
+    const QDateTime updated(QDate(2023, 11, 14), QTime(15, 4, 5));
+    const QDateTime installed(QDate(2023, 11, 2), QTime(13, 0, 9));
+    const struct {
+        const char* calendar;
+        const char* sep;
+        const char* expected;
+    } cases[] = {
+        {"YYYY/MM/DD", "/", "a.dll, UpdateTime:2023/11/14 15:04:05, LocalTime:2023/11/02 13:00:09"},
+        {"CC/MM/DD", "/", "a.dll, UpdateTime:112/11/14 15:04:05, LocalTime:112/11/02 13:00:09"},
+        {"YYYY/MM/DD", "-", "a.dll, UpdateTime:2023-11-14 15:04:05, LocalTime:2023-11-02 13:00:09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calendar);
+        gvCalendar = c.calendar;
+        gvDateSep = c.sep;
+        QFile::remove(gvLogFile);
+        put(share("a.dll"), "same", updated.toSecsSinceEpoch());
+        put(local("DAT/a.dll"), "same", installed.toSecsSinceEpoch());
+        UpdateEXE(share(), install.root());
+        EXPECT_EQ(trace(), QStringList{QString::fromUtf8(c.expected)});
+    }
+}
+
 TEST_F(UpdateTest, UpdateExeSortsByContentAndEndingAndNeverGoesBack) {
     const QByteArray elf = QByteArray("\x7f"
                                       "ELF",
@@ -247,12 +277,8 @@ TEST_F(UpdateTest, UpdateExeSortsByContentAndEndingAndNeverGoesBack) {
     EXPECT_TRUE(lines[0].endsWith(", LocalTime:0"));
     EXPECT_TRUE(lines[2].startsWith("Tool, UpdateTime:")) << lines[2].toStdString();
     EXPECT_TRUE(lines[7].startsWith("report.dll, UpdateTime:")) << lines[7].toStdString();
-    const QString localTime = QDateTime::fromSecsSinceEpoch(kBase + 60).toString("HH:mm:ss");
-    EXPECT_TRUE(lines[7].endsWith(
-        ", LocalTime:" +
-        QLocale::system().toString(QDateTime::fromSecsSinceEpoch(kBase + 60).date(), QLocale::ShortFormat) +
-        " " + localTime))
-        << lines[7].toStdString();
+    const QString localTime = QDateTime::fromSecsSinceEpoch(kBase + 60).toString("yyyy/MM/dd HH:mm:ss");
+    EXPECT_TRUE(lines[7].endsWith(", LocalTime:" + localTime)) << lines[7].toStdString();
 
     // the second run copies nothing, yet writes a line for every file
     QList<ino_t> copied;

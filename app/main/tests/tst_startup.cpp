@@ -574,11 +574,11 @@ TEST_F(StartupTest, TheWindowGrowsAroundAFixedCriteriaBand) {
     frmPrint& preview = frmPrint::instance();
     EXPECT_TRUE(preview.windowFlags() & Qt::WindowMaximizeButtonHint);
     // wide enough for the button strip on one row at both sizes
-    preview.resize(900, 500);
+    preview.resize(1100, 500);
     preview.show();
     QApplication::processEvents();
     const QSize page = preview.view->size();
-    preview.resize(1200, 800);
+    preview.resize(1400, 800);
     QApplication::processEvents();
     EXPECT_EQ(preview.view->size(), page + QSize(300, 300));
     preview.hide();

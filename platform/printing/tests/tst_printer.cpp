@@ -29,7 +29,7 @@ TEST(Printer, NeedsAPrinterAndSendsTheChosenPages) {
         out.printDoc(vsp);
         ADD_FAILURE() << "printing without a printer did not fail";
     } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), 482);
+        EXPECT_EQ(f.number(), kNoPrinter);
     }
 
     QTemporaryDir dir;
@@ -43,6 +43,19 @@ TEST(Printer, NeedsAPrinterAndSendsTheChosenPages) {
     EXPECT_FALSE(pages[0].contains(QString::fromUtf8("第0行")));
     EXPECT_TRUE(pages[0].contains(QString::fromUtf8("行")));
     EXPECT_THROW(out.printDoc(vsp, 5000, 6000), Failure);
+
+    // a printer that is there but refuses the job is another failure than
+    // one out of reach
+    auto refusing = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    refusing->setOutputFormat(QPrinter::PdfFormat);
+    refusing->setOutputFileName(dir.filePath(QStringLiteral("missing/p.pdf")));
+    out.setPrinter(std::move(refusing));
+    try {
+        out.printDoc(vsp);
+        ADD_FAILURE() << "a refused job did not fail";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kPrinterError);
+    }
 }
 
 TEST(Printer, PageSetupGivesTheDocumentItsPaperAndOrientation) {

@@ -31,8 +31,10 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -492,6 +494,33 @@ TEST_P(QueryWindowTest, F4OffersQuickPeriodsInTheDateStyle) {
     window->txtSuppNo1->setFocus();
     QTest::keyClick(window->txtSuppNo1, Qt::Key_F4);
     EXPECT_FALSE(window->periodMenu()->isVisible());
+}
+
+// The program label's tooltip dates the program file as the site writes
+// dates, with the 24-hour time, on every locale.
+TEST_P(QueryWindowTest, ProgramFileDateReadsTheSiteDateAndTheTwentyFourHourTime) {
+    const QDateTime modified = QFileInfo(program::executablePath()).lastModified();
+    ASSERT_TRUE(modified.isValid());
+    const QLocale before;
+    const struct {
+        const char* locale;
+        const char* calendar;
+        QString expected;
+    } cases[] = {
+        {"zh_TW", "YYYY/MM/DD", modified.toString("yyyy/MM/dd HH:mm:ss")},
+        {"C", "YYYY/MM/DD", modified.toString("yyyy/MM/dd HH:mm:ss")},
+        {"en_US", "YYYY/MM/DD", modified.toString("yyyy/MM/dd HH:mm:ss")},
+        {"zh_TW", "CC/MM/DD",
+         QString::number(modified.date().year() - 1911) + modified.toString("/MM/dd HH:mm:ss")},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.locale));
+        gvCalendar = c.calendar;
+        window->InitForm();
+        EXPECT_EQ(window->lblHead[0]->toolTip(), QString::fromUtf8("檔案日期:") + c.expected)
+            << c.locale << " " << c.calendar;
+    }
+    QLocale::setDefault(before);
 }
 
 // F1 shows the window's keys, the new ones among them, in a tooltip-like panel.

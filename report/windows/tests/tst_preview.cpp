@@ -15,6 +15,7 @@
 #include "testing/temp_install.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -22,11 +23,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -424,6 +428,121 @@ TEST_F(PreviewTest, PageBoxAndPageKeysGoWhereAsked) {
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
+// The strip's buttons are reached by their access keys from anywhere in the
+// window, the page box among them; each button is read by its caption with
+// the key as its shortcut.
+TEST_F(PreviewTest, StripButtonsAnswerTheirAccessKeys) {
+    frmPrint plain;
+    frmPrintSign signedWindow;
+    for (PreviewWindow* w :
+         {static_cast<PreviewWindow*>(&plain), static_cast<PreviewWindow*>(&signedWindow)}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        buildReport(*w, 3, 40);
+        const int n = pageCount(*w);
+        QFile::remove(install.root() + "/keyed.pdf");
+        w->printer.setPrinter(pdfPrinter("keyed.pdf"));
+        showActive(*w);
+        const struct {
+            Qt::Key key;
+            QPushButton* button;
+            const char* caption;
+            const char* name;
+            const char* filter; // the save dialog's, or none
+        } keys[] = {
+            {Qt::Key_S, w->cmdSaveDoc, "&S 存檔", "存檔", "csv"},
+            {Qt::Key_D, w->cmdSavePdf, "&D 存PDF", "存PDF", "PDF"},
+            {Qt::Key_E, w->cmdSaveXlsx, "&E 存Excel", "存Excel", "Excel"},
+            {Qt::Key_P, w->cmdPrint, "&P 列印", "列印", nullptr},
+            {Qt::Key_X, w->cmdExit, "&X 離開", "離開", nullptr},
+        };
+        for (const auto& k : keys) {
+            SCOPED_TRACE(k.name);
+            EXPECT_EQ(k.button->text(), QString::fromUtf8(k.caption));
+            // the caption with its key fits the button
+            const QString shown = QString(k.button->text()).remove(QLatin1Char('&'));
+            EXPECT_LE(k.button->fontMetrics().horizontalAdvance(shown) +
+                          2 * k.button->style()->pixelMetric(QStyle::PM_ButtonMargin),
+                      k.button->width());
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(k.button);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(k.name));
+            EXPECT_EQ(read->text(QAccessible::Accelerator),
+                      QKeySequence(Qt::ALT | k.key).toString(QKeySequence::NativeText));
+
+            // from the page box, where a typed letter would otherwise go
+            ASSERT_TRUE(w->isVisible());
+            w->txtPage->setFocus();
+            const int askedBefore = asked;
+            QSignalSpy clicked(k.button, &QPushButton::clicked);
+            QTest::keyClick(w->txtPage, k.key, Qt::AltModifier);
+            // an access key shows the button pressed for a moment, then clicks it
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() > 0; }, 2000));
+            EXPECT_EQ(clicked.count(), 1);
+            if (k.filter) {
+                EXPECT_EQ(asked, askedBefore + 1);
+                EXPECT_TRUE(askedFilter.contains(QLatin1String(k.filter))) << askedFilter.toStdString();
+            }
+        }
+        EXPECT_EQ(pdfPages(install.root() + "/keyed.pdf").size(), n);
+        EXPECT_FALSE(w->isVisible());
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// Ctrl+Home and Ctrl+End turn to the first and last page while the cursor is
+// in the page box too; Home and End still move the cursor there.
+TEST_F(PreviewTest, FirstAndLastPageKeysWorkInThePageBox) {
+    frmPrint w;
+    buildReport(w, 3, 40);
+    const int n = pageCount(w);
+    ASSERT_GE(n, 3);
+    showActive(w);
+    w.txtPage->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.txtPage);
+    QTest::keyClick(w.txtPage, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->previewPage(), n);
+    EXPECT_EQ(w.txtPage->text(), QStringLiteral("%1 / %1").arg(n));
+    QTest::keyClick(w.txtPage, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w.txtPage);
+    QTest::keyClick(w.txtPage, Qt::Key_End);
+    EXPECT_EQ(w.txtPage->cursorPosition(), w.txtPage->text().size());
+    QTest::keyClick(w.txtPage, Qt::Key_Home);
+    EXPECT_EQ(w.txtPage->cursorPosition(), 0);
+    EXPECT_EQ(w.vsp->previewPage(), 1);
+}
+
+// A screen reader reads the zoom box by its label and the status line by its
+// message, the status line's purpose as its description. (The offscreen
+// platform has no accessibility bridge, so the change events it is sent
+// cannot be watched here.)
+TEST_F(PreviewTest, ZoomBoxAndStatusLineAreReadByName) {
+    frmPrint w;
+    buildReport(w, 1, 5);
+    showActive(w);
+    QAccessibleInterface* zoom = QAccessible::queryAccessibleInterface(w.cboZoom);
+    ASSERT_TRUE(zoom);
+    EXPECT_EQ(w.cboZoom->accessibleName(), QString::fromUtf8("顯示比例"));
+    // what a Linux screen reader says for a combo box: the label it is
+    // labelled by, then its current choice
+    const auto labels = zoom->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name), QString::fromUtf8("顯示比例"));
+    EXPECT_TRUE(w.lblZoom->isVisible());
+
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w.lblStatus);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(QAccessible::Name), QString::fromUtf8("狀態列"));
+    answerPath = install.root() + "/read.pdf";
+    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    ASSERT_TRUE(QFileInfo::exists(answerPath));
+    const QString said = QString::fromUtf8("已存至 %1").arg(QDir::toNativeSeparators(answerPath));
+    EXPECT_EQ(w.lblStatus->text(), said);
+    EXPECT_EQ(status->text(QAccessible::Name), said);
+    EXPECT_EQ(status->text(QAccessible::Description), QString::fromUtf8("狀態列"));
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
 // However narrow the window, every strip control stays inside the strip and
 // none covers another; the page area starts below the strip.
 TEST_F(PreviewTest, NarrowWindowWrapsTheStripKeepingEveryControl) {
@@ -637,31 +756,58 @@ TEST_F(PreviewTest, OpensAsItWasLeft) {
     EXPECT_EQ(openedAt, left);
 }
 
-TEST_F(PreviewTest, PrintingWithoutAPrinterAsksAndLeavesTheWindowUsable) {
+// What the user reads when no printer can be reached, whichever way printing
+// was asked for: what happened and what to do, with no failure code.
+const char* const kNoPrinterBox =
+    "無法連線到任何印表機，報表沒有印出。請按「存PDF」(Alt+D) 把報表存成 PDF 檔，"
+    "再從可以列印的電腦印出，或請系統管理人員檢查印表機。";
+
+// A printer the print service does not know cannot be reached: each way of
+// printing says so in plain words and what to do, the technical record goes
+// to the error log alone, and the window stays usable.
+TEST_F(PreviewTest, PrintingWithoutAPrinterSaysToSaveAPdfAndLogsWhy) {
     frmPrint w;
     buildReport(w, 1, 5);
     auto missing = std::make_unique<QPrinter>();
     missing->setPrinterName(QStringLiteral("MTL-no-such-printer"));
     w.printer.setPrinter(std::move(missing));
+    engine::setPrintRangeAsker([](QWidget*, QPrinter&, int) {
+        return std::optional(engine::PageRange{1, 1});
+    });
 
-    boxes.answer(dlg::Answer::No);
-    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
-    ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::YesNo);
-    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("cmdPrint_Click")));
-    EXPECT_TRUE(w.cmdPrint->isEnabled());
-    EXPECT_FALSE(dlg::isBusyPointer());
-
-    w.cmdPrintPage_Click();
-    ASSERT_EQ(boxes.boxes.size(), 2);
-    EXPECT_EQ(boxes.boxes[1].buttons, dlg::Buttons::Ok);
-    EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("cmdPrintPage_Click")));
-    EXPECT_TRUE(errLog().contains(QStringLiteral("482")));
+    const struct {
+        const char* label;
+        std::function<void()> print;
+    } ways[] = {
+        {"cmdPrint_Click", [&] { QTest::mouseClick(w.cmdPrint, Qt::LeftButton); }},
+        {"cmdPrintPage_Click", [&] { QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton); }},
+        {"cmdSetupPrinter_Click", [&] { QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.label);
+        boxes.clear();
+        QFile::remove(gvErrFile);
+        way.print();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(kNoPrinterBox));
+        EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::Ok);
+        EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Warning);
+        const QString log = errLog();
+        EXPECT_TRUE(log.contains(QString::fromUtf8("處理程序: (%1)").arg(way.label))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8("代碼:  484"))) << log.toStdString();
+        // why, as far as this machine's print service can tell
+        EXPECT_TRUE(log.contains(QString::fromUtf8("找不到印表機: MTL-no-such-printer")) ||
+                    log.contains(QString::fromUtf8("列印服務沒有執行")) ||
+                    log.contains(QString::fromUtf8("沒有安裝印表機")))
+            << log.toStdString();
+        EXPECT_TRUE(w.cmdPrint->isEnabled());
+        EXPECT_FALSE(dlg::isBusyPointer());
+    }
 }
 
-// With no printer at all Qt falls back to a PDF without a file; the report
-// says why nothing could be printed, under the same failure number.
-TEST_F(PreviewTest, PrintingWithNoPrinterSaysWhy) {
+// With no printer at all Qt falls back to a PDF without a file; the log says
+// why nothing could be printed, the box what to do about it.
+TEST_F(PreviewTest, PrintingWithNoPrintServiceSaysToSaveAPdfAndLogsWhy) {
     const QByteArray server = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", QFile::encodeName(install.root() + "/no-cups.sock"));
     frmPrint w;
@@ -670,20 +816,23 @@ TEST_F(PreviewTest, PrintingWithNoPrinterSaysWhy) {
     none->setPrinterName(QString());
     w.printer.setPrinter(std::move(none));
     EXPECT_FALSE(engine::printServiceRunning());
-    boxes.answer(dlg::Answer::No);
     QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
     ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf8("     列印服務沒有執行\r\n")))
-        << boxes.boxes[0].text.toStdString();
-    EXPECT_TRUE(errLog().contains(QString::fromUtf8("代碼:  482")));
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(kNoPrinterBox));
+    EXPECT_EQ(boxes.boxes[0].buttons, dlg::Buttons::Ok);
+    EXPECT_TRUE(errLog().contains(QString::fromUtf8("處理程序: (cmdPrint_Click)\r\n執行錯誤, 代碼:  484\r\n"
+                                                    "訊息: \r\n     列印服務沒有執行\r\n")))
+        << errLog().toStdString();
 
-    // a PDF printer whose file cannot be made refuses the job, naming it
+    // a PDF printer whose file cannot be made refuses the job, naming it:
+    // not a printer out of reach, so the failure itself is shown
     w.printer.setPrinter(pdfPrinter("missing/folder/out.pdf"));
     w.cmdPrintPage_Click();
     ASSERT_EQ(boxes.boxes.size(), 2);
     EXPECT_TRUE(boxes.boxes[1].text.contains(QString::fromUtf8("印表機拒絕列印工作: ") + install.root() +
                                              "/missing/folder/out.pdf"))
         << boxes.boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[1].text.contains(QStringLiteral("cmdPrintPage_Click")));
     if (server.isNull())
         qunsetenv("CUPS_SERVER");
     else
@@ -848,6 +997,63 @@ TEST_F(PreviewTest, SavedPdfHasTitleAndPageNumberOnEveryPage) {
     answerPath = install.root() + "/missing/report.pdf";
     w.cmdSavePdf_Click();
     EXPECT_TRUE(errLog().contains(QStringLiteral("frmPrintSign_cmdSavePdf_Click")));
+}
+
+// Sets the program's default locale for its lifetime, as the program does
+// from the user's environment, and puts the earlier one back.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(before_); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+
+private:
+    QLocale before_;
+};
+
+// Every page of either window's PDF reads the print time in the site's date
+// style and the 24-hour time, whatever the locale: zh_TW's own short form
+// would print a literal "B" before the hour and drop the seconds.
+TEST_F(PreviewTest, PrintTimeReadsTheSiteDateAndTheTwentyFourHourTimeOnEveryLocale) {
+    const struct {
+        const char* locale;
+        const char* calendar;
+        const char* sep;
+        const char* expected;
+    } cases[] = {
+        {"zh_TW", "YYYY/MM/DD", "/", "列印時間: 2024/05/17 14:03:09"},
+        {"C", "YYYY/MM/DD", "/", "列印時間: 2024/05/17 14:03:09"},
+        {"en_US", "YYYY/MM/DD", "/", "列印時間: 2024/05/17 14:03:09"},
+        {"zh_TW", "CC/MM/DD", "/", "列印時間: 113/05/17 14:03:09"},
+        {"en_US", "CC/MM/DD", "-", "列印時間: 113-05-17 14:03:09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.calendar);
+        const DefaultLocale locale{QLocale(QString::fromLatin1(c.locale))};
+        gvCalendar = QString::fromLatin1(c.calendar);
+        gvDateSep = QString::fromLatin1(c.sep);
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(PreviewWindow::printTimeText(), expected);
+
+        frmPrint plain;
+        frmPrintSign signedWindow;
+        for (PreviewWindow* w :
+             {static_cast<PreviewWindow*>(&plain), static_cast<PreviewWindow*>(&signedWindow)}) {
+            buildReport(*w, 2, 40);
+            const int n = pageCount(*w);
+            ASSERT_GE(n, 2);
+            answerPath = install.root() + "/time.pdf";
+            QFile::remove(answerPath);
+            QTest::mouseClick(w->cmdSavePdf, Qt::LeftButton);
+            const QStringList pages = pdfPages(answerPath);
+            ASSERT_EQ(pages.size(), n);
+            for (int p = 1; p <= n; ++p)
+                EXPECT_TRUE(pages[p - 1].contains(expected)) << p << "\n"
+                                                             << pages[p - 1].left(400).toStdString();
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
 
 TEST_F(PreviewTest, SavingOntoAFullDiskSaysSoAndKeepsTheEarlierFile) {

@@ -50,9 +50,12 @@ protected:
 
 TEST_F(PreviewXlsxTest, SaveExcelButtonBesideSaveWritesTheLineStore) {
     frmPrint w;
+    // wide enough for the strip on one row, as the maximised window is
+    w.resize(1100, 600);
     w.ResetPage(7);
     EXPECT_TRUE(w.cmdSaveXlsx->isVisibleTo(&w));
-    EXPECT_EQ(w.cmdSaveXlsx->text(), QString::fromUtf8("存Excel"));
+    EXPECT_EQ(w.cmdSaveXlsx->text(), QString::fromUtf8("&E 存Excel"));
+    EXPECT_EQ(w.cmdSaveXlsx->accessibleName(), QString::fromUtf8("存Excel"));
     EXPECT_EQ(w.cmdSaveXlsx->geometry().left(), w.cmdSaveDoc->geometry().right() + 1);
     EXPECT_LE(w.cmdSaveXlsx->geometry().right(), w.cmdPrintPage->geometry().left());
     w.fvHeader = QString::fromUtf8("廠商進貨總表");

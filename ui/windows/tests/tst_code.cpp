@@ -8,6 +8,7 @@
 #include "testing/windows/mouse.h"
 #include "ui/windows/gridload.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -281,6 +282,11 @@ TEST_P(CodeTest, WindowLayout) {
     EXPECT_EQ(grid().geometry(), twips::toPx(30, 120, 8325, 7515));
     EXPECT_EQ(QFontInfo(f.font()).family(), "AR PL UMing TW");
     EXPECT_EQ(f.font().pointSize(), 12);
+    // a screen reader names the list it reads out
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), "代碼清單");
 }
 
 MTL_INSTANTIATE_DB_TEST(CodeTest);

@@ -11,8 +11,9 @@
 -- finds, and "?" any date in another form: while a line is there, the query
 -- reads the lines instead.
 -- Quantities and amounts are integers of ten-thousandths, so that sums are
--- exact, as the query sums the lines; one of 9e14 or more, or no number at
--- all, is kept as a real number of ten-thousandths, as the query reads it.
+-- exact, as the query sums the lines; one of 9e14 or more, beyond what a
+-- total holds, is kept as a real number (of ten-thousandths up to 1e300, one
+-- that would overflow as it is), as the query reads it.
 -- NULL and empty codes are different keys: a unique key treats NULLs as
 -- distinct, so the key is on '=' || code, which is NULL only for NULL, and
 -- holds '' there.
@@ -43,9 +44,9 @@ BEGIN
                ELSE '?' END,
           NEW.DeptNo, NEW.SuppNo, NEW.STKNo, 1,
           ifnull(CASE WHEN abs(NEW.InQty) < 900000000000000 THEN CAST(round(NEW.InQty * 10000) AS integer)
-                      ELSE NEW.InQty * 10000.0 END, 0),
+                      WHEN abs(NEW.InQty) < 1e300 THEN NEW.InQty * 10000.0 ELSE NEW.InQty END, 0),
           ifnull(CASE WHEN abs(NEW.InAmt) < 900000000000000 THEN CAST(round(NEW.InAmt * 10000) AS integer)
-                      ELSE NEW.InAmt * 10000.0 END, 0))
+                      WHEN abs(NEW.InAmt) < 1e300 THEN NEW.InAmt * 10000.0 ELSE NEW.InAmt END, 0))
   ON CONFLICT (SumMonth, ifnull('=' || DeptNo, ''), ifnull('=' || SuppNo, ''), ifnull('=' || STKNo, ''))
   DO UPDATE SET LineCount = LineCount + excluded.LineCount, SumQty = SumQty + excluded.SumQty,
                 SumAmt = SumAmt + excluded.SumAmt;
@@ -61,9 +62,9 @@ BEGIN
                ELSE '?' END,
           OLD.DeptNo, OLD.SuppNo, OLD.STKNo, -1,
           -ifnull(CASE WHEN abs(OLD.InQty) < 900000000000000 THEN CAST(round(OLD.InQty * 10000) AS integer)
-                       ELSE OLD.InQty * 10000.0 END, 0),
+                       WHEN abs(OLD.InQty) < 1e300 THEN OLD.InQty * 10000.0 ELSE OLD.InQty END, 0),
           -ifnull(CASE WHEN abs(OLD.InAmt) < 900000000000000 THEN CAST(round(OLD.InAmt * 10000) AS integer)
-                       ELSE OLD.InAmt * 10000.0 END, 0))
+                       WHEN abs(OLD.InAmt) < 1e300 THEN OLD.InAmt * 10000.0 ELSE OLD.InAmt END, 0))
   ON CONFLICT (SumMonth, ifnull('=' || DeptNo, ''), ifnull('=' || SuppNo, ''), ifnull('=' || STKNo, ''))
   DO UPDATE SET LineCount = LineCount + excluded.LineCount, SumQty = SumQty + excluded.SumQty,
                 SumAmt = SumAmt + excluded.SumAmt;
@@ -89,9 +90,9 @@ BEGIN
                ELSE '?' END,
           OLD.DeptNo, OLD.SuppNo, OLD.STKNo, -1,
           -ifnull(CASE WHEN abs(OLD.InQty) < 900000000000000 THEN CAST(round(OLD.InQty * 10000) AS integer)
-                       ELSE OLD.InQty * 10000.0 END, 0),
+                       WHEN abs(OLD.InQty) < 1e300 THEN OLD.InQty * 10000.0 ELSE OLD.InQty END, 0),
           -ifnull(CASE WHEN abs(OLD.InAmt) < 900000000000000 THEN CAST(round(OLD.InAmt * 10000) AS integer)
-                       ELSE OLD.InAmt * 10000.0 END, 0))
+                       WHEN abs(OLD.InAmt) < 1e300 THEN OLD.InAmt * 10000.0 ELSE OLD.InAmt END, 0))
   ON CONFLICT (SumMonth, ifnull('=' || DeptNo, ''), ifnull('=' || SuppNo, ''), ifnull('=' || STKNo, ''))
   DO UPDATE SET LineCount = LineCount + excluded.LineCount, SumQty = SumQty + excluded.SumQty,
                 SumAmt = SumAmt + excluded.SumAmt;
@@ -114,9 +115,9 @@ BEGIN
                ELSE '?' END,
           NEW.DeptNo, NEW.SuppNo, NEW.STKNo, 1,
           ifnull(CASE WHEN abs(NEW.InQty) < 900000000000000 THEN CAST(round(NEW.InQty * 10000) AS integer)
-                      ELSE NEW.InQty * 10000.0 END, 0),
+                      WHEN abs(NEW.InQty) < 1e300 THEN NEW.InQty * 10000.0 ELSE NEW.InQty END, 0),
           ifnull(CASE WHEN abs(NEW.InAmt) < 900000000000000 THEN CAST(round(NEW.InAmt * 10000) AS integer)
-                      ELSE NEW.InAmt * 10000.0 END, 0))
+                      WHEN abs(NEW.InAmt) < 1e300 THEN NEW.InAmt * 10000.0 ELSE NEW.InAmt END, 0))
   ON CONFLICT (SumMonth, ifnull('=' || DeptNo, ''), ifnull('=' || SuppNo, ''), ifnull('=' || STKNo, ''))
   DO UPDATE SET LineCount = LineCount + excluded.LineCount, SumQty = SumQty + excluded.SumQty,
                 SumAmt = SumAmt + excluded.SumAmt;
@@ -132,9 +133,9 @@ SELECT CASE WHEN SInDate IS NULL THEN '-'
                ELSE '?' END,
        DeptNo, SuppNo, STKNo, count(*),
        ifnull(sum(CASE WHEN abs(InQty) < 900000000000000 THEN CAST(round(InQty * 10000) AS integer)
-                      ELSE InQty * 10000.0 END), 0),
+                      WHEN abs(InQty) < 1e300 THEN InQty * 10000.0 ELSE InQty END), 0),
        ifnull(sum(CASE WHEN abs(InAmt) < 900000000000000 THEN CAST(round(InAmt * 10000) AS integer)
-                      ELSE InAmt * 10000.0 END), 0)
+                      WHEN abs(InAmt) < 1e300 THEN InAmt * 10000.0 ELSE InAmt END), 0)
   FROM Sin
  GROUP BY 1, 2, 3, 4;
 -- Written last: without it the query does not use the table.

@@ -19,17 +19,34 @@ QString schemaName(SchemaKind kind) {
         return QStringLiteral("menu");
     case SchemaKind::Catalogue:
         return QStringLiteral("catalogue");
+    case SchemaKind::Summary:
+        return QStringLiteral("summary");
     }
     return {};
 }
 
+// Statements end with ";" at the end of a line, except inside a body that
+// has statements of its own: PostgreSQL's $$ … $$ and a SQLite trigger's
+// BEGIN … END;.
 QStringList splitStatements(const QString& text) {
     QStringList out;
     QString current;
+    bool dollarBody = false;
+    bool triggerBody = false;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.trimmed().startsWith(QLatin1String("--"))) continue;
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("--"))) continue;
         current += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+        if (line.count(QLatin1String("$$")) % 2 == 1) dollarBody = !dollarBody;
+        if (trimmed.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0 &&
+            current.trimmed().startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive))
+            triggerBody = true;
+        if (dollarBody) continue;
+        if (triggerBody) {
+            if (trimmed.compare(QLatin1String("END;"), Qt::CaseInsensitive) != 0) continue;
+            triggerBody = false;
+        }
+        if (trimmed.endsWith(QLatin1Char(';'))) {
             current = current.trimmed();
             current.chop(1);
             out << current;

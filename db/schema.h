@@ -8,7 +8,9 @@
 // Creating empty databases of the suite from the schema files of db/schema.
 // These throw Failure; they serve the tool and the tests, not the program.
 
-enum class SchemaKind { Suite, Menu, Catalogue };
+// Summary: the monthly totals of the purchase lines a suite database keeps on
+// request (db/summary.h), dropped and made anew by its statements.
+enum class SchemaKind { Suite, Menu, Catalogue, Summary };
 
 // The statements of a schema for a provider name ("SQLite" or "PostgreSQL").
 QStringList schemaStatements(SchemaKind kind, const QString& providerName);

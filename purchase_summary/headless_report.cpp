@@ -407,6 +407,7 @@ private:
         if (reported() > reports) return DbFailure;
         grid_.swapContents(query.result());
         const QString total = query.total();
+        const QueryPath path = query.path();
         if (grid_.rows() <= 1) {
             console_.err(kMsgNoData);
             return NoData;
@@ -481,6 +482,8 @@ private:
         console_.out(QStringLiteral("廠商數：") + QString::number(suppliers));
         for (const QString& path : written)
             console_.out(writtenLine(path));
+        // only when the months came from the summary: a plain run prints what it always has
+        if (path.usedSummary()) console_.out(queryPathText(path));
         console_.out(QStringLiteral("進貨總金額：") + total);
         return Done;
     }

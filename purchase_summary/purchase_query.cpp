@@ -7,6 +7,7 @@
 #include "db/connect.h"
 #include "db/literals.h"
 #include "db/records.h"
+#include "db/summary.h"
 #include "platform/core/decimal.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
@@ -16,6 +17,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -26,23 +28,62 @@
 
 namespace {
 
-const QString kSuppSelect =
-    QStringLiteral("Select SuppNO , Sum(InQty) as TQty , Sum(InAmt) as TAmt From Sin ");
+// The sums as the statements read them: PostgreSQL's numeric sums are exact
+// as they are; SQLite keeps the amounts as doubles and would add them as
+// doubles, so there each line is first made an integer of ten-thousandths
+// (the four places the columns hold) and those integers are summed, as the
+// monthly summary sums them. A line of 9e14 or more, beyond what a total
+// holds, stays a double (of ten-thousandths up to 1e300, which would overflow
+// to infinity, and as it is beyond), and one that is no number at all as it
+// is: the reading below takes their sums the way it took the doubles' sums.
+const QString kLineUnits =
+    QStringLiteral("Case When abs(%1) < 900000000000000 Then Cast(round(%1 * 10000) As integer) "
+                   "When abs(%1) < 1e300 Then %1 * 10000.0 Else %1 End");
+
+bool sumsInUnits() {
+    return threadCnn()->dialect().driver() == sql::Dialect::Driver::SQLite;
+}
+
+// A line's quantity or amount as it is summed.
+QString lineValue(const QString& column) {
+    return sumsInUnits() ? kLineUnits.arg(column) : column;
+}
+
+// sum keeps the letter case the statement has always had.
+QString sumOf(const QString& sum, const QString& column) {
+    return sum + QLatin1Char('(') + lineValue(column) + QLatin1Char(')');
+}
+
+QString suppSelect() {
+    return QStringLiteral("Select SuppNO , ") + sumOf(QStringLiteral("Sum"), QStringLiteral("InQty")) +
+           QStringLiteral(" as TQty , ") + sumOf(QStringLiteral("Sum"), QStringLiteral("InAmt")) +
+           QStringLiteral(" as TAmt From Sin ");
+}
 const QString kSuppGroup = QStringLiteral(" Group by SuppNO") + QStringLiteral(" Order by SuppNo ");
-const QString kItemSelect =
-    QStringLiteral("Select STKNo , Sum(InQty) as SumInQty , sum(InAmt) as SumInAmt from Sin ");
+QString itemSelect() {
+    return QStringLiteral("Select STKNo , ") + sumOf(QStringLiteral("Sum"), QStringLiteral("InQty")) +
+           QStringLiteral(" as SumInQty , ") + sumOf(QStringLiteral("sum"), QStringLiteral("InAmt")) +
+           QStringLiteral(" as SumInAmt from Sin ");
+}
 const QString kItemSupp = QStringLiteral(" And Suppno =");
 const QString kItemGroup = QStringLiteral(" Group by STKNo ") + QStringLiteral(" Order by STKNo");
 const QString kStartOfDay = QStringLiteral(" 00:00:00");
-const QString kAllItemsSelect =
-    QStringLiteral("Select SuppNo , STKNo , Sum(InQty) as SumInQty , sum(InAmt) as SumInAmt from Sin ");
+// The item totals of all suppliers from a source of lines.
+QString allItemsFrom(const QString& source) {
+    return QStringLiteral("Select SuppNo , STKNo , Sum(InQty) as SumInQty , sum(InAmt) as SumInAmt from ") +
+           source;
+}
+QString allItemsSelect() {
+    return QStringLiteral("Select SuppNo , STKNo , ") +
+           sumOf(QStringLiteral("Sum"), QStringLiteral("InQty")) + QStringLiteral(" as SumInQty , ") +
+           sumOf(QStringLiteral("sum"), QStringLiteral("InAmt")) + QStringLiteral(" as SumInAmt from Sin ");
+}
 const QString kAllItemsGroup = QStringLiteral(" Group by SuppNo , STKNo  Order by SuppNo , STKNo");
 // The item totals of all suppliers in one pass over the lines, with the names
 // the lookups would give joined in.
 const QString kNamedItemsSelect =
     QStringLiteral("Select a.SuppNo , a.STKNo , a.SumInQty , a.SumInAmt , p.SuppName , k.STKNo_S , "
-                   "k.STKName , k.STKDscp , k.Unit From (") +
-    kAllItemsSelect;
+                   "k.STKName , k.STKDscp , k.Unit From (");
 const QString kNamedItemsGroup =
     QStringLiteral(" Group by SuppNo , STKNo ) a Left Join Supp p On p.SuppNo = a.SuppNo "
                    "Left Join STK k On k.STKNo = a.STKNo Order by a.SuppNo , a.STKNo");
@@ -168,6 +209,27 @@ private:
     QString saved_;
 };
 
+// A sum as a statement gives it, as the decimal text of its value: on SQLite
+// an integer of ten-thousandths, read digit by digit, or a double of them when
+// a line was beyond what a total holds (no number at all stays as it is).
+QString sumText(const QString& text) {
+    if (!sumsInUnits() || text.isEmpty()) return text;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    QString digits = negative ? text.mid(1) : text;
+    const bool integer = !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (integer) {
+        if (digits.size() < 5) digits = QString(5 - digits.size(), QLatin1Char('0')) + digits;
+        digits.insert(digits.size() - 4, QLatin1Char('.'));
+        return negative ? QLatin1Char('-') + digits : digits;
+    }
+    bool ok = false;
+    const double units = text.toDouble(&ok);
+    if (!ok || !std::isfinite(units)) return text;
+    return QString::number(units / 10000, 'f', QLocale::FloatingPointShortest);
+}
+
 bool comparesCodesExactly() {
     const sql::Dialect::Driver d = threadCnn()->dialect().driver();
     return d == sql::Dialect::Driver::SQLite || d == sql::Dialect::Driver::PostgreSQL;
@@ -175,7 +237,7 @@ bool comparesCodesExactly() {
 
 // Items of one supplier as the per-supplier statement gives them.
 QList<ItemTotal> readSupplierItems(const QString& w, const QString& suppNo) {
-    gvSQL = kItemSelect + w + kItemSupp + QuotStr(suppNo) + kItemGroup;
+    gvSQL = itemSelect() + w + kItemSupp + QuotStr(suppNo) + kItemGroup;
     QList<ItemTotal> items;
     auto rs = threadCnn()->execute(gvSQL);
     for (; !rs->eof(); rs->moveNext()) {
@@ -183,8 +245,8 @@ QList<ItemTotal> readSupplierItems(const QString& w, const QString& suppNo) {
         const sql::Field stk = rs->field(QStringLiteral("STKNo"));
         item.stkNo = stk.text();
         item.stkNull = stk.isNull();
-        item.amountText = rs->text(QStringLiteral("SumInAmt"));
-        item.qtyText = rs->text(QStringLiteral("SumInQty"));
+        item.amountText = sumText(rs->text(QStringLiteral("SumInAmt")));
+        item.qtyText = sumText(rs->text(QStringLiteral("SumInQty")));
     }
     return items;
 }
@@ -192,7 +254,7 @@ QList<ItemTotal> readSupplierItems(const QString& w, const QString& suppNo) {
 // The supplier totals in one statement; their items follow one statement per
 // supplier, which reads right however the database compares codes.
 QList<SupplierTotal> readPerSupplier(const QString& w) {
-    gvSQL = kSuppSelect + w + kSuppGroup;
+    gvSQL = suppSelect() + w + kSuppGroup;
     QList<SupplierTotal> suppliers;
     auto rs = threadCnn()->execute(gvSQL);
     for (; !rs->eof(); rs->moveNext()) {
@@ -200,8 +262,8 @@ QList<SupplierTotal> readPerSupplier(const QString& w) {
         const sql::Field supp = rs->field(QStringLiteral("SuppNo"));
         s.suppNo = supp.text();
         s.suppNull = supp.isNull();
-        s.amountText = rs->text(QStringLiteral("TAmt"));
-        s.qty = text::Val(rs->text(QStringLiteral("TQty")));
+        s.amountText = sumText(rs->text(QStringLiteral("TAmt")));
+        s.qty = text::Val(sumText(rs->text(QStringLiteral("TQty"))));
         suppliers.append(s);
     }
     return suppliers;
@@ -336,13 +398,17 @@ std::optional<Decimal4> fillPerSupplier(const QString& w, GridTable& g, Names& n
 // database's own per-supplier sum gives when read to four places (exactly on
 // PostgreSQL; within far less than half the fourth place for SQLite's floating
 // sums at any amount a business has).
-std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& names, QueryPlan* used,
-                                      Progress& progress) {
+//
+// items is the statement of the item totals before its grouping, read from
+// the lines of the period (w) or from the months of the summary and the lines
+// at the period's edges; reading is what *used then says.
+std::optional<Decimal4> fillInOnePass(const QString& w, const QString& items, QueryPlan reading, GridTable& g,
+                                      Names& names, QueryPlan* used, Progress& progress) {
     std::shared_ptr<sql::Recordset> rs;
     bool joined = true;
     SummaryMemory memory;
     try {
-        gvSQL = kNamedItemsSelect + w + kNamedItemsGroup;
+        gvSQL = kNamedItemsSelect + items + kNamedItemsGroup;
         rs = threadCnn()->execute(gvSQL);
     } catch (...) {
         // a lost connection is the query's own failure: reported once, never
@@ -350,7 +416,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& nam
         if (threadCnn()->isBroken()) throw;
         // master tables that cannot be joined: their lookups report why
         joined = false;
-        gvSQL = kAllItemsSelect + w + kAllItemsGroup;
+        gvSQL = items + kAllItemsGroup;
         rs = threadCnn()->execute(gvSQL);
     }
     // PostgreSQL hands the result over whole: the lookups below run under the
@@ -384,7 +450,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& nam
         if (!any || rowSupp != suppNo || suppNull != supp.isNull()) {
             closeSupplier();
             progress.next();
-            if (!any && used) *used = QueryPlan::Combined;
+            if (!any && used) *used = reading;
             any = true;
             suppNo = std::move(rowSupp);
             suppNull = supp.isNull();
@@ -431,8 +497,8 @@ std::optional<Decimal4> fillInOnePass(const QString& w, GridTable& g, Names& nam
         ItemTotal item;
         item.stkNo = stkNo;
         item.stkNull = stkNull;
-        item.amountText = rs->text(NAmt);
-        item.qtyText = rs->text(NQty);
+        item.amountText = sumText(rs->text(NAmt));
+        item.qtyText = sumText(rs->text(NQty));
         item.amount = lineAmount(item, suppNo);
         item.qty = readNumber(kQtyWord, item.qtyText, suppNo, stkNo);
         item.read = true;
@@ -469,7 +535,75 @@ QString supplierTerms(const PurchaseCriteria& c) {
     if (filled(c.suppNo2)) w += QStringLiteral("   and  SuppNo    <= ") + QuotText(c.suppNo2);
     return w;
 }
+
+// The store and supplier terms of the condition, for the lines and for the
+// monthly summary alike: it keeps the codes as the lines hold them.
+QString rangeTerms(const PurchaseCriteria& c) {
+    QString w;
+    if (filled(c.glcom1)) w += QStringLiteral("   and DeptNo  >= ") + QuotText(c.glcom1);
+    if (filled(c.glcom2)) w += QStringLiteral("   and DeptNo   <= ") + QuotText(c.glcom2);
+    return w + supplierTerms(c);
+}
+
+const QString kStorageDate = QStringLiteral("yyyy/MM/dd");
+const QString kMonthText = QStringLiteral("yyyy/MM");
+const QString kEdgeLines = QStringLiteral("Select SuppNo , STKNo , %1 as InQty , %2 as InAmt from Sin ");
+const QString kSummaryMonths =
+    QStringLiteral("Select SuppNo , STKNo , SumQty as InQty , SumAmt as InAmt from ") + kSummaryTable +
+    QStringLiteral(" Where SumMonth >= %1 And SumMonth <= %2");
+const QString kUnionAll = QStringLiteral(" Union All ");
+
+// The whole months of a period: the first day of the first and the first day
+// after the last.
+struct WholeMonths {
+    QDate start, end; // the period's own days
+    QDate first, afterLast;
+};
+
+// Only for a period whose dates are given and valid, in years of four digits
+// as the summary's month texts have them (the day after its end too).
+std::optional<WholeMonths> wholeMonths(const PurchaseCriteria& c) {
+    if (!filled(c.dateB) || !filled(c.dateE)) return std::nullopt;
+    WholeMonths m;
+    m.start = QDate::fromString(DBDateSave(c.dateB), kStorageDate);
+    m.end = QDate::fromString(DBDateSave(c.dateE), kStorageDate);
+    if (!m.start.isValid() || !m.end.isValid() || m.start.year() < 1000 || m.end.year() > 9998)
+        return std::nullopt;
+    const QDate startMonth(m.start.year(), m.start.month(), 1);
+    m.first = m.start == startMonth ? startMonth : startMonth.addMonths(1);
+    const QDate endMonth(m.end.year(), m.end.month(), 1);
+    m.afterLast = m.end.addDays(1) == endMonth.addMonths(1) ? endMonth.addMonths(1) : endMonth;
+    if (m.first >= m.afterLast) return std::nullopt;
+    return m;
+}
+
+QString edgeLines(const PurchaseCriteria& c, QDate from, QDate before) {
+    return kEdgeLines.arg(lineValue(QStringLiteral("InQty")), lineValue(QStringLiteral("InAmt"))) +
+           QStringLiteral(" Where 1 = 1   and SInDate >= ") + QuotDate(from.toString(kStorageDate)) +
+           QStringLiteral("   and SInDate < ") + QuotDate(before.toString(kStorageDate)) + rangeTerms(c);
+}
+
+// The item totals of the period from the summary's whole months and the lines
+// of the part months at its edges, under the same store and supplier terms.
+QString summaryItems(const PurchaseCriteria& c, const WholeMonths& m) {
+    QStringList parts;
+    if (m.start < m.first) parts << edgeLines(c, m.start, m.first);
+    parts << kSummaryMonths.arg(QuotStr(m.first.toString(kMonthText)),
+                                QuotStr(m.afterLast.addMonths(-1).toString(kMonthText))) +
+                 rangeTerms(c);
+    if (m.afterLast <= m.end) parts << edgeLines(c, m.afterLast, m.end.addDays(1));
+    return allItemsFrom(QLatin1Char('(') + parts.join(kUnionAll) + QStringLiteral(") u "));
+}
 } // namespace
+
+QString queryPathText(const QueryPath& path) {
+    if (path.usedSummary())
+        return QStringLiteral("月彙總表：%1 至 %2 整月讀自月彙總表，期間首尾逐筆加總")
+            .arg(path.firstMonth, path.lastMonth);
+    if (!path.summaryUnused.isEmpty())
+        return QStringLiteral("未使用月彙總表（%1）：逐筆加總").arg(path.summaryUnused);
+    return {};
+}
 
 QString supplierRange(const PurchaseCriteria& c) {
     return QStringLiteral(" Where 1 = 1") + supplierTerms(c);
@@ -481,18 +615,34 @@ QString purchaseCondition(const PurchaseCriteria& c) {
     QString w = QStringLiteral(" Where 1 = 1");
     if (filled(c.dateB)) w += QStringLiteral("   and SInDate >= ") + QuotDate(start);
     if (filled(c.dateE)) w += QStringLiteral("   and SInDate < ") + QuotDate(dayAfter(end));
-    if (filled(c.glcom1)) w += QStringLiteral("   and DeptNo  >= ") + QuotText(c.glcom1);
-    if (filled(c.glcom2)) w += QStringLiteral("   and DeptNo   <= ") + QuotText(c.glcom2);
-    w += supplierTerms(c);
-    return w;
+    return w + rangeTerms(c);
 }
 
 QString runPurchaseQuery(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, QueryPlan* used,
-                         const QueryProgress& progress) {
+                         const QueryProgress& progress, QueryPath* path) {
     fgList.setRows(1);
+    if (path) *path = {};
     if (!periodGiven(c)) return {};
     const QString w = purchaseCondition(c);
-    const bool onePass = plan == QueryPlan::Combined || (plan == QueryPlan::Auto && comparesCodesExactly());
+    const bool mayUseSummary =
+        (plan == QueryPlan::Auto || plan == QueryPlan::Summary) && comparesCodesExactly();
+    const bool onePass = plan == QueryPlan::Combined || mayUseSummary;
+    QString items = allItemsSelect() + w;
+    QueryPlan reading = QueryPlan::Combined;
+    QueryPath found;
+    if (mayUseSummary) {
+        if (const std::optional<WholeMonths> months = wholeMonths(c)) {
+            const MonthlySummaryState state = monthlySummaryState(*threadCnn());
+            if (state.usable) {
+                items = summaryItems(c, *months);
+                reading = QueryPlan::Summary;
+                found.firstMonth = months->first.toString(kMonthText);
+                found.lastMonth = months->afterLast.addMonths(-1).toString(kMonthText);
+            } else {
+                found.summaryUnused = state.reason;
+            }
+        }
+    }
     Progress counter{progress};
     // how many suppliers there may be, for the one who watches: those of the
     // range in the supplier table (the one pass learns of each as it comes)
@@ -502,8 +652,15 @@ QString runPurchaseQuery(const PurchaseCriteria& c, GridTable& fgList, QueryPlan
         progress(0, counter.of);
     }
     Names names;
-    const std::optional<Decimal4> grandTotal = onePass ? fillInOnePass(w, fgList, names, used, counter)
-                                                       : fillPerSupplier(w, fgList, names, used, counter);
+    QueryPlan ran = QueryPlan::Auto;
+    const std::optional<Decimal4> grandTotal =
+        onePass ? fillInOnePass(w, items, reading, fgList, names, &ran, counter)
+                : fillPerSupplier(w, fgList, names, &ran, counter);
+    if (ran != QueryPlan::Auto) {
+        if (used) *used = ran;
+        found.plan = ran;
+        if (path) *path = found;
+    }
     if (!grandTotal) return {};
     return FormatNumber(*grandTotal, gvAmtFmt);
 }

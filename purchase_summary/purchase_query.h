@@ -58,7 +58,25 @@ QString purchaseCondition(const PurchaseCriteria& criteria);
 // totals from them; a supplier whose code carries blanks or is empty still
 // gets its items from its own statement. That gives the same grid where the
 // database compares codes exactly (SQLite, PostgreSQL); Auto picks Combined there.
-enum class QueryPlan { Auto, PerSupplier, Combined };
+// Summary is Combined reading the whole months of the period from the monthly
+// summary the database keeps (db/summary.h) and the lines only for the part
+// months at its edges; Auto (and Summary) take it when the summary is usable
+// and the period holds a whole month, Combined never does.
+enum class QueryPlan { Auto, PerSupplier, Combined, Summary };
+
+// Which way the totals were read, for the status line and the headless report.
+struct QueryPath {
+    QueryPlan plan = QueryPlan::Auto; // the reading that ran
+    // the whole months read from the summary ("YYYY/MM"), when it was used
+    QString firstMonth, lastMonth;
+    // why a summary that is there was not used
+    QString summaryUnused;
+    bool usedSummary() const { return plan == QueryPlan::Summary; }
+};
+
+// The path in a line: the months read from the summary, or why the summary was
+// not used; empty when there is no summary to speak of.
+QString queryPathText(const QueryPath& path);
 
 // The suppliers a query has read so far, and of how many there may be (those
 // of the criteria's range in the supplier table, or all of the plan's once it
@@ -75,9 +93,10 @@ QString supplierRange(const PurchaseCriteria& criteria);
 // or nothing is found. Runs on threadCnn(). Once that connection is cancelled
 // the query stops at the statement running or before the next supplier, with
 // FailNo::Cancelled. Throws Failure; the grid may then hold part of a result.
+// *path, when given, tells which way the totals were read.
 QString runPurchaseQuery(const PurchaseCriteria& criteria, GridTable& fgList,
                          QueryPlan plan = QueryPlan::Auto, QueryPlan* used = nullptr,
-                         const QueryProgress& progress = {});
+                         const QueryProgress& progress = {}, QueryPath* path = nullptr);
 
 // Totals the purchase-slip lines per supplier and item into fgList (cut to its
 // header first) and returns the grand total formatted for txtTotalAmt, or a

@@ -27,6 +27,7 @@ void PurchaseQueryRun::start(const PurchaseCriteria& criteria, QueryPlan plan) {
     // it, and no notice may leave the worker's thread
     result_.setRedraw(false);
     total_.clear();
+    path_ = {};
     failure_.reset();
     cancelled_ = false;
     {
@@ -66,8 +67,8 @@ void PurchaseQueryRun::work(PurchaseCriteria criteria, QueryPlan plan, QString c
             if (cancelAsked_) cn->cancel();
         }
         ThreadConnection own(cn);
-        total_ = runPurchaseQuery(criteria, result_, plan, nullptr,
-                                  [this](int read, int of) { emit progress(read, of); });
+        total_ = runPurchaseQuery(
+            criteria, result_, plan, nullptr, [this](int read, int of) { emit progress(read, of); }, &path_);
     } catch (...) {
         const Failure f = Failure::current();
         failure_ = Failure(f.number(), sql::maskPasswords(f.description()), f.source());
@@ -96,6 +97,7 @@ void PurchaseQueryRun::done() {
         if (cancelled_) failure_.reset();
         result_.setRows(1);
         total_.clear();
+        path_ = {};
     }
     running_ = false;
     emit finished();

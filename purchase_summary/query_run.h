@@ -47,6 +47,8 @@ public:
     QString total() const { return total_; }
     bool cancelled() const { return cancelled_; }
     const std::optional<Failure>& failure() const { return failure_; }
+    // Which way the totals were read (see runPurchaseQuery).
+    const QueryPath& path() const { return path_; }
 
 signals:
     // Suppliers read so far, of how many there may be (see QueryProgress).
@@ -59,6 +61,7 @@ private:
 
     GridTable result_;
     QString total_;
+    QueryPath path_;
     bool cancelled_ = false;
     std::optional<Failure> failure_;
     bool running_ = false;

@@ -5,12 +5,14 @@
 #include "app/logs.h"
 #include "db/connect.h"
 #include "db/schema.h"
+#include "db/summary.h"
 #include "platform/document/grid_table.h"
 #include "testing/database/db_fixture.h"
 #include "testing/db/odd_codes.h"
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -545,6 +547,167 @@ TEST_P(PurchaseQueryTest, QueryOnAThreadOfItsOwn) {
     EXPECT_FALSE(run.cancelled());
     EXPECT_EQ(run.result().rows(), 1);
     EXPECT_TRUE(threadBoxes.boxes.isEmpty()) << "the failure is the starter's to report";
+}
+
+// Ten lines of 99,999,999,999.9999: added as doubles their sum reads
+// ...9989 at the fourth place; the sums are exact on every reading.
+TEST_P(PurchaseQueryTest, SumsAreExactToTheLastPlace) {
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/09 "
+                 "00:00:00', "
+                 "'A01', 'S004', 'A001', 1, 99999999999.9999)";
+    exec(cn, lines.join(";\n"));
+    gvAmtFmt = "#,##0.0000";
+    PurchaseCriteria c = period();
+    c.suppNo1 = c.suppNo2 = "S004";
+    for (QueryPlan plan : {QueryPlan::Combined, QueryPlan::PerSupplier}) {
+        EXPECT_EQ(QryData(c, grid, plan), "999,999,999,999.9990");
+        ASSERT_EQ(grid.rows(), 4);
+        EXPECT_EQ(grid.textMatrix(2, ColAmt), "999,999,999,999.9990");
+        EXPECT_EQ(grid.textMatrix(3, ColAmt), "999,999,999,999.9990");
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// Lines over seven months with the codes the query keeps apart: NULL and
+// empty ones, trailing blanks, other letter case, times on the last second
+// of a month, and amounts whose double sums would not be exact.
+void addMonthsOfLines(const std::shared_ptr<sql::Connection>& cn) {
+    const QStringList depts{"'A01'", "'A02'", "NULL", "''", "'A01 '"};
+    const QStringList supps{"'S001'", "'S002'", "'M001'", "NULL", "''", "'S001 '", "'s002'"};
+    const QStringList items{"'A001'", "'A002'", "NULL", "''", "'A001 '", "'B001'", "'a001'", "'Z999'"};
+    QStringList s;
+    for (int i = 0; i < 700; ++i) {
+        const QDate day = QDate(2000, 9, 1).addDays(i * 37 % 212);
+        const QString time = i % 5 == 0 ? "23:59:59" : i % 3 == 0 ? "00:00:00" : "10:20:30";
+        const QString amount =
+            i % 11 == 0 ? QStringLiteral("99999999.9999") : QString::number(i * 13.37 - 500, 'f', 2);
+        s << QString("INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+                     "('%1 %2', %3, %4, %5, %6, %7)")
+                 .arg(day.toString("yyyy/MM/dd"), time, depts[i % depts.size()], supps[i % supps.size()],
+                      items[i * 3 % items.size()], QString::number(i % 7 - 2.5, 'f', 1), amount);
+    }
+    // the last second of the months on both sides of a period's edge
+    s << "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+         "('2000/09/30 23:59:59', 'A01', 'S001', 'A001', 1, 0.0001)";
+    s << "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+         "('2001/01/31 23:59:59', 'A01', 'S001', 'A001', 1, 0.0002)";
+    cn->beginTrans();
+    for (const QString& line : s)
+        cn->execute(line);
+    cn->commitTrans();
+}
+
+struct SummaryCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    bool wholeMonths; // the summary has months to give
+    const char* store1 = "";
+    const char* store2 = "";
+    const char* supp1 = "";
+    const char* supp2 = "";
+};
+
+const SummaryCase kSummaryCases[] = {
+    {"part months at both edges", "2000/09/15", "2001/02/10", true},
+    {"whole months only", "2000/10/01", "2001/01/31", true},
+    {"a single part month", "2000/12/05", "2000/12/20", false},
+    {"a whole month and its neighbour's part", "2000/10/01", "2000/11/15", true},
+    {"part of a month and the whole next", "2000/09/02", "2000/10/31", true},
+    {"ranges of stores and suppliers", "2000/09/15", "2001/02/10", true, "A01", "A02", "M001", "S002"},
+    {"one store with a trailing blank", "2000/09/15", "2001/03/31", true, "A01 ", "A01 ", "", ""},
+};
+
+// The summary's months give exactly the grid the lines give, whatever the
+// edges of the period and the ranges.
+TEST_P(PurchaseQueryTest, MonthlySummaryGivesTheSameGridAsTheLines) {
+    addMonthsOfLines(cn);
+    createMonthlySummary(cntStr);
+    for (const SummaryCase& sc : kSummaryCases) {
+        SCOPED_TRACE(sc.name);
+        PurchaseCriteria c = period(sc.from, sc.to);
+        c.glcom1 = sc.store1;
+        c.glcom2 = sc.store2;
+        c.suppNo1 = sc.supp1;
+        c.suppNo2 = sc.supp2;
+        QueryPlan used = QueryPlan::Auto;
+        const QString reference = QryData(c, grid, QueryPlan::Combined, &used);
+        EXPECT_EQ(used, QueryPlan::Combined);
+        const Rows referenceRows = gridRows();
+        ASSERT_GT(referenceRows.size(), 5);
+        QueryPath path;
+        EXPECT_EQ(runPurchaseQuery(c, grid, QueryPlan::Auto, &used, {}, &path), reference);
+        EXPECT_EQ(gridRows(), referenceRows);
+        EXPECT_EQ(used, sc.wholeMonths ? QueryPlan::Summary : QueryPlan::Combined);
+        EXPECT_EQ(path.usedSummary(), sc.wholeMonths);
+        EXPECT_TRUE(path.summaryUnused.isEmpty());
+    }
+    QueryPath path;
+    runPurchaseQuery(period("2000/09/15", "2001/02/10"), grid, QueryPlan::Auto, nullptr, {}, &path);
+    EXPECT_EQ(path.firstMonth, "2000/10");
+    EXPECT_EQ(path.lastMonth, "2001/01");
+    EXPECT_EQ(queryPathText(path), "月彙總表：2000/10 至 2001/01 整月讀自月彙總表，期間首尾逐筆加總");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
+// A summary is read only while its triggers and its state row are there: a
+// wrong row in it shows in the grid while it is used, and never otherwise.
+TEST_P(PurchaseQueryTest, SummaryWithoutItsTriggersOrStateIsNotUsed) {
+    addMonthsOfLines(cn);
+    const PurchaseCriteria c = period("2000/09/15", "2001/02/10");
+    const QString reference = QryData(c, grid, QueryPlan::Combined);
+    const Rows referenceRows = gridRows();
+    const QString tamper = "UPDATE SinMonth SET SumAmt = SumAmt + 10000 WHERE SumMonth = '2000/11'";
+    struct Spoil {
+        const char* name;
+        QString statement;
+    };
+    const Spoil spoils[] = {
+        {"no trigger", isPostgres() ? "DROP TRIGGER SinMonth_sync ON Sin" : "DROP TRIGGER SinMonth_del"},
+        {"no state row", "DELETE FROM SinMonthState"},
+        {"no state table", "DROP TABLE SinMonthState"},
+    };
+    for (const Spoil& spoil : spoils) {
+        SCOPED_TRACE(spoil.name);
+        createMonthlySummary(cntStr);
+        exec(cn, tamper);
+        QueryPath path;
+        EXPECT_NE(runPurchaseQuery(c, grid, QueryPlan::Auto, nullptr, {}, &path), reference)
+            << "the wrong row is read while the summary is whole";
+        EXPECT_TRUE(path.usedSummary());
+        exec(cn, spoil.statement);
+        QueryPlan used = QueryPlan::Auto;
+        EXPECT_EQ(runPurchaseQuery(c, grid, QueryPlan::Auto, &used, {}, &path), reference);
+        EXPECT_EQ(gridRows(), referenceRows);
+        EXPECT_EQ(used, QueryPlan::Combined);
+        EXPECT_FALSE(path.usedSummary());
+        EXPECT_FALSE(path.summaryUnused.isEmpty());
+        EXPECT_TRUE(queryPathText(path).startsWith("未使用月彙總表")) << queryPathText(path).toStdString();
+    }
+    dropMonthlySummary(cntStr);
+    QueryPath path;
+    EXPECT_EQ(runPurchaseQuery(c, grid, QueryPlan::Auto, nullptr, {}, &path), reference);
+    EXPECT_EQ(queryPathText(path), "");
+}
+
+// The thread of the window and the headless report tells the path too.
+TEST_P(PurchaseQueryTest, QueryRunTellsThePathItTook) {
+    addMonthsOfLines(cn);
+    const PurchaseCriteria c = period("2000/09/15", "2001/02/10");
+    const QString reference = QryData(c, grid, QueryPlan::Combined);
+    PurchaseQueryRun run;
+    run.start(c);
+    run.wait();
+    EXPECT_EQ(run.total(), reference);
+    EXPECT_FALSE(run.path().usedSummary());
+    createMonthlySummary(cntStr);
+    run.start(c);
+    run.wait();
+    EXPECT_EQ(run.total(), reference);
+    EXPECT_TRUE(run.path().usedSummary());
+    EXPECT_EQ(run.path().firstMonth, "2000/10");
 }
 
 MTL_INSTANTIATE_DB_TEST(PurchaseQueryTest);

@@ -6,6 +6,7 @@
 // them.
 #include "app/globals.h"
 #include "db/schema.h"
+#include "db/summary.h"
 #include "platform/core/big5.h"
 #include "platform/core/program.h"
 #include "platform/database/database.h"
@@ -122,6 +123,43 @@ TEST_P(ReferenceReportTest, TheDemoMonthComesOutAsItsReferenceFiles) {
     const QStringList pages = testing_support::pdfPages(pdf);
     ASSERT_FALSE(pages.isEmpty());
     compareWithReference("MTL630.pdf.txt", pages.join(QLatin1Char('\f')), writes);
+}
+
+// The same month read from the monthly summary: the same grid, CSV and PDF,
+// and standard output says which way the totals were read.
+TEST_P(ReferenceReportTest, TheDemoMonthFromTheMonthlySummaryIsTheSameReport) {
+    installDemo(install.root(), qEnvironmentVariable("MTL_KVMSG_FILE"), DemoDataSize{}.lines);
+    QStringList args = kPeriod;
+    QString suiteCnt =
+        QStringLiteral("Provider=SQLite;Data Source=") + install.root() + QStringLiteral("/DAT/DEMO.DB");
+    if (isPostgres()) {
+        createDatabase(SchemaKind::Suite, cntStr);
+        generateDemoData(cn, DemoDataSize{});
+        args << "--connect" << cntStr;
+        suiteCnt = cntStr;
+    }
+    createMonthlySummary(suiteCnt);
+    const QString grid = install.root() + "/MTL630.txt";
+    const QString csv = install.root() + "/MTL630.csv";
+    const QString pdf = install.root() + "/MTL630.pdf";
+    args << "--grid" << grid << "--csv" << csv << "--pdf" << pdf;
+    QBuffer out, err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    ASSERT_EQ(runHeadlessReport(args, out, err), headless::Done) << err.data().toStdString();
+    EXPECT_TRUE(err.data().isEmpty()) << err.data().toStdString();
+
+    QStringList lines =
+        QString::fromUtf8(out.data()).replace(install.root(), QStringLiteral("ROOT")).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    const QString path = lines.takeAt(lines.size() - 3);
+    EXPECT_EQ(path, "月彙總表：2026/11 至 2026/11 整月讀自月彙總表，期間首尾逐筆加總");
+    compareWithReference("MTL630.out.txt", lines.join('\n'), false);
+    compareWithReference("MTL630.txt", big5::decode(readAll(grid)), false);
+    compareWithReference("MTL630.csv", big5::decode(readAll(csv)), false);
+    const QStringList pages = testing_support::pdfPages(pdf);
+    ASSERT_FALSE(pages.isEmpty());
+    compareWithReference("MTL630.pdf.txt", pages.join(QLatin1Char('\f')), false);
 }
 
 MTL_INSTANTIATE_DB_TEST(ReferenceReportTest);

@@ -684,6 +684,8 @@ bool fmMTL630::QryData() {
     if (!queryRun_->total().isNull()) result.autoSize(0, result.cols() - 1);
     result.setRedraw(redraw);
     txtTotalAmt->setText(queryRun_->total());
+    // the monthly summary, when the database keeps one: whether its months were read
+    if (const QString how = queryPathText(queryRun_->path()); !how.isEmpty()) elaMsg->setCaption(how);
     saveCriteria();
     return true;
 }

@@ -8,7 +8,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 foreach(f EXE/MTL630 EXE/MTL630-report EXE/mtl-dbtool EXE/KVMSG.MDB DAT/KVPARAM.INI LOG
-        DAT/getNoNext.mssql.sql DAT/getNoNext.oracle.sql share/applications/MTL630.desktop)
+        DAT/getNoNext.mssql.sql DAT/getNoNext.oracle.sql DAT/summary.mssql.sql DAT/summary.oracle.sql
+        share/applications/MTL630.desktop)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "not installed: ${f}")
   endif()

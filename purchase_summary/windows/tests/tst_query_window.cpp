@@ -6,6 +6,7 @@
 #include "dates/windows/frmFgDate.h"
 #include "db/connect.h"
 #include "db/schema.h"
+#include "db/summary.h"
 #include "platform/core/big5.h"
 #include "platform/core/program.h"
 #include "platform/core/settings_store.h"
@@ -155,6 +156,30 @@ TEST_P(QueryWindowTest, FailedQueryLeavesNothingToShowOrPrint) {
 // leaving the header alone, no total and the status line saying so, without a
 // failure box, and the focus back where it was. 列印 runs its query the same
 // way and shows no preview of a cancelled one; the next query runs whole.
+// The status line says when the whole months came from the monthly summary,
+// and why a summary that is there was not read; without one it stays quiet.
+TEST_P(QueryWindowTest, StatusLineSaysWhetherTheMonthlySummaryWasRead) {
+    exec(cn, "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/11/20 00:00:00', "
+             "'A01', 'S001', 'A001', 2, 5)");
+    window->txtDateB->setText("2000/10/15");
+    ASSERT_TRUE(window->tabPage->selectTab(1));
+    EXPECT_EQ(window->txtTotalAmt->text(), "115.00");
+    EXPECT_EQ(window->elaMsg->caption(), "");
+
+    createMonthlySummary(cntStr);
+    ASSERT_TRUE(window->tabPage->selectTab(0));
+    ASSERT_TRUE(window->tabPage->selectTab(1));
+    EXPECT_EQ(window->txtTotalAmt->text(), "115.00");
+    EXPECT_EQ(window->elaMsg->caption(), "月彙總表：2000/11 至 2000/11 整月讀自月彙總表，期間首尾逐筆加總");
+
+    exec(cn, "DELETE FROM SinMonthState");
+    ASSERT_TRUE(window->tabPage->selectTab(0));
+    ASSERT_TRUE(window->tabPage->selectTab(1));
+    EXPECT_EQ(window->txtTotalAmt->text(), "115.00");
+    EXPECT_EQ(window->elaMsg->caption(), "未使用月彙總表（月彙總表尚未填妥）：逐筆加總");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
+}
+
 TEST_P(QueryWindowTest, RunningQueryTakesOnlyTheCancel) {
     const struct {
         const char* how;

@@ -60,6 +60,7 @@ SmtpTestServer::SmtpTestServer(const Options& options) : out_(dir_.path() + QStr
     if (!options.user.isEmpty()) args << "--user" << options.user << "--password" << options.password;
     for (const QString& refused : options.refuseRecipients)
         args << "--refuse-rcpt" << refused;
+    if (options.rcptDelaySeconds > 0) args << "--rcpt-delay" << QString::number(options.rcptDelaySeconds);
     process_.start(python(), args);
     const QDeadlineTimer deadline(60000);
     QByteArray said;

@@ -28,6 +28,7 @@ public:
         QString mode = QStringLiteral("starttls"); // ssl, starttls or none
         QString user, password;                    // a user: AUTH required
         QStringList refuseRecipients;              // answered 550 at RCPT
+        double rcptDelaySeconds = 0;               // each RCPT answered this late
         QString altNames = QStringLiteral("IP:127.0.0.1,DNS:localhost");
     };
     explicit SmtpTestServer(const Options& options);

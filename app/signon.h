@@ -16,6 +16,9 @@ inline const QString kKeyUserId = QStringLiteral("UserID");
 inline const QString kKeyApId = QStringLiteral("APID");
 inline const QString kSectionCntStr = QStringLiteral("ADOCntStr");
 inline const QString kSectionDbPwd = QStringLiteral("DBPWD");
+// Beside the database passwords, scrambled like them: the password of the
+// mail server that reports are sent through (mtl-dbtool mail-password).
+inline const QString kKeyMailPwd = QStringLiteral("MAILPWD");
 // Beside the hand-over, for an installation whose programs are started by
 // hand (the demo): the command that writes the hand-over again, which a
 // program that finds none shows. Starting a program leaves it in place.

@@ -3,6 +3,8 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "app/shutdown.h"
+#include "dates/dates.h"
+#include "dates/periods.h"
 #include "db/rights.h"
 #include "db/startup.h"
 #include "platform/core/dialogs.h"
@@ -18,6 +20,7 @@
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
 #include "purchase_summary/query_run.h"
+#include "purchase_summary/report_mail.h"
 #include "report/csv.h"
 #include "report/report_document.h"
 #include "ui/xlsx.h"
@@ -54,6 +57,8 @@ struct Options {
     // the lines of one row of the result instead of the summary
     std::optional<QString> detailSupp, detailItem;
     bool detailItemNull = false;
+    std::optional<QString> mailTo, mailSubject, mailSettings;
+    QStringList recipients; // of --mail-to
     bool help = false;
 };
 
@@ -80,6 +85,9 @@ const OptionName kOptions[] = {
     {"--xlsx", &Options::xlsx},
     {"--detail-supp", &Options::detailSupp},
     {"--detail-item", &Options::detailItem},
+    {"--mail-to", &Options::mailTo},
+    {"--mail-subject", &Options::mailSubject},
+    {"--mail-settings", &Options::mailSettings},
 };
 
 // The reason the command line is refused, or the empty text. Values are never
@@ -123,8 +131,13 @@ QString parseArguments(const QStringList& args, Options& o) {
     if (o.detailItem && o.detailItemNull)
         return QStringLiteral("--detail-item 與 --detail-item-null 只能給一個");
     if (o.detailSupp && (o.grid || o.pdf)) return QStringLiteral("--detail-supp 只寫 --csv 與 --xlsx");
+    if (o.detailSupp && o.mailTo) return QStringLiteral("--mail-to 不能與 --detail-supp 一起給");
     for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf, &o.xlsx})
         if (*file && file->value().trimmed().isEmpty()) return QStringLiteral("檔名不可空白");
+    if ((o.mailSubject || o.mailSettings) && !o.mailTo)
+        return QStringLiteral("--mail-subject 與 --mail-settings 須與 --mail-to 一起給");
+    if (o.mailSettings && o.mailSettings->trimmed().isEmpty()) return QStringLiteral("檔名不可空白");
+    if (o.mailTo) return splitMailRecipients(*o.mailTo, o.recipients);
     return {};
 }
 
@@ -326,6 +339,7 @@ public:
         csvPath_ = absolute(o_.csv, caller);
         pdfPath_ = absolute(o_.pdf, caller);
         xlsxPath_ = absolute(o_.xlsx, caller);
+        mailSettingsPath_ = absolute(o_.mailSettings, caller);
         if (o_.connect) connect_ = withAbsoluteDataSource(*o_.connect, caller);
         // InitGCNT ends the program when it cannot connect; the run ends
         // instead with its own status, as start-up stops at that step.
@@ -379,6 +393,7 @@ private:
             return NoRight;
         }
 
+        if (const int status = takeMailSettings(); status != Done) return status;
         if (const int status = takeCriteria(); status != Done) return status;
         if (o_.detailSupp) return detail();
 
@@ -477,6 +492,10 @@ private:
         int suppliers = 0;
         for (int r = 1; r < grid_.rows(); ++r)
             if (grid_.rowData(r).toString() == kStartMark) ++suppliers;
+        if (o_.mailTo) {
+            if (stopped()) return stopStatus();
+            if (const int status = sendMail(written, suppliers, total); status != Done) return status;
+        }
         console_.out(QStringLiteral("列印期間：") + criteria_.dateB + QStringLiteral(" 至 ") +
                      criteria_.dateE);
         console_.out(QStringLiteral("廠商數：") + QString::number(suppliers));
@@ -484,6 +503,7 @@ private:
             console_.out(writtenLine(path));
         // only when the months came from the summary: a plain run prints what it always has
         if (path.usedSummary()) console_.out(queryPathText(path));
+        if (o_.mailTo) console_.out(QStringLiteral("已寄給：") + o_.recipients.join(QStringLiteral(", ")));
         console_.out(QStringLiteral("進貨總金額：") + total);
         return Done;
     }
@@ -548,9 +568,58 @@ private:
         return Done;
     }
 
+    // The mail server is known before the query runs: settings that cannot
+    // serve refuse the run before it does any work.
+    int takeMailSettings() {
+        if (!o_.mailTo) return Done;
+        if (o_.mailSettings && !QFileInfo(mailSettingsPath_).isFile()) {
+            console_.err(QStringLiteral("找不到郵件設定檔: ") + mailSettingsPath_);
+            return Refused;
+        }
+        const QString file = o_.mailSettings ? mailSettingsPath_ : gvIniFile;
+        if (const QString problem = readReportMailSettings(file, mail_); !problem.isEmpty()) {
+            console_.err(problem);
+            return Refused;
+        }
+        return Done;
+    }
+
+    // The files written, sent in one message. A failure leaves them where
+    // they are; the reason is in the error log and on standard error.
+    int sendMail(const QStringList& written, int suppliers, const QString& total) {
+        const ReportMailFacts facts{fields_, total, suppliers, written};
+        QStringList skipped;
+        int status = Done;
+        try {
+            SendReportMail(
+                mail_, o_.recipients, o_.mailSubject.value_or(QString()), facts, [this] { return stopped(); },
+                &skipped);
+        } catch (...) {
+            if (stopped()) return stopStatus();
+            WriteErr(QStringLiteral("SendReportMail"));
+            for (const QString& path : written)
+                console_.err(QStringLiteral("檔案已保留：") + path);
+            status = MailFailure;
+        }
+        for (const QString& path : skipped)
+            console_.err(QStringLiteral("未附加 (不是一般檔案)：") + path);
+        return status;
+    }
+
+    // --from and --to also take a named period: the first day of it for
+    // --from, the last for --to, in the site's date style.
+    static std::optional<QString> withNamedPeriod(const std::optional<QString>& value, bool first) {
+        if (!value) return value;
+        const std::optional<DatePeriod> period = namedPeriod(*value, program::Now().date());
+        if (!period) return value;
+        return DBDateDisp(QVariant(first ? period->first : period->last));
+    }
+
     // The criteria in the window's field order, each through the rule of its
     // field, under the label the window reports that field's failures with.
     int takeCriteria() {
+        const std::optional<QString> from = withNamedPeriod(o_.from, true);
+        const std::optional<QString> to = withNamedPeriod(o_.to, false);
         const struct {
             const char* option;
             const std::optional<QString>& value;
@@ -559,8 +628,8 @@ private:
             QString* text;
             QString* name;
         } criteria[] = {
-            {"--from", o_.from, checkDate, "txtDateB_Validate", &criteria_.dateB, nullptr},
-            {"--to", o_.to, checkDate, "txtDateE_Validate", &criteria_.dateE, nullptr},
+            {"--from", from, checkDate, "txtDateB_Validate", &criteria_.dateB, nullptr},
+            {"--to", to, checkDate, "txtDateE_Validate", &criteria_.dateE, nullptr},
             {"--dept-from", o_.deptFrom, checkStore, "txtGlCom1_Validate", &criteria_.glcom1,
              &fields_.glcomName1},
             {"--dept-to", o_.deptTo, checkStore, "txtGlCom2_Validate", &criteria_.glcom2,
@@ -619,7 +688,8 @@ private:
     ConsoleDialogs boxes_;
     StopOnSignals stop_;
     QString workingFolder_ = QDir::currentPath();
-    QString iniPath_, gridPath_, csvPath_, pdfPath_, xlsxPath_, connect_;
+    QString iniPath_, gridPath_, csvPath_, pdfPath_, xlsxPath_, mailSettingsPath_, connect_;
+    ReportMailSettings mail_;
     ErrorReportWatch watch_;
     PurchaseCriteria criteria_;
     ReportFields fields_;

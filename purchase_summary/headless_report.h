@@ -17,10 +17,11 @@ namespace headless {
 enum Status {
     Done = 0,
     NoData = 1,
-    Refused = 2,     // a criterion refused, or the command line itself
-    NoRight = 3,     // the rights check refused the run or the print right
-    DbFailure = 4,   // the error report is on standard error and in the error log
-    OtherFailure = 5 // an output file could not be written
+    Refused = 2,      // a criterion refused, or the command line itself
+    NoRight = 3,      // the rights check refused the run or the print right
+    DbFailure = 4,    // the error report is on standard error and in the error log
+    OtherFailure = 5, // an output file could not be written
+    MailFailure = 6   // --mail-to: the message could not be sent; the files written stay
 };
 // Stopped by SIGINT or SIGTERM: 128 + the signal's number (130, 143), as a
 // shell reports a program a signal ended. The running query is cancelled and
@@ -31,8 +32,10 @@ inline const QString kUsage = QStringLiteral(
     "MTL630-report --from DATE --to DATE [--dept-from NO] [--dept-to NO] [--supp-from NO] [--supp-to NO]\n"
     "              [--ini FILE] [--connect STRING] [--user ID --group GROUP --menu-connect STRING]\n"
     "              [--grid FILE] [--csv FILE] [--pdf FILE] [--xlsx FILE]\n"
+    "              [--mail-to ADDR[,ADDR...] [--mail-subject TEXT] [--mail-settings FILE]]\n"
     "MTL630-report --from DATE --to DATE [...] --detail-supp NO [--detail-item CODE | --detail-item-null]\n"
-    "              [--csv FILE] [--xlsx FILE]\n");
+    "              [--csv FILE] [--xlsx FILE]\n"
+    "--from and --to also take this-month, last-month, this-tax-period, last-tax-period\n");
 
 } // namespace headless
 

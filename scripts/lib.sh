@@ -17,6 +17,7 @@ PACKAGES=(
   clang-format shellcheck
   libxlsxwriter-dev zlib1g-dev unzip
   python3
+  libcurl4-openssl-dev openssl python3-aiosmtpd
   clang libclang-rt-dev
 )
 

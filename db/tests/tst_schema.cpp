@@ -1,5 +1,6 @@
 #include "db/schema.h"
 
+#include "app/signon.h"
 #include "db/literals.h"
 #include "testing/db/suite_fixture.h"
 
@@ -116,6 +117,46 @@ TEST_P(SchemaTest, ToolCreatesDatabasesAndRefusesBadInput) {
     p.start(MTL_DBTOOL, {"bogus"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST(DbTool, TheMailPasswordComesFromStandardInputOnlyAndIsKeptScrambled) {
+    const auto stored = [] { return store::GetSetting(kAppOrb, kSectionDbPwd, kKeyMailPwd); };
+    store::DeleteSetting(kAppOrb, kSectionDbPwd, kKeyMailPwd);
+    QProcess p;
+    // on the command line it is refused, unread and unsaid
+    p.start(MTL_DBTOOL, {"mail-password", "Mail-Secret7"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_FALSE(p.readAll().contains("Mail-Secret7"));
+    EXPECT_EQ(stored(), "");
+
+    const struct {
+        QByteArray input;
+        int status;
+        QString kept;
+    } cases[] = {
+        {"Mail-Secret7\n", 0, "Mail-Secret7"},
+        {"pass with blanks \r\n", 0, "pass with blanks "},
+        // the scramble cannot hold it: refused, the one kept stays
+        {"pw\xF0\x9F\x98\x80\n", 1, "pass with blanks "},
+        {"no line end", 0, "no line end"},
+        {"\n", 2, "no line end"}, // nothing given: the one kept stays
+        {"", 2, "no line end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        p.start(MTL_DBTOOL, {"mail-password"});
+        ASSERT_TRUE(p.waitForStarted());
+        p.write(c.input);
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), c.status) << p.readAllStandardError().toStdString();
+        const QByteArray said = p.readAll();
+        EXPECT_FALSE(said.contains("Mail-Secret7"));
+        EXPECT_NE(stored(), c.kept); // never plain
+        EXPECT_EQ(Encrypt(stored(), scrambleKey()), c.kept);
+    }
+    store::DeleteSetting(kAppOrb, kSectionDbPwd, kKeyMailPwd);
 }
 
 TEST_P(SchemaTest, SummaryAggregateOverAPeriodReadsTheCoveringIndexAlone) {

@@ -5,6 +5,8 @@
 //   mtl-dbtool summary [--drop|--check] "<connection string>"
 //                                            (the monthly totals of Sin, see db/summary.h)
 //   mtl-dbtool catalogue <source.txt> <KVMSG.MDB>
+//   mtl-dbtool mail-password                 (the mail server's password, from standard input)
+#include "app/signon.h"
 #include "db/catalogue.h"
 #include "db/schema.h"
 #include "db/summary.h"
@@ -15,13 +17,19 @@
 #include <QFile>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: mtl-dbtool suite|menu|index <connection string>\n"
                          "       mtl-dbtool summary [--drop|--check] <connection string>\n"
-                         "       mtl-dbtool catalogue <source.txt> <catalogue file>\n");
+                         "       mtl-dbtool catalogue <source.txt> <catalogue file>\n"
+                         "       mtl-dbtool mail-password   (reads the password from standard input)\n");
     return 2;
 }
 
@@ -56,6 +64,43 @@ int summary(const QStringList& args) {
     }
 }
 
+// One line of standard input, not echoed when a person types it. A password
+// never stands on a command line (any user may read those) or in a file.
+int mailPassword() {
+    const bool typed = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (typed) {
+        std::fprintf(stderr, "郵件伺服器密碼: ");
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (typed) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+        std::fprintf(stderr, "mtl-dbtool: 沒有密碼，設定存放區未變更\n");
+        return 2;
+    }
+    const QString password = QString::fromStdString(line);
+    const QString kept = Encrypt(password, scrambleKey());
+    // the suite's scramble works on Big5 codes: a password it cannot give
+    // back whole is refused rather than kept wrong
+    if (kept.isEmpty() || Encrypt(kept, scrambleKey()) != password) {
+        std::fprintf(stderr, "mtl-dbtool: 此密碼含有無法保存的字元，設定存放區未變更\n");
+        return 1;
+    }
+    store::SaveSetting(kAppOrb, kSectionDbPwd, kKeyMailPwd, kept);
+    std::printf("郵件密碼已存入設定存放區: %s\n", qUtf8Printable(store::fileOf(kAppOrb)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +121,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (what == QLatin1String("summary") && (args.size() == 2 || args.size() == 3)) return summary(args);
+        // anything after it is refused unread: it would be a password on the command line
+        if (what == QLatin1String("mail-password")) return args.size() == 1 ? mailPassword() : usage();
         if (what == QLatin1String("catalogue") && args.size() == 3) {
             QFile source(args[1]);
             if (!source.open(QIODevice::ReadOnly))

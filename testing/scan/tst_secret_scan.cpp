@@ -23,8 +23,9 @@ using namespace testing_support;
 
 // The passwords the tests give to connections and to the settings store.
 QStringList passwords() {
-    QStringList pw = {QStringLiteral("WrongSecret"), QStringLiteral("TopSecret"), QStringLiteral("Hidden9"),
-                      QStringLiteral("hunter2"), QStringLiteral("pw-9")};
+    QStringList pw = {QStringLiteral("WrongSecret"), QStringLiteral("TopSecret"),
+                      QStringLiteral("Hidden9"),     QStringLiteral("hunter2"),
+                      QStringLiteral("pw-9"),        QStringLiteral("Mail-Secret7")};
     const QString server =
         sql::parseConnectionString(qEnvironmentVariable("MTL_PG_CONNECT")).value(QStringLiteral("password"));
     if (!server.isEmpty()) pw << server;

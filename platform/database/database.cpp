@@ -43,13 +43,21 @@ bool readsForwardOnly(const sql::Connection& cn) {
 constexpr long kConnectFailed = -2147467259; // what the providers report for a failed open
 constexpr long kCommandFailed = -2147217900; // and for a rejected statement
 constexpr long kNotOpen = 3704;              // operation not allowed when the object is closed
+constexpr long kIsOpen = 3705;               // and when it is open
 constexpr long kNoCurrentRecord = 3021;
+constexpr long kNotUpdatable = 3251;
 constexpr long kItemNotFound = 3265;
 
-const QString kMsgNotOpen = QStringLiteral("Operation is not allowed when the object is closed.");
-const QString kMsgIsOpen = kMsgIsOpen;
-const QString kMsgNoCurrentRecord = kMsgNoCurrentRecord;
-const QString kMsgNotUpdatable = kMsgNotUpdatable;
+// The providers' own texts, which callers and the error log show. constexpr,
+// so that a text defined by mistake from itself is refused by every compiler
+// instead of running as an empty description.
+constexpr QStringView kMsgNotOpen = u"Operation is not allowed when the object is closed.";
+constexpr QStringView kMsgIsOpen = u"Operation is not allowed when the object is open.";
+constexpr QStringView kMsgNoCurrentRecord =
+    u"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
+    u"current record.";
+constexpr QStringView kMsgNotUpdatable = u"Current Recordset does not support updating. This may be a "
+                                         u"limitation of the provider, or of the selected locktype.";
 
 QAtomicInt g_counter;
 
@@ -273,7 +281,7 @@ QString bareName(QString n) {
 } // namespace
 
 void throwNotOpen() {
-    throw Failure(kNotOpen, kMsgNotOpen);
+    throw Failure(kNotOpen, kMsgNotOpen.toString());
 }
 
 bool isDateType(int code) {
@@ -485,7 +493,7 @@ void Connection::cancel() {
 
 void Connection::openWith(const QString& connectionString, bool mayCreate) {
     errors_.clear();
-    if (open_) raise(Error{kNotOpen, kMsgIsOpen, {}, {}, 0});
+    if (open_) raise(Error{kIsOpen, kMsgIsOpen.toString(), {}, {}, 0});
     QString text = connectionString;
     if (text.trimmed().isEmpty()) {
         if (setProvider_.isEmpty())
@@ -848,7 +856,7 @@ bool Recordset::eof() const {
 
 void Recordset::moveNext() {
     if (!d_->open) throwNotOpen();
-    if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
+    if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord.toString());
     d_->changes.clear();
     d_->fetch();
 }
@@ -878,7 +886,7 @@ Field Recordset::field(int index) const {
     else if (d_->adding)
         f.value = QVariant();
     else if (d_->atEnd)
-        throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
+        throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord.toString());
     else
         f.value = d_->row[index];
     return f;
@@ -897,13 +905,13 @@ Field Recordset::field(const QString& name) const {
 }
 
 void Recordset::addNew() {
-    if (!d_->open || d_->mode != Mode::Update) throw Failure(3251, kMsgNotUpdatable);
+    if (!d_->open || d_->mode != Mode::Update) throw Failure(kNotUpdatable, kMsgNotUpdatable.toString());
     d_->adding = true;
     d_->changes.clear();
 }
 
 void Recordset::setValue(const QString& name, const QVariant& value) {
-    if (!d_->open || d_->mode != Mode::Update) throw Failure(3251, kMsgNotUpdatable);
+    if (!d_->open || d_->mode != Mode::Update) throw Failure(kNotUpdatable, kMsgNotUpdatable.toString());
     const int i = d_->index(name);
     if (i < 0)
         throw Failure(
@@ -911,13 +919,13 @@ void Recordset::setValue(const QString& name, const QVariant& value) {
             QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
                            "ordinal: ") +
                 name);
-    if (!d_->adding && d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
+    if (!d_->adding && d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord.toString());
     d_->changes.insert(d_->columns.fieldName(i).toLower(), value);
     d_->realNames.insert(d_->columns.fieldName(i).toLower(), d_->columns.fieldName(i));
 }
 
 void Recordset::update() {
-    if (!d_->open || d_->mode != Mode::Update) throw Failure(3251, kMsgNotUpdatable);
+    if (!d_->open || d_->mode != Mode::Update) throw Failure(kNotUpdatable, kMsgNotUpdatable.toString());
     Connection& cn = d_->cn();
     QSqlDatabase db = databaseOf(cn);
     QSqlQuery q(db);
@@ -934,7 +942,7 @@ void Recordset::update() {
                cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     } else if (!d_->changes.isEmpty()) {
-        if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
+        if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord.toString());
         QStringList sets, where;
         for (auto it = d_->changes.constBegin(); it != d_->changes.constEnd(); ++it) {
             sets << d_->realNames.value(it.key()) + QStringLiteral(" = ?");

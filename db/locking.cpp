@@ -48,6 +48,9 @@ QString warningByKey(const QString& holder, const QString& time) {
 bool checkAndTake(const LockWay& way) {
     try {
         sql::Connection& cn = sharedConnection();
+        // all rounds together wait no longer than one lock wait (the user's
+        // answers do not count)
+        const sql::LockWaitBound bound(cn);
         for (int round = 1;; ++round) {
             // Only other workstations moving the lock make us read again; a
             // lock that never settles is reported rather than chased forever.
@@ -102,7 +105,9 @@ bool release(const QString& label, const QString& table, const std::function<QSt
     try {
         gvSQL = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                 QStringLiteral(" EditInfo = '', ") + QStringLiteral(" EditTime = ") + gvNowFunc + where();
-        sharedConnection().execute(gvSQL);
+        sql::Connection& cn = sharedConnection();
+        const sql::LockWaitBound bound(cn);
+        cn.execute(gvSQL);
         return true;
     } catch (...) {
         WriteErr(label);

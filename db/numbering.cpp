@@ -59,6 +59,9 @@ bool getXXNo(const QString& noCode, const QString& noBy, long long& number, QStr
 bool getNoMDB(const QString& noCode, const QString& noBy, long long& number, QString* formatted) {
     try {
         sql::Connection& cn = sharedConnection();
+        // Workstations queue for the counter row: the whole call waits no
+        // longer than one lock wait, however often it moves up the queue.
+        const sql::LockWaitBound bound(cn);
         sql::Transaction tx(cn, sql::Transaction::Kind::Immediate);
         const QString now = QuotDate(QDateTime::currentDateTime());
         const QString where = QStringLiteral(" Where NoCode = ") + QuotStr(noCode) +
@@ -106,7 +109,7 @@ bool getNoMDB(const QString& noCode, const QString& noBy, long long& number, QSt
 
 bool getNoNext(const QString& noCode, const QString& noBy, QString& formatted, long long* number) {
     try {
-        sharedConnection();
+        const sql::LockWaitBound bound(sharedConnection());
         sql::Command cmd;
         cmd.setActiveConnection(gCnn);
         cmd.setCommandText(QStringLiteral("getNoNext"));

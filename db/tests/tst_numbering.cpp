@@ -1,10 +1,12 @@
 #include "db/numbering.h"
 
 #include "db/tests/race.h"
+#include "platform/core/failure.h"
 #include "testing/db/suite_fixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,80 @@ TEST_P(NumberingRaceTest, EightWorkstationsDrawFromAnExistingCounter) {
 
 TEST_P(NumberingRaceTest, EightWorkstationsCreateTheCounterTogether) {
     race(false);
+}
+
+// True once sessions of the database wait for at least n locks (a row's
+// holder by its transaction, the row by its tuple).
+bool sessionsWait(const std::shared_ptr<sql::Connection>& cn, int n) {
+    const QString waiting =
+        QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                       "WHERE a.datname = current_database() AND NOT l.granted");
+    for (int i = 0; i < 1200; ++i) {
+        if (cn->execute(waiting)->text(0).toInt() >= n) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Four workstations queue for a counter row that one workstation holds and
+// that passes, when it lets go, to a fifth that keeps it. A server's lock
+// wait starts afresh when a waiter moves up to the head of the queue; the
+// request as a whole still waits no longer than the connection's lock wait
+// (here 3 s): each gets its number or gives up as a lock wait within it. One
+// that gives up has its transaction rolled back once, so the driver has no
+// "no transaction in progress" to warn about.
+TEST_P(NumberingTest, WorkstationsQueuedForACounterWaitNoLongerThanTheLockWait) {
+    constexpr int kLockWaitSeconds = 3;
+    constexpr qint64 kSlackMs = 1000; // starting a statement, the machine's load: well below a second wait
+    exec(cn, "INSERT INTO xxNO (NoCode, NoBy, NoNext) VALUES ('SIN', 'Q1', 1)");
+    QStringList kinds{cntStr};
+    if (isPostgres()) kinds << testing_support::pgThroughOdbc(cntStr);
+    for (int k = 0; k < kinds.size(); ++k) {
+        const QString& kind = kinds[k];
+        SCOPED_TRACE(kind.startsWith("Provider=MSDASQL") ? "through ODBC" : "own driver");
+        const auto errFile = [&](int ws) {
+            return install.log() + QStringLiteral("/%1-WS%2.ERR").arg(k).arg(ws);
+        };
+        auto holder = connect(cntStr);
+        holder->beginTrans(true);
+        holder->execute("UPDATE xxNO SET NoNext = 1 WHERE NoCode = 'SIN' AND NoBy = 'Q1'");
+        auto keeper =
+            testing_support::startRacers("holdno", cntStr, {{"WS0", errFile(0), "SIN", "Q1", "5"}}, 0);
+        if (isPostgres())
+            ASSERT_TRUE(sessionsWait(cn, 1));
+        else
+            QThread::msleep(500);
+        QList<QStringList> args;
+        for (int i = 1; i <= 4; ++i)
+            args << QStringList{QStringLiteral("WS%1").arg(i), errFile(i), "SIN", "Q1",
+                                QString::number(kLockWaitSeconds)};
+        auto waiters = testing_support::startRacers("nomdb", kind, args, 1000);
+        if (isPostgres())
+            ASSERT_TRUE(sessionsWait(cn, 5)); // the keeper and the four in the queue
+        else
+            QThread::msleep(1500);
+        // most of their wait has gone when the row passes on
+        QThread::msleep(2000);
+        holder->rollbackTrans();
+        const auto results = testing_support::finishRacers(waiters, 120000);
+        testing_support::finishRacers(keeper, 120000);
+        for (int i = 0; i < int(results.size()); ++i) {
+            const auto& r = results[size_t(i)];
+            SCOPED_TRACE(r.out.toStdString());
+            const QRegularExpressionMatch took = QRegularExpression("TOOK (\\d+)").match(r.out);
+            ASSERT_TRUE(took.hasMatch());
+            EXPECT_LE(took.captured(1).toLongLong(), kLockWaitSeconds * 1000 + kSlackMs);
+            if (!r.out.contains(
+                    QRegularExpression("^NO \\d+ Q1-\\d{3}$", QRegularExpression::MultilineOption))) {
+                EXPECT_TRUE(r.out.contains("FAIL"));
+                QFile log(errFile(i + 1));
+                ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(log.readAll().contains(QByteArray::number(qlonglong(FailNo::RecordLocked))));
+            }
+            EXPECT_FALSE(r.err.contains("no transaction in progress")) << r.err.toStdString();
+        }
+        holder->close();
+    }
 }
 
 // getNoNext sets the code and group by position after the return value and

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -43,13 +44,21 @@ bool readsForwardOnly(const sql::Connection& cn) {
 constexpr long kConnectFailed = -2147467259; // what the providers report for a failed open
 constexpr long kCommandFailed = -2147217900; // and for a rejected statement
 constexpr long kNotOpen = 3704;              // operation not allowed when the object is closed
+constexpr long kIsOpen = 3705;               // and when it is open
 constexpr long kNoCurrentRecord = 3021;
+constexpr long kNotUpdatable = 3251;
 constexpr long kItemNotFound = 3265;
 
-const QString kMsgNotOpen = QStringLiteral("Operation is not allowed when the object is closed.");
-const QString kMsgIsOpen = kMsgIsOpen;
-const QString kMsgNoCurrentRecord = kMsgNoCurrentRecord;
-const QString kMsgNotUpdatable = kMsgNotUpdatable;
+// The providers' own texts, which callers and the error log show. constexpr,
+// so that a text defined by mistake from itself is refused by every compiler
+// instead of running as an empty description.
+constexpr QStringView kMsgNotOpen = u"Operation is not allowed when the object is closed.";
+constexpr QStringView kMsgIsOpen = u"Operation is not allowed when the object is open.";
+constexpr QStringView kMsgNoCurrentRecord =
+    u"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
+    u"current record.";
+constexpr QStringView kMsgNotUpdatable = u"Current Recordset does not support updating. This may be a "
+                                         u"limitation of the provider, or of the selected locktype.";
 
 QAtomicInt g_counter;
 
@@ -273,7 +282,105 @@ QString bareName(QString n) {
 } // namespace
 
 void throwNotOpen() {
-    throw Failure(kNotOpen, kMsgNotOpen);
+    throw Failure(kNotOpen, kMsgNotOpen.toString());
+}
+
+// ------------------------------------------------------------ lock waits
+
+namespace {
+
+// What a statement may still wait once its bound is used up: enough for a
+// statement that finds its row already held by its own transaction.
+constexpr qint64 kLeastWaitMs = 250;
+
+} // namespace
+
+// Around one statement that may wait for a lock: while a LockWaitBound lives,
+// the statement may wait no longer than what is left of it, and what it takes
+// is counted against it.
+class BoundStatement {
+public:
+    // ownSeconds: the statement's own time limit (0: none), which stays in
+    // force when it is the shorter one; query, when the statement is prepared
+    // already (a driver may keep its limit on the statement).
+    BoundStatement(Connection& cn, QSqlDatabase& db, QSqlQuery* query = nullptr, int ownSeconds = 0)
+        : cn_(cn), db_(db) {
+        if (cn_.lockBounds_ == 0) {
+            // a bound whose end could not put the session back
+            if (cn_.sessionLimitLowered_) cn_.restoreLockWait();
+            return;
+        }
+        qint64 limit = qMax(cn_.lockWaitLeftMs_, kLeastWaitMs);
+        if (cn_.dialect_.driver() == Dialect::Driver::SQLite) {
+            // Each try of an SQLite statement waits as long as the connection's
+            // time-out at most. The wait is the file's, not the session's, so it
+            // is put back at once: a commit between the statements waits as
+            // long as it always does for readers to let go.
+            limit = qMin(limit, qint64(cn_.busyWaitMs()));
+            ownSeconds = 0;
+            perStatement_ = true;
+        }
+        cn_.limitedByBound_ = ownSeconds <= 0 || limit < qint64(ownSeconds) * 1000;
+        if (!cn_.limitedByBound_) limit = qint64(ownSeconds) * 1000;
+        if (cn_.dialect_.limitLockWait(db, query, limit) && !perStatement_) cn_.sessionLimitLowered_ = true;
+        timer_.start();
+    }
+    ~BoundStatement() {
+        if (!timer_.isValid()) return;
+        cn_.lockWaitLeftMs_ -= timer_.elapsed();
+        if (perStatement_) cn_.dialect_.restoreLockWait(db_, cn_.commandTimeout_, cn_.busyWaitMs());
+    }
+    BoundStatement(const BoundStatement&) = delete;
+    BoundStatement& operator=(const BoundStatement&) = delete;
+
+private:
+    Connection& cn_;
+    QSqlDatabase& db_;
+    QElapsedTimer timer_;
+    bool perStatement_ = false;
+};
+
+LockWaitBound::LockWaitBound(Connection& connection) : cn_(connection) {
+    if (cn_.lockBounds_++ == 0) {
+        cn_.lockWaitLeftMs_ = qint64(cn_.lockWaitSeconds()) * 1000;
+        cn_.limitedByBound_ = false;
+    }
+}
+
+LockWaitBound::~LockWaitBound() {
+    if (--cn_.lockBounds_ > 0) return;
+    cn_.limitedByBound_ = false;
+    try {
+        if (cn_.sessionLimitLowered_) cn_.restoreLockWait();
+    } catch (...) {
+        // the next statement tries again (BoundStatement)
+    }
+}
+
+void Connection::restoreLockWait() {
+    if (!open_) {
+        sessionLimitLowered_ = false;
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    dialect_.restoreLockWait(db, commandTimeout_, busyWaitMs());
+    sessionLimitLowered_ = false;
+}
+
+bool Connection::endedAsLockWait(const QString& errorState) const {
+    if (!open_) return false;
+    if (dialect_.lockWaitEnded(errorState)) return true;
+    return lockBounds_ > 0 && limitedByBound_ && dialect_.statementTimedOut(errorState);
+}
+
+void Connection::setLockWaitSeconds(int seconds) {
+    lockWaitSeconds_ = qMax(0, seconds);
+    if (!open_) return;
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    for (const QString& statement : dialect_.sessionSetup(lockWaitSeconds())) {
+        QSqlQuery q(db);
+        if (!q.exec(statement)) raiseStatementError(q.lastError(), &q);
+    }
 }
 
 bool isDateType(int code) {
@@ -485,7 +592,7 @@ void Connection::cancel() {
 
 void Connection::openWith(const QString& connectionString, bool mayCreate) {
     errors_.clear();
-    if (open_) raise(Error{kNotOpen, kMsgIsOpen, {}, {}, 0});
+    if (open_) raise(Error{kIsOpen, kMsgIsOpen.toString(), {}, {}, 0});
     QString text = connectionString;
     if (text.trimmed().isEmpty()) {
         if (setProvider_.isEmpty())
@@ -571,6 +678,8 @@ void Connection::close() {
     }
     open_ = false;
     inTransaction_ = false;
+    transactionEnded_ = false;
+    sessionLimitLowered_ = false;
     broken_ = false;
     dialect_ = Dialect();
     {
@@ -618,7 +727,7 @@ void Connection::reopenIfBroken() {
 
 void Connection::raiseStatementError(const QSqlError& error, QSqlQuery* query) {
     const Error e = errorOf(error, providerName_, false);
-    if (open_ && dialect_.lockWaitEnded(dialect_.errorState(query, error))) raiseLockWait(e);
+    if (endedAsLockWait(dialect_.errorState(query, error))) raiseLockWait(e);
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (open_ && dialect_.connectionLost(db, error.nativeErrorCode(), inTransaction_)) {
         broken_ = true;
@@ -630,6 +739,7 @@ void Connection::raiseStatementError(const QSqlError& error, QSqlQuery* query) {
 void Connection::raiseLockWait(const Error& cause) {
     if (inTransaction_) {
         inTransaction_ = false;
+        transactionEnded_ = true;
         lostTransaction_ = cause.description;
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         db.rollback();
@@ -641,10 +751,16 @@ void Connection::raiseLockWait(const Error& cause) {
 
 void Connection::beginTrans(bool immediate) {
     lostTransaction_.clear();
+    transactionEnded_ = false;
     QSqlDatabase db = databaseOf(*this);
     if (immediate && dialect_.driver() == Dialect::Driver::SQLite) {
         QSqlQuery q(db);
-        if (!q.exec(dialect_.beginForUpdate())) raise(errorOf(q.lastError(), providerName_, false));
+        bool ok = false;
+        {
+            const BoundStatement bounded(*this, db);
+            ok = q.exec(dialect_.beginForUpdate());
+        }
+        if (!ok) raise(errorOf(q.lastError(), providerName_, false));
     } else if (!db.transaction()) {
         raise(errorOf(db.lastError(), providerName_, false));
     }
@@ -671,6 +787,12 @@ void Connection::rollbackTrans() {
     QSqlDatabase db = databaseOf(*this);
     inTransaction_ = false;
     lostTransaction_.clear();
+    // rolled back already when its lock wait ended: a second ROLLBACK would
+    // only make the server warn that no transaction is in progress
+    if (transactionEnded_) {
+        transactionEnded_ = false;
+        return;
+    }
     if (!db.rollback()) raise(errorOf(db.lastError(), providerName_, false));
 }
 
@@ -797,17 +919,27 @@ void Recordset::open(const QString& given, const std::shared_ptr<Connection>& co
                 kCommandFailed, QStringLiteral("No table to update in: ") + sqlText, cn.provider(), {}, 0});
         if (!cn.inTransaction()) {
             QSqlQuery begin(db);
-            if (!begin.exec(cn.dialect().beginForUpdate())) d_->fail(begin.lastError());
+            bool begun = false;
+            {
+                const BoundStatement bounded(cn, db);
+                begun = begin.exec(cn.dialect().beginForUpdate());
+            }
+            if (!begun) d_->fail(begin.lastError(), &begin);
             d_->ownTransaction = true;
         }
         text += cn.dialect().lockClause();
     }
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(readsForwardOnly(cn));
-    if (!q->exec(text)) {
+    bool ok = false;
+    {
+        const BoundStatement bounded(cn, db);
+        ok = q->exec(text);
+    }
+    if (!ok) {
         const QSqlError e = q->lastError();
         // ended with the statement's own state still in its handle
-        const bool lockWait = cn.dialect().lockWaitEnded(cn.dialect().errorState(q.get(), e));
+        const bool lockWait = cn.endedAsLockWait(cn.dialect().errorState(q.get(), e));
         try {
             d_->endTransaction(false);
         } catch (...) {
@@ -848,7 +980,7 @@ bool Recordset::eof() const {
 
 void Recordset::moveNext() {
     if (!d_->open) throwNotOpen();
-    if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
+    if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord.toString());
     d_->changes.clear();
     d_->fetch();
 }
@@ -878,7 +1010,7 @@ Field Recordset::field(int index) const {
     else if (d_->adding)
         f.value = QVariant();
     else if (d_->atEnd)
-        throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
+        throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord.toString());
     else
         f.value = d_->row[index];
     return f;
@@ -897,13 +1029,13 @@ Field Recordset::field(const QString& name) const {
 }
 
 void Recordset::addNew() {
-    if (!d_->open || d_->mode != Mode::Update) throw Failure(3251, kMsgNotUpdatable);
+    if (!d_->open || d_->mode != Mode::Update) throw Failure(kNotUpdatable, kMsgNotUpdatable.toString());
     d_->adding = true;
     d_->changes.clear();
 }
 
 void Recordset::setValue(const QString& name, const QVariant& value) {
-    if (!d_->open || d_->mode != Mode::Update) throw Failure(3251, kMsgNotUpdatable);
+    if (!d_->open || d_->mode != Mode::Update) throw Failure(kNotUpdatable, kMsgNotUpdatable.toString());
     const int i = d_->index(name);
     if (i < 0)
         throw Failure(
@@ -911,13 +1043,13 @@ void Recordset::setValue(const QString& name, const QVariant& value) {
             QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
                            "ordinal: ") +
                 name);
-    if (!d_->adding && d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
+    if (!d_->adding && d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord.toString());
     d_->changes.insert(d_->columns.fieldName(i).toLower(), value);
     d_->realNames.insert(d_->columns.fieldName(i).toLower(), d_->columns.fieldName(i));
 }
 
 void Recordset::update() {
-    if (!d_->open || d_->mode != Mode::Update) throw Failure(3251, kMsgNotUpdatable);
+    if (!d_->open || d_->mode != Mode::Update) throw Failure(kNotUpdatable, kMsgNotUpdatable.toString());
     Connection& cn = d_->cn();
     QSqlDatabase db = databaseOf(cn);
     QSqlQuery q(db);
@@ -934,7 +1066,7 @@ void Recordset::update() {
                cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     } else if (!d_->changes.isEmpty()) {
-        if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord);
+        if (d_->atEnd) throw Failure(kNoCurrentRecord, kMsgNoCurrentRecord.toString());
         QStringList sets, where;
         for (auto it = d_->changes.constBegin(); it != d_->changes.constEnd(); ++it) {
             sets << d_->realNames.value(it.key()) + QStringLiteral(" = ?");
@@ -970,7 +1102,12 @@ void Recordset::update() {
         if (!q.prepare(text)) d_->fail(q.lastError());
         for (const QVariant& v : values)
             q.addBindValue(v);
-        if (!q.exec()) d_->fail(q.lastError(), &q);
+        bool ok = false;
+        {
+            const BoundStatement bounded(cn, db, &q);
+            ok = q.exec();
+        }
+        if (!ok) d_->fail(q.lastError(), &q);
     }
     if (d_->adding) {
         d_->adding = false;
@@ -1002,7 +1139,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString& given, long* recor
     // SQLite keeps a new reader out while a writer finishes its commit, and its
     // wait favours newcomers: a query outside a transaction tries again, as a
     // writer taking its lock does, for as long as a lock wait may last.
-    const QDeadlineTimer busyDeadline(qint64(lockWaitSeconds()) * 1000);
+    const QDeadlineTimer busyDeadline(lockWaitLeftMs());
     for (;;) {
         q = std::make_shared<QSqlQuery>(db);
         q->setForwardOnly(readsForwardOnly(*this));
@@ -1011,6 +1148,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString& given, long* recor
         if (dialect_.limitsPreparedStatements()) {
             ok = q->prepare(sqlText);
             const StatementLimit limit = dialect_.limitStatement(db, *q, commandTimeout_, commandTimeout_);
+            const BoundStatement bounded(*this, db, q.get(), commandTimeout_);
             const SQLHANDLE stmt = dialect_.driver() == Dialect::Driver::Odbc && q->result()
                                        ? odbcHandle(q->result()->handle())
                                        : nullptr;
@@ -1028,6 +1166,7 @@ std::shared_ptr<Recordset> Connection::execute(const QString& given, long* recor
             if (cancelledBefore) raise(Error{FailNo::Cancelled, kCancelled, providerName_, {}, 0});
         } else {
             const StatementLimit limit = dialect_.limitStatement(db, *q, commandTimeout_, commandTimeout_);
+            const BoundStatement bounded(*this, db, nullptr, commandTimeout_);
             ok = q->exec(sqlText);
         }
         if (ok) break;
@@ -1202,7 +1341,12 @@ std::shared_ptr<Recordset> Command::execute(long* recordsAffected) {
     {
         QSqlDatabase db = databaseOf(cn);
         const StatementLimit limit = dialect.limitStatement(db, q, timeout_, cn.commandTimeout());
-        if (!q.exec()) cn.raiseStatementError(q.lastError(), &q);
+        bool ok = false;
+        {
+            const BoundStatement bounded(cn, db, &q, timeout_);
+            ok = q.exec();
+        }
+        if (!ok) cn.raiseStatementError(q.lastError(), &q);
     }
     auto rs = std::make_shared<Recordset>();
     if (storedProcedure_ && dialect.bindsOutputs()) {

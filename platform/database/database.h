@@ -118,7 +118,12 @@ public:
     // before it fails as a lock wait: as many rounds of the connection time-out
     // on every server (about a minute for the suite's 10 seconds).
     static constexpr int kLockWaitRounds = 6;
-    int lockWaitSeconds() const { return qMax(1, connectTimeout_) * kLockWaitRounds; }
+    int lockWaitSeconds() const {
+        return lockWaitSeconds_ > 0 ? lockWaitSeconds_ : qMax(1, connectTimeout_) * kLockWaitRounds;
+    }
+    // A lock wait of its own instead of the one the time-out gives (0: that
+    // one again); an open connection takes it from its next statement on.
+    void setLockWaitSeconds(int seconds);
     void setCommandTimeout(int seconds);
     int commandTimeout() const { return commandTimeout_; }
 
@@ -182,7 +187,23 @@ private:
     friend class Transaction;
     friend struct ConnectionInternals;
 
+    friend class LockWaitBound;
+    friend class BoundStatement;
+
     void openWith(const QString& connectionString, bool mayCreate);
+    // What a lock wait may still last: what is left of the LockWaitBound in
+    // force, else the connection's whole lock wait.
+    qint64 lockWaitLeftMs() const {
+        return lockBounds_ > 0 ? qMax<qint64>(0, lockWaitLeftMs_) : qint64(lockWaitSeconds()) * 1000;
+    }
+    // How long one try of a statement waits for an SQLite file another
+    // connection writes (the driver's busy time-out, set when it opens).
+    int busyWaitMs() const { return qMax(1, connectTimeout_) * 1000; }
+    // Puts the session's waits back to the connection's own after a LockWaitBound.
+    void restoreLockWait();
+    // True when the statement's state says it ended because its wait for a
+    // lock ran out: the server's lock wait, or the end of a LockWaitBound.
+    bool endedAsLockWait(const QString& errorState) const;
     // Reopens a broken connection when it may (see setReopenWhenBroken).
     void reopenIfBroken();
     // Fails with the statement's error, noting first whether the connection is
@@ -218,6 +239,37 @@ private:
     // what cancel() calls while a statement runs that only its own handle can stop (ODBC)
     std::function<void()> statementInterrupt_;
     std::atomic<bool> cancelled_{false};
+    int lockWaitSeconds_ = 0;
+    // the LockWaitBound in force: how many are nested, what its statements
+    // may still wait (ms), and whether the last statement's limit was that
+    int lockBounds_ = 0;
+    qint64 lockWaitLeftMs_ = 0;
+    bool limitedByBound_ = false;
+    bool sessionLimitLowered_ = false; // the session's limit must be put back when the bound ends
+    // the server ended the transaction itself (a lock wait): its owner's
+    // rollback has nothing left to send
+    bool transactionEnded_ = false;
+};
+
+// While one lives, the statements run on the connection wait for locks no
+// longer than the connection's lock wait all together. A server's own limit
+// starts afresh for every lock a statement queues for (PostgreSQL's
+// lock_timeout: a waiter that moves up to the head of a row's queue waits
+// anew for the holder), and for every statement, so an operation of several
+// statements could wait several times the limit. Time spent between the
+// statements (a question to the user) does not count. A statement stopped
+// because the bound ran out fails as a lock wait (FailNo::RecordLocked), as a
+// statement the server's own limit stops does. Nested bounds share the
+// outermost one's time.
+class LockWaitBound {
+public:
+    explicit LockWaitBound(Connection& connection);
+    ~LockWaitBound();
+    LockWaitBound(const LockWaitBound&) = delete;
+    LockWaitBound& operator=(const LockWaitBound&) = delete;
+
+private:
+    Connection& cn_;
 };
 
 // A value as the suite reads it as text: NULL gives "", numbers their plain

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 
 namespace sql {
@@ -211,6 +212,46 @@ void Dialect::applyCommandTimeout(QSqlDatabase& db, int seconds) const {
     if (driver_ != Driver::PostgreSQL) return; // the others are limited per statement
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET statement_timeout = %1").arg(qMax(0, seconds) * 1000));
+}
+
+bool Dialect::limitLockWait(QSqlDatabase& db, QSqlQuery* query, qint64 ms) const {
+    ms = qMax<qint64>(1, ms);
+    if (driver_ == Driver::SQLite) {
+        sqlite3* handle = db.driver() ? nativeHandle<sqlite3*>(db.driver()->handle(), "sqlite3*") : nullptr;
+        if (!handle) return false;
+        sqlite3_busy_timeout(handle, int(qMin<qint64>(ms, std::numeric_limits<int>::max())));
+        return true;
+    }
+    if (!reachesPostgres()) return false;
+    if (driver_ == Driver::Odbc && query && query->result()) {
+        // psqlODBC sets the session's statement time-out to the statement's
+        // own before running it: with none on the statement it leaves ours
+        const SQLHANDLE stmt = nativeHandle<SQLHANDLE>(query->result()->handle(), "SQLHANDLE");
+        if (stmt) SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(0)), 0);
+    }
+    // The server's lock_timeout starts afresh for each lock a statement waits
+    // for; its statement time-out covers all of them.
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms));
+}
+
+void Dialect::restoreLockWait(QSqlDatabase& db, int commandSeconds, int busyMs) const {
+    if (driver_ == Driver::SQLite) {
+        limitLockWait(db, nullptr, busyMs);
+    } else if (driver_ == Driver::PostgreSQL) {
+        applyCommandTimeout(db, commandSeconds);
+    } else if (reachesPostgres()) {
+        // ODBC limits each statement on its handle (the driver sets the
+        // session's limit from it when it differs); the session's own is the server's default
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("RESET statement_timeout"));
+    }
+}
+
+bool Dialect::statementTimedOut(const QString& errorState) const {
+    if (driver_ == Driver::SQLite) return errorState == QString::number(kSQLiteBusy);
+    // query_canceled, which the statement time-out gives
+    return reachesPostgres() && errorState == QLatin1String("57014");
 }
 
 StatementLimit Dialect::limitStatement(QSqlDatabase& db, QSqlQuery& query, int seconds,

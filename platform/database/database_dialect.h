@@ -141,6 +141,15 @@ public:
     bool connectionLost(QSqlDatabase& db, const QString& errorCode, bool inTransaction) const;
     // Makes statements run on the connection give up after the seconds (0: no limit).
     void applyCommandTimeout(QSqlDatabase& db, int seconds) const;
+    // What a LockWaitBound does to the session: the next statement (query,
+    // when it is prepared already) gives up after ms, until restoreLockWait
+    // puts back the connection's own limits (its command time-out, and the
+    // busy wait of an SQLite file). False where the server has no such limit.
+    bool limitLockWait(QSqlDatabase& db, QSqlQuery* query, qint64 ms) const;
+    void restoreLockWait(QSqlDatabase& db, int commandSeconds, int busyMs) const;
+    // True when the statement was stopped by the limit of its time (SQLite's
+    // busy wait, the server's statement time-out).
+    bool statementTimedOut(const QString& errorState) const;
     // Makes the next execution of the query give up after the seconds (0: no
     // limit), where the connection's own setting does not already do it; the
     // limit lasts as long as the returned guard.

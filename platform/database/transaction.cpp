@@ -22,7 +22,7 @@ Transaction::Transaction(Connection& connection, Kind kind) : cn_(connection) {
         cn_.beginTrans();
         return;
     }
-    const QDeadlineTimer deadline(qint64(cn_.lockWaitSeconds()) * 1000);
+    const QDeadlineTimer deadline(cn_.lockWaitLeftMs());
     for (;;) {
         try {
             cn_.beginTrans(true);

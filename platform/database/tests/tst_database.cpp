@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using testing_support::DbTest;
@@ -502,6 +503,82 @@ TEST_P(DatabaseTest, UpdatableOpenJoinsTheCallersTransaction) {
     cn->rollbackTrans();
     EXPECT_FALSE(cn->inTransaction());
     EXPECT_TRUE(cn->execute("SELECT * FROM T")->eof());
+}
+
+// What the access layer refuses itself carries the providers' number and text:
+// callers show the text and the error log keeps it, so an empty one leaves a
+// user with nothing to act on.
+TEST_P(DatabaseTest, RefusalsOfTheAccessLayerCarryTheProvidersNumberAndText) {
+    cn->execute("INSERT INTO T (RNo, Code) VALUES (1, 'A')");
+    const QString isOpen = "Operation is not allowed when the object is open.";
+    const QString isClosed = "Operation is not allowed when the object is closed.";
+    const QString noCurrent = "Either BOF or EOF is True, or the current record has been deleted. Requested "
+                              "operation requires a current record.";
+    const QString notUpdatable = "Current Recordset does not support updating. This may be a limitation of "
+                                 "the provider, or of the selected locktype.";
+    const struct {
+        const char* what;
+        long number;
+        QString text;
+        std::function<void()> call;
+    } cases[] = {
+        {"opening an open connection", 3705, isOpen, [&] { cn->open(cntStr); }},
+        {"a statement on a closed connection", 3704, isClosed,
+         [] {
+             sql::Connection closed;
+             closed.execute("SELECT 1");
+         }},
+        {"moving past the last row", 3021, noCurrent,
+         [&] {
+             auto rs = cn->execute("SELECT Code FROM T");
+             rs->moveNext();
+             rs->moveNext();
+         }},
+        {"a field with no current row", 3021, noCurrent,
+         [&] { cn->execute("SELECT Code FROM T WHERE RNo = 0")->text("Code"); }},
+        {"a field set with no current row", 3021, noCurrent,
+         [&] {
+             sql::Recordset rs;
+             rs.open("Select * From T Where RNo = 0", cn, sql::Recordset::Mode::Update);
+             rs.setValue("Code", "B");
+         }},
+        {"adding to a read-only result", 3251, notUpdatable,
+         [&] {
+             sql::Recordset rs;
+             rs.open("SELECT * FROM T", cn);
+             rs.addNew();
+         }},
+        {"setting a field of a read-only result", 3251, notUpdatable,
+         [&] {
+             sql::Recordset rs;
+             rs.open("SELECT * FROM T", cn);
+             rs.setValue("Code", "B");
+         }},
+        {"writing a read-only result", 3251, notUpdatable,
+         [&] {
+             sql::Recordset rs;
+             rs.open("SELECT * FROM T", cn);
+             rs.update();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "not refused";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.number(), c.number);
+            EXPECT_EQ(f.description(), c.text);
+            EXPECT_EQ(QString::fromUtf8(f.what()), c.text);
+        }
+    }
+    // the connection's error list says the same, and the connection stays usable
+    EXPECT_THROW(cn->open(cntStr), Failure);
+    ASSERT_FALSE(cn->errors().isEmpty());
+    EXPECT_EQ(cn->errors().last().number, 3705);
+    EXPECT_EQ(cn->errors().last().description, isOpen);
+    EXPECT_TRUE(cn->isOpen());
+    EXPECT_EQ(cn->execute("SELECT Code FROM T")->text("Code"), "A");
 }
 
 TEST_P(DatabaseTest, TransactionsCommitAndRollBack) {

@@ -1,0 +1,16 @@
+# Warnings for the project's own code, in every build of it: the presets of
+# the main build (gcc) and the fuzz build (clang).
+#
+# A variable read in its own initialisation (`const QString kText = kText;`)
+# is refused. clang reports that at every optimisation level
+# (-Wuninitialized, part of -Wall). gcc 12 reports only what its optimiser
+# happens to follow: a local self-initialisation always, one at namespace
+# scope (zero-initialised first, then copied from itself) not reliably, so
+# texts meant to be constant are best made constexpr, which no compiler lets
+# refer to itself.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Werror=uninitialized)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # gcc counts its guesses (-Wmaybe-uninitialized) under the same name; they
+  # stay warnings, as it guesses wrong about std::optional<QString>
+  add_compile_options(-Wno-error=maybe-uninitialized)
+endif()

@@ -5,6 +5,7 @@
 #include "testing/db/odd_codes.h"
 #include "testing/db/suite_install.h"
 #include "testing/recording_dialogs.h"
+#include "testing/xlsx_parts.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -18,6 +19,8 @@ using testing_support::SuiteInstall;
 
 namespace {
 
+using testing_support::unzipPart;
+
 const char* const kSuiteData = R"SQL(
 INSERT INTO Supp (SuppNo, SuppName) VALUES ('S001', '甲供應商😀');
 INSERT INTO Supp (SuppNo, SuppName) VALUES ('0002', '乙商行');
@@ -26,13 +29,6 @@ INSERT INTO Corp (CompNo, CompSName, DeptNo) VALUES ('A01', '總公司', '01');
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/01 00:00:00', 'A01', 'S001', 'A001', 3, 100);
 INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2000/12/05 00:00:00', 'A01', '0002', 'A001', 2, 1234.25)
 )SQL";
-
-QString unzipPart(const QString& file, const QString& part) {
-    QProcess unzip;
-    unzip.start("unzip", {"-p", file, part});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return {};
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-}
 
 class HeadlessXlsxTest : public ::testing::Test {
 protected:

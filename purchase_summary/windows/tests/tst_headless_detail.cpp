@@ -17,6 +17,7 @@
 #include "testing/db/odd_codes.h"
 #include "testing/db/suite_install.h"
 #include "testing/recording_dialogs.h"
+#include "testing/xlsx_parts.h"
 
 #include <QBuffer>
 #include <QDialog>
@@ -30,31 +31,13 @@ using testing_support::readAll;
 
 namespace {
 
+using testing_support::numberCells;
+using testing_support::unzipPart;
+
 struct Result {
     int status = -1;
     QString out, err;
 };
-
-QString unzipPart(const QString& file, const QString& part) {
-    QProcess unzip;
-    unzip.start("unzip", {"-p", file, part});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return {};
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-}
-
-// The cells of a column from the second row on that a spreadsheet reads as
-// numbers (no string type), by their references.
-QStringList numberCells(const QString& sheet, const QString& column) {
-    QStringList numbers;
-    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"([^>]*)>"));
-    for (auto it = cell.globalMatch(sheet); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(1) != column || m.captured(2).toInt() < 2) continue;
-        if (!m.captured(3).contains(QRegularExpression(QStringLiteral("t=\"(s|str|inlineStr)\""))))
-            numbers << m.captured(1) + m.captured(2);
-    }
-    return numbers;
-}
 
 class HeadlessDetailTest : public testing_support::DbTest {
 protected:
@@ -128,6 +111,11 @@ TEST_P(HeadlessDetailTest, LinesOfTheRowTheCodesName) {
          0},
         {"with --grid", {"--detail-supp", "S1", "--grid", "g.txt"}, headless::Refused, nullptr, 0},
         {"with --pdf", {"--detail-supp", "S1", "--pdf", "r.pdf"}, headless::Refused, nullptr, 0},
+        {"with --mail-to",
+         {"--detail-supp", "S1", "--mail-to", "a@example.com", "--csv", "d.csv"},
+         headless::Refused,
+         nullptr,
+         0},
         {"item without supplier", {"--detail-item", "X"}, headless::Refused, nullptr, 0},
         {"NULL item without supplier", {"--detail-item-null"}, headless::Refused, nullptr, 0},
         {"item and NULL item",

@@ -26,6 +26,7 @@
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"
 #include "testing/windows/modal.h"
+#include "testing/xlsx_parts.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -56,6 +57,9 @@ using testing_support::readAll;
 using testing_support::whenModal;
 
 namespace {
+
+using testing_support::numberCells;
+using testing_support::unzipPart;
 
 const char* const kData = R"SQL(
 INSERT INTO Supp (SuppNo, SuppName) VALUES ('S001', '甲供應商');
@@ -829,27 +833,6 @@ protected:
         return -1;
     }
 };
-
-QString unzipPart(const QString& file, const QString& part) {
-    QProcess unzip;
-    unzip.start("unzip", {"-p", file, part});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return {};
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-}
-
-// The cells of a column from the second row on that a spreadsheet reads as
-// numbers (no string type), by their references.
-QStringList numberCells(const QString& sheet, const QString& column) {
-    QStringList numbers;
-    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"([^>]*)>"));
-    for (auto it = cell.globalMatch(sheet); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(1) != column || m.captured(2).toInt() < 2) continue;
-        if (!m.captured(3).contains(QRegularExpression(QStringLiteral("t=\"(s|str|inlineStr)\""))))
-            numbers << m.captured(1) + m.captured(2);
-    }
-    return numbers;
-}
 
 // Every row's 進貨明細 sums to the row: an item numbered 合計 lists its own
 // lines, not the supplier's; item codes that differ by a trailing blank, and

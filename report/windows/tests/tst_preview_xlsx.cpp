@@ -6,6 +6,7 @@
 #include "platform/printing/report_dialogs.h"
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
+#include "testing/xlsx_parts.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -20,12 +21,7 @@ using testing_support::TempInstall;
 
 namespace {
 
-QString unzipPart(const QString& file, const QString& part) {
-    QProcess unzip;
-    unzip.start("unzip", {"-p", file, part});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return {};
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-}
+using testing_support::unzipPart;
 
 class PreviewXlsxTest : public ::testing::Test {
 protected:

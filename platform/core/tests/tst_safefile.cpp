@@ -3,6 +3,7 @@
 #include "platform/core/failure.h"
 #include "platform/core/fsname.h"
 #include "platform/core/textfile.h"
+#include "testing/file_bytes.h"
 #include "testing/small_disk.h"
 
 #include <QCoreApplication>
@@ -29,16 +30,8 @@ using testing_support::SmallDisk;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using testing_support::put;
+using testing_support::readAll;
 
 mode_t modeOf(const char* path) {
     struct stat st {};

@@ -1,6 +1,7 @@
 #include "platform/core/settings_store.h"
 
 #include "platform/core/failure.h"
+#include "testing/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,16 +19,8 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using testing_support::put;
+using testing_support::readAll;
 
 // The failure a save throws, or a null description.
 Failure saveFailure(const QString& app) {
@@ -139,7 +132,7 @@ TEST(SettingsStore, ASectionIsWrittenAndReadInOneGo) {
 // What stands where the file should be and cannot serve as this user's
 // settings file is never opened, followed out of the folder or written
 // through: a pipe (which would block start-up), a link out of the folder (its
-// target, here a copy of a password file, stays as it was), a folder, and
+// target, here a file shaped like /etc/passwd, stays as it was), a folder, and
 // another user's file. Reading gives nothing and says why; writing is refused.
 // The check runs in a child that an alarm ends if anything waits.
 TEST(SettingsStore, WhatIsNotThisUsersSettingsFileIsNeitherOpenedNorWrittenThrough) {
@@ -221,7 +214,7 @@ TEST(SettingsStore, ALinkInsideTheFolderIsFollowed) {
     EXPECT_EQ(store::GetSetting("REAL", "S", "K2"), "written");
 }
 
-// A file that does not read as settings (a copy of a password file, bytes of
+// A file that does not read as settings (lines shaped like /etc/passwd, bytes of
 // a picture) gives no values and says so; the next save replaces it with a
 // settings file holding every value of that save, not only the first.
 TEST(SettingsStore, AFileThatIsNotSettingsIsReplacedByAWholeOne) {

@@ -429,6 +429,10 @@ private:
         }
         grid_.autoSize(0, grid_.cols() - 1);
 
+        int suppliers = 0;
+        for (int r = 1; r < grid_.rows(); ++r)
+            if (grid_.rowData(r).toString() == kStartMark) ++suppliers;
+
         QStringList written;
         if (stopped()) return stopStatus();
         if (o_.grid) {
@@ -455,17 +459,24 @@ private:
         if (o_.csv || o_.pdf) {
             PrintDocument report;
             reports = reported();
+            // only what the files need: a year's report holds the same texts
+            // in its pages and in its line store, and either alone is large
+            const ReportParts parts = !o_.pdf   ? ReportParts::Lines
+                                      : !o_.csv ? ReportParts::Pages
+                                                : ReportParts::PagesAndLines;
             try {
-                buildPurchaseReport(report, grid_, fields_, total);
+                buildPurchaseReport(report, grid_, fields_, total, parts);
             } catch (...) {
                 WriteErr(QStringLiteral("fmMTL624_cmdPrint_Click"));
                 return DbFailure;
             }
             if (reported() > reports) return DbFailure;
+            // The document holds all the files need from here on.
+            GridTable().swapContents(grid_);
             if (stopped()) return stopStatus();
             if (o_.csv) {
                 try {
-                    const QString missing = writeCsvFile(csvPath_, report.lineStoreRows());
+                    const QString missing = report.writeLineStoreFile(csvPath_);
                     if (!missing.isEmpty())
                         console_.err(QStringLiteral("下列字元無法以 Big5 碼存檔，檔案中以 ? 代替：") +
                                      missing);
@@ -478,6 +489,8 @@ private:
             }
             if (stopped()) return stopStatus();
             if (o_.pdf) {
+                // the line store is written: the PDF writer has its room
+                report.fgList->setRows(0);
                 try {
                     engine::writePdf(report.vsp->pages(), pdfPath_);
                 } catch (...) {
@@ -489,9 +502,6 @@ private:
             }
         }
 
-        int suppliers = 0;
-        for (int r = 1; r < grid_.rows(); ++r)
-            if (grid_.rowData(r).toString() == kStartMark) ++suppliers;
         if (o_.mailTo) {
             if (stopped()) return stopStatus();
             if (const int status = sendMail(written, suppliers, total); status != Done) return status;

@@ -25,20 +25,31 @@ QString reportCell(const QString& text) {
 }
 
 void buildPurchaseReport(ReportDocument& w, const GridTable& fgList, const ReportFields& f,
-                         const QString& totalAmt) {
+                         const QString& totalAmt, ReportParts parts) {
     auto& vsp = *w.vsp;
+    const bool pages = parts != ReportParts::Lines;
+    const bool lines = parts != ReportParts::Pages;
     w.ResetPage(kReportLineStoreCols);
     w.fvHeader = kReportTitle;
     const auto digits = [](QString date) { return date.remove(QRegularExpression(QStringLiteral("\\D"))); };
     w.filePeriod = digits(f.dateB) + QLatin1Char('-') + digits(f.dateE);
-    vsp.startDoc();
+    if (pages) vsp.startDoc();
+    const auto paragraph = [&](const QString& text) {
+        if (pages) vsp.paragraph(text);
+    };
+    const auto addLine = [&](const QString& line) {
+        if (lines) w.AddFGLine(line);
+    };
+    const auto addText = [&](const QString& text) {
+        if (lines) w.addFGText(text);
+    };
 
     const QString period = QStringLiteral("列印期間：") + f.dateB + QStringLiteral(" 至 ") + f.dateE;
-    vsp.paragraph(period);
-    w.AddFGLine(period);
+    paragraph(period);
+    addLine(period);
 
     if (filled(f.suppNo1) || filled(f.suppNo2))
-        vsp.paragraph(QStringLiteral("廠商 ：") + f.suppNo1 + QStringLiteral(" - ") + f.suppNo2);
+        paragraph(QStringLiteral("廠商 ：") + f.suppNo1 + QStringLiteral(" - ") + f.suppNo2);
 
     vsp.setTableSep(QStringLiteral("|;"));
     const bool storeRange = filled(f.glcom1) || filled(f.glcom2);
@@ -49,41 +60,51 @@ void buildPurchaseReport(ReportDocument& w, const GridTable& fgList, const Repor
 
     for (int r = 1; r < fgList.rows(); ++r) {
         if (fgList.rowData(r).toString() == kStartMark) {
-            vsp.setTextAlign(engine::Align::Left);
-            vsp.setCurrentY(vsp.currentY() + 300);
+            if (pages) {
+                vsp.setTextAlign(engine::Align::Left);
+                vsp.setCurrentY(vsp.currentY() + 300);
+            }
             if (storeRange) {
-                vsp.paragraph(storeLine);
-                w.addFGText(storeLine);
+                paragraph(storeLine);
+                addText(storeLine);
             }
             const QString heading = QStringLiteral("進貨廠商：") + fgList.textMatrix(r, ColSuppNo) +
                                     QStringLiteral(" - ") + fgList.textMatrix(r, ColSuppName);
-            vsp.paragraph(heading);
-            w.addFGText(heading);
-            vsp.setTextAlign(engine::Align::Center);
-            vsp.addTable(kReportFormat, QString(), kReportHeadings, QColor(),
-                         engine::colorFromNumber(engine::kYellow));
-            w.AddFGLine(kReportHeadings);
+            paragraph(heading);
+            addText(heading);
+            if (pages) {
+                vsp.setTextAlign(engine::Align::Center);
+                vsp.addTable(kReportFormat, QString(), kReportHeadings, QColor(),
+                             engine::colorFromNumber(engine::kYellow));
+            }
+            addLine(kReportHeadings);
         } else {
             QStringList cells;
             for (int c = ColSuppStkNo; c <= ColAmt; ++c)
                 cells << reportCell(fgList.textMatrix(r, c));
             const QString body = cells.join(QLatin1Char('|')) + QLatin1Char(';');
-            vsp.setTextAlign(engine::Align::Center);
-            vsp.addTable(kReportFormat, kReportHeadings, body, engine::colorFromNumber(engine::kYellow),
-                         QColor(), true);
-            w.AddFGLine(body);
+            if (pages) {
+                vsp.setTextAlign(engine::Align::Center);
+                vsp.addTable(kReportFormat, kReportHeadings, body, engine::colorFromNumber(engine::kYellow),
+                             QColor(), true);
+            }
+            addLine(body);
         }
     }
 
-    vsp.setCurrentY(vsp.currentY() + 500);
-    vsp.setTextAlign(engine::Align::Center);
-    vsp.paragraph(QStringLiteral("進貨總金額：") + totalAmt);
+    if (pages) {
+        vsp.setCurrentY(vsp.currentY() + 500);
+        vsp.setTextAlign(engine::Align::Center);
+    }
+    paragraph(QStringLiteral("進貨總金額：") + totalAmt);
     // before the end: a report cancelled at its end gets the earlier
     // document's flat table back
-    w.flatTable = purchaseFlatTable(fgList, totalAmt);
-    w.flatTextColumns = kFlatTextColumns;
-    w.lineStoreTextColumns = kLineStoreTextColumns;
-    vsp.endDoc();
+    if (lines) {
+        w.flatTable = purchaseFlatTable(fgList, totalAmt);
+        w.flatTextColumns = kFlatTextColumns;
+        w.lineStoreTextColumns = kLineStoreTextColumns;
+    }
+    if (pages) vsp.endDoc();
 }
 
 QList<QStringList> purchaseFlatTable(const GridTable& fgList, const QString& totalAmt) {

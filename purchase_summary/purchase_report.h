@@ -20,11 +20,16 @@ inline const QString kReportHeadings =
     QStringLiteral("廠商料號|物料代號|物   料   名   稱|單  位|單    價|進貨數量|金  額;");
 inline constexpr int kReportLineStoreCols = 15;
 
+// What of the report a run needs: the preview shows the pages and saves the
+// lines; a run that only writes the PDF needs no line store, one that only
+// writes the CSV no pages. Each part is the same whichever others are made.
+enum class ReportParts { PagesAndLines, Pages, Lines };
+
 // Lays out the purchase summary of an already filled result grid in the
 // report document and its line store, up to and including the end of
 // the document. Throws Failure; the caller reports it.
 void buildPurchaseReport(ReportDocument& document, const GridTable& fgList, const ReportFields& fields,
-                         const QString& totalAmt);
+                         const QString& totalAmt, ReportParts parts = ReportParts::PagesAndLines);
 
 // A table cell's value as it may stand between the table separators: a "|" or ";" in
 // a name would otherwise split the cell or end the row, so it becomes its

@@ -33,15 +33,24 @@ QString csvText(const QList<QStringList>& rows) {
 
 QString writeCsvFile(const QString& path, const QList<QStringList>& rows,
                      const std::function<void(int done, int total)>& progress) {
+    return writeCsvFile(
+        path, int(rows.size()), [&rows](int r) { return rows[r]; }, progress);
+}
+
+QString writeCsvFile(const QString& path, int count, const std::function<QStringList(int row)>& row,
+                     const std::function<void(int done, int total)>& progress) {
     // Written in pieces, so that a long file can tell how far it has come;
     // the target is replaced only once the last piece is in.
-    constexpr qsizetype kPiece = 500;
+    constexpr int kPiece = 500;
     safefile::Writer file(path);
     file.begin();
     QString missing;
-    const int total = int(rows.size());
-    for (qsizetype from = 0; from < rows.size() || from == 0; from += kPiece) {
-        const QString text = csvText(rows.mid(from, kPiece));
+    QList<QStringList> piece;
+    for (int from = 0; from < count || from == 0; from += kPiece) {
+        piece.clear();
+        for (int r = from; r < std::min(from + kPiece, count); ++r)
+            piece << row(r);
+        const QString text = csvText(piece);
         const QByteArray bytes = big5::encode(text);
         // A round trip settles the common case without looking at each character.
         if (big5::decode(bytes) != text) {
@@ -53,7 +62,7 @@ QString writeCsvFile(const QString& path, const QList<QStringList>& rows,
             }
         }
         file.write(bytes);
-        if (progress) progress(int(std::min<qsizetype>(from + kPiece, total)), total);
+        if (progress) progress(std::min(from + kPiece, count), count);
     }
     file.commit();
     return missing;

@@ -19,3 +19,7 @@ QString csvText(const QList<QStringList>& rows);
 // and at the last); it may throw to stop, and the target then stays as it was.
 QString writeCsvFile(const QString& path, const QList<QStringList>& rows,
                      const std::function<void(int done, int total)>& progress = {});
+// The same for rows asked for one at a time (row(0) .. row(count - 1)): a
+// long table is written without a copy of it whole.
+QString writeCsvFile(const QString& path, int count, const std::function<QStringList(int row)>& row,
+                     const std::function<void(int done, int total)>& progress = {});

@@ -80,14 +80,17 @@ void ReportDocument::readCustApp() {
 QList<QStringList> ReportDocument::lineStoreRows() const {
     QList<QStringList> rows;
     rows.reserve(fgList->rows());
-    for (int r = 0; r < fgList->rows(); ++r) {
-        QStringList cells;
-        cells.reserve(fgList->cols());
-        for (int c = 0; c < fgList->cols(); ++c)
-            cells << fgList->textMatrix(r, c);
-        rows << cells;
-    }
+    for (int r = 0; r < fgList->rows(); ++r)
+        rows << lineStoreRow(r);
     return rows;
+}
+
+QStringList ReportDocument::lineStoreRow(int row) const {
+    QStringList cells;
+    cells.reserve(fgList->cols());
+    for (int c = 0; c < fgList->cols(); ++c)
+        cells << fgList->textMatrix(row, c);
+    return cells;
 }
 
 void ReportDocument::printTitleAndTime() {
@@ -164,7 +167,12 @@ void ReportDocument::addFGText(const QString& text) {
 }
 
 void ReportDocument::writeLineStore(const QString& path, const engine::WriteProgress& progress) const {
-    tellUnencodable(writeCsvFile(path, lineStoreRows(), progress));
+    tellUnencodable(writeLineStoreFile(path, progress));
+}
+
+QString ReportDocument::writeLineStoreFile(const QString& path, const engine::WriteProgress& progress) const {
+    return writeCsvFile(
+        path, fgList->rows(), [this](int r) { return lineStoreRow(r); }, progress);
 }
 
 void ReportDocument::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {

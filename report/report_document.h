@@ -59,10 +59,16 @@ public:
     void SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName = std::nullopt);
     // Every row of the line store with all its columns.
     QList<QStringList> lineStoreRows() const;
+    // One row of it with all its columns.
+    QStringList lineStoreRow(int row) const;
     // Writes the line store as a Big5 CSV file and says which characters
     // Big5 could not hold. Throws Failure. progress is told the rows written
     // and may throw to stop, leaving the target as it was.
     void writeLineStore(const QString& path, const engine::WriteProgress& progress = {}) const;
+    // The same without telling: returns the characters Big5 could not hold,
+    // each once. Rows are read from the store as they are written, never
+    // copied whole.
+    QString writeLineStoreFile(const QString& path, const engine::WriteProgress& progress = {}) const;
     // The name the save dialogs propose, without extension: the title and
     // the period.
     QString defaultFileName() const;

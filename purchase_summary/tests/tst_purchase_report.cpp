@@ -12,6 +12,8 @@
 #include "testing/recording_dialogs.h"
 #include "testing/temp_install.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using testing_support::RecordingDialogs;
@@ -185,6 +187,68 @@ TEST_F(PurchaseReportTest, FlatTableHasTheSupplierOnEveryRowAndTheGrandTotalLast
     w.ResetPage(2);
     EXPECT_TRUE(w.flatTable.isEmpty());
     EXPECT_TRUE(w.lineStoreTextColumns.isEmpty());
+}
+
+// A run that needs one part of the report gets that part exactly as the
+// whole document has it and nothing of the other: the pages with their texts
+// and cells, or the line store, its file and the flat table. Several pages,
+// so that the page header and footer of each are compared too.
+TEST_F(PurchaseReportTest, EachPartAloneEqualsThatPartOfTheWholeReport) {
+    ReportFields f;
+    f.dateB = QStringLiteral("2026/11/01");
+    f.dateE = QStringLiteral("2026/11/30");
+    f.glcom1 = QStringLiteral("A01");
+    f.glcom2 = QStringLiteral("A09");
+    GridTable grid;
+    fillResultGrid(grid, 12, 9);
+    const QString total = QStringLiteral("61,326.00");
+    PrintDocument whole;
+    ::buildPurchaseReport(whole, grid, f, total);
+    ASSERT_GT(whole.vsp->pageCount(), 2);
+    const QString wholeCsv = install.root() + "/whole.csv";
+    ASSERT_TRUE(whole.writeLineStoreFile(wholeCsv).isEmpty());
+
+    const struct {
+        const char* name;
+        ReportParts parts;
+        bool pages, lines;
+    } cases[] = {
+        {"pages and lines", ReportParts::PagesAndLines, true, true},
+        {"pages alone", ReportParts::Pages, true, false},
+        {"lines alone", ReportParts::Lines, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintDocument part;
+        ::buildPurchaseReport(part, grid, f, total, c.parts);
+        if (c.pages) {
+            ASSERT_EQ(part.vsp->pageCount(), whole.vsp->pageCount());
+            for (int p = 0; p < whole.vsp->pageCount(); ++p) {
+                EXPECT_EQ(part.vsp->pages()[size_t(p)].readingLines(),
+                          whole.vsp->pages()[size_t(p)].readingLines())
+                    << "page " << p + 1;
+                EXPECT_EQ(part.vsp->pages()[size_t(p)].allText(), whole.vsp->pages()[size_t(p)].allText())
+                    << "page " << p + 1;
+            }
+        } else {
+            EXPECT_EQ(part.vsp->pageCount(), 0);
+        }
+        if (c.lines) {
+            EXPECT_EQ(part.lineStoreRows(), whole.lineStoreRows());
+            EXPECT_EQ(part.flatTable, whole.flatTable);
+            EXPECT_EQ(part.lineStoreTextColumns, kLineStoreTextColumns);
+            const QString csv = install.root() + "/part.csv";
+            ASSERT_TRUE(part.writeLineStoreFile(csv).isEmpty());
+            QFile a(wholeCsv), b(csv);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            EXPECT_EQ(b.readAll(), a.readAll());
+        } else {
+            EXPECT_EQ(part.fgList->rows(), 0);
+            EXPECT_TRUE(part.flatTable.isEmpty());
+        }
+        EXPECT_EQ(part.defaultFileName(), whole.defaultFileName());
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 } // namespace

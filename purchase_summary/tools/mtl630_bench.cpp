@@ -2,12 +2,17 @@
 // the PDF writer need at the least. Run through scripts/bench, which starts it
 // once per run and takes the medians.
 //
-//   mtl630-bench --connect STRING --from DATE --to DATE [--pg-connect STRING] [--plan]
+//   mtl630-bench --connect STRING --from DATE --to DATE [--pg-connect STRING] [--plan] [--pairs N]
 //                [--indexed-connect STRING] [--pg-indexed-connect STRING]
-//       One run: (a) QryData and (b) its floor, (c) the report and (d) its
-//       floor, each timed once; --plan also prints the plans of the statements.
-//       The --indexed- databases hold the same data with the covering index
-//       of Sin: (e) QryData there against (b) without it.
+//                [--summary-connect STRING] [--pg-summary-connect STRING]
+//       (a) QryData against (b) its floor, (c) the report against (d) its
+//       floor; --plan also prints the plans of the statements. The
+//       --indexed- databases hold the same data with the covering index of
+//       Sin: (e) QryData there against (b) without it; the --summary- ones
+//       hold it with the monthly summary: (f) QryData there against (b).
+//       Each side and its floor are timed in turn, N pairs (5 by default),
+//       and each ratio is the median of the pairs' ratios: a busy neighbour
+//       slows both sides of a pair alike.
 //   mtl630-bench --only query|floor --connect STRING --from DATE --to DATE
 //       (a) alone or (b) alone, once, for a profiler such as perf stat to
 //       count the work of one side.
@@ -17,8 +22,12 @@
 //       until it is laid out in full; the medians on the last line.
 //   mtl630-bench --scale [--connect SMALL --large-connect LARGE] --from DATE --to DATE [--runs N]
 //                [--pg-connect SMALL --pg-large-connect LARGE --pg-large-name 10M]
-//       QryData on two databases in turn, N times each, and the ratio of the
-//       medians: SQLite's pair, PostgreSQL's pair, or both.
+//                [--pg-summary-from DATE --pg-summary-to DATE]
+//       QryData on two databases in turn, N times each, and the median of
+//       the pairs' ratios: SQLite's pair, PostgreSQL's pair, or both. With
+//       --pg-summary-from/-to also QryData of that period on the large
+//       PostgreSQL database (which then holds the monthly summary) against
+//       the floor there without the covering index, in turn, N pairs.
 #include "app/globals.h"
 #include "db/connect.h"
 #include "platform/database/database.h"
@@ -36,8 +45,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,6 +71,28 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A side and its floor timed in turn, floor first: whatever else the machine
+// does slows the two of a pair alike, and the median of the pairs' ratios
+// keeps the odd pair out.
+struct Pairs {
+    std::vector<double> floor, side;
+    double ratio() const {
+        std::vector<double> r;
+        for (size_t i = 0; i < side.size(); ++i)
+            r.push_back(floor[i] > 0 ? side[i] / floor[i] : 0);
+        return median(r);
+    }
+};
+
+Pairs inTurn(int pairs, const std::function<double()>& floor, const std::function<double()>& side) {
+    Pairs p;
+    for (int i = 0; i < pairs; ++i) {
+        p.floor.push_back(floor());
+        p.side.push_back(side());
+    }
+    return p;
 }
 
 // A connection of its own for each measurement, so that neither finds the
@@ -109,27 +138,39 @@ QString floorStatement(const QString& w) {
 }
 
 struct QueryFigures {
-    double query = 0, floor = 0;
     int rows = 0;
     QString total;
     QString statement; // the last one QryData ran
+    QueryPlan used = QueryPlan::Auto;
 };
 
-QueryFigures measureQuery(const QString& connectText, const PurchaseCriteria& criteria, Grid& grid) {
-    QueryFigures f;
+// QryData once on a connection of its own, into the grid.
+double timeQuery(const QString& connectText, const PurchaseCriteria& criteria, Grid& grid, QueryFigures& f) {
     connect(connectText);
     prepareResultGrid(grid.table());
-    f.query = elapsedMs([&] { f.total = QryData(criteria, grid.table()); });
+    const double ms = elapsedMs([&] { f.total = QryData(criteria, grid.table(), QueryPlan::Auto, &f.used); });
     f.statement = gvSQL;
     f.rows = grid.rows();
-    const QString w = purchaseCondition(criteria);
+    return ms;
+}
+
+// The floor once on a connection of its own; withoutIndex drops the covering
+// index of Sin for the statement alone, in a transaction rolled back after it
+// (PostgreSQL only: its DDL is transactional), so a database that has the
+// index serves as one without it.
+double timeFloor(const QString& connectText, const PurchaseCriteria& criteria, bool withoutIndex = false) {
     connect(connectText);
-    f.floor = elapsedMs([&] { floorQuery(w); });
-    return f;
+    const QString w = purchaseCondition(criteria);
+    if (!withoutIndex) return elapsedMs([&] { floorQuery(w); });
+    gCnn->beginTrans();
+    gCnn->execute(QStringLiteral("DROP INDEX IF EXISTS ix_Sin_Totals"));
+    const double ms = elapsedMs([&] { floorQuery(w); });
+    gCnn->rollbackTrans();
+    return ms;
 }
 
 struct ReportFigures {
-    double build = 0, floor = 0;
+    double build = 0, floor = 0, ratio = 0; // medians; the ratio of the pairs
     int pages = 0;
 };
 
@@ -158,23 +199,38 @@ void drawTextsOnly(const std::vector<engine::Page>& pages, const QString& path) 
     }
 }
 
+// The report built and written, against its floor drawn from the pages of
+// the report before, in turn.
 ReportFigures measureReport(const Grid& grid, const PurchaseCriteria& c, const QString& total,
-                            const QString& dir) {
-    // the document alone: no window to show while it is laid out
-    PrintDocument document;
+                            const QString& dir, int pairs) {
     const ReportFields fields{c.dateB, c.dateE, c.glcom1, {}, c.glcom2, {}, c.suppNo1, c.suppNo2};
     // (d) runs after (c) and would find the report's fonts loaded by it: load
     // them for both first, as any report after the first in a session finds them.
     for (const engine::FontSpec& spec : {engine::FontSpec{QStringLiteral("標楷體"), 10, false},
                                          engine::FontSpec{QStringLiteral("標楷體"), 8, true}})
         QFontMetricsF(engine::fontFor(spec)).horizontalAdvance(QStringLiteral("廠商 1"));
+    // the document alone: no window to show while it is laid out
+    auto document = std::make_unique<PrintDocument>();
+    const auto build = [&] {
+        document = std::make_unique<PrintDocument>();
+        return elapsedMs([&] {
+            buildPurchaseReport(*document, grid.table(), fields, total);
+            engine::writePdf(document->vsp->pages(), dir + QStringLiteral("/report.pdf"));
+        });
+    };
+    build();
+    const Pairs p = inTurn(
+        pairs,
+        [&] {
+            return elapsedMs(
+                [&] { drawTextsOnly(document->vsp->pages(), dir + QStringLiteral("/floor.pdf")); });
+        },
+        build);
     ReportFigures f;
-    f.build = elapsedMs([&] {
-        buildPurchaseReport(document, grid.table(), fields, total);
-        engine::writePdf(document.vsp->pages(), dir + QStringLiteral("/report.pdf"));
-    });
-    f.pages = document.vsp->pageCount();
-    f.floor = elapsedMs([&] { drawTextsOnly(document.vsp->pages(), dir + QStringLiteral("/floor.pdf")); });
+    f.build = median(p.side);
+    f.floor = median(p.floor);
+    f.ratio = p.ratio();
+    f.pages = document->vsp->pageCount();
     return f;
 }
 
@@ -283,28 +339,37 @@ int measureOne(const QString& connectText, const PurchaseCriteria& criteria, con
     return 2;
 }
 
-// (e): QryData on a copy of the data that has the covering index, into the
-// grid of the queries before.
-double measureIndexed(const QString& connectText, const PurchaseCriteria& criteria, Grid& grid,
-                      const QString& label, bool plans, QString& total) {
-    connect(connectText);
-    prepareResultGrid(grid.table());
-    const double ms = elapsedMs([&] { total = QryData(criteria, grid.table()); });
-    if (plans) printPlan(QStringLiteral("QryData with the covering index, ") + label, gvSQL);
-    std::printf("(e) QryData, %s, covering index: %8.1f ms  (%d grid rows, total %s)\n",
-                qUtf8Printable(label), ms, grid.rows(), qUtf8Printable(total));
-    return ms;
+const char* planName(QueryPlan plan) {
+    switch (plan) {
+    case QueryPlan::PerSupplier:
+        return "per supplier";
+    case QueryPlan::Combined:
+        return "lines";
+    case QueryPlan::Summary:
+        return "monthly summary";
+    default:
+        return "auto";
+    }
 }
 
-long peakMemoryKB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+// One side against the floor on the database without the covering index, in
+// turn; its figures printed under the label, with the plan the side ran
+// when asked. Returns the median of the pairs' ratios.
+double sideAgainstFloor(const char* label, const QString& sideConnect, const QString& floorConnect,
+                        const PurchaseCriteria& criteria, Grid& grid, int pairs, bool plans, QueryFigures& f,
+                        bool floorWithoutIndex = false) {
+    const Pairs p = inTurn(
+        pairs, [&] { return timeFloor(floorConnect, criteria, floorWithoutIndex); },
+        [&] { return timeQuery(sideConnect, criteria, grid, f); });
+    if (plans) printPlan(QStringLiteral("QryData, ") + QLatin1String(label), f.statement);
+    std::printf("%-44s %10.1f ms  (floor %8.1f ms; %d grid rows, read from the %s, total %s)\n", label,
+                median(p.side), median(p.floor), f.rows, planName(f.used), qUtf8Printable(f.total));
+    return p.ratio();
 }
 
 // The one-month query on a database and on one several times its size, in
 // turn: with the date index doing the work the time follows the month, not the
-// table. The ratio of the medians, large over small.
+// table. The median of the runs' ratios, large over small.
 double scalePair(const QString& small, const QString& large, const char* const names[2], int runs,
                  const PurchaseCriteria& criteria) {
     const QString connects[2] = {small, large};
@@ -330,7 +395,10 @@ double scalePair(const QString& small, const QString& large, const char* const n
     for (int i = 0; i < 2; ++i)
         std::printf("%s lines: median %8.1f ms  (%d grid rows, total %s)\n", names[i], median(times[i]),
                     rows[i], qUtf8Printable(totals[i]));
-    return median(times[1]) / median(times[0]);
+    Pairs p;
+    p.floor = times[0];
+    p.side = times[1];
+    return p.ratio();
 }
 
 // Each pair whose connections are given; their ratios on the last line.
@@ -354,6 +422,19 @@ int scale(const QStringList& args, const PurchaseCriteria& criteria) {
         const double ratio =
             scalePair(option(args, QStringLiteral("--pg-connect")), pgLarge, names, runs, criteria);
         last << QStringLiteral("pg_scale_ratio=%1").arg(ratio, 0, 'f', 2);
+        // a year on the large database read from its monthly summary
+        PurchaseCriteria year = criteria;
+        year.dateB = option(args, QStringLiteral("--pg-summary-from"));
+        year.dateE = option(args, QStringLiteral("--pg-summary-to"));
+        if (!year.dateB.isEmpty() && !year.dateE.isEmpty()) {
+            Grid grid;
+            QueryFigures f;
+            const QByteArray label = "(f) QryData, a year, " + large + " lines, summary";
+            const double summary =
+                sideAgainstFloor(label.constData(), pgLarge, pgLarge, year, grid, runs, true, f, true);
+            if (f.used != QueryPlan::Summary) std::printf("warning: the summary was not used\n");
+            last << QStringLiteral("pg_scale_summary_ratio=%1").arg(summary, 0, 'f', 2);
+        }
     }
     std::printf("%s\n", qUtf8Printable(last.join(QLatin1Char(' '))));
     return last.isEmpty() ? 2 : 0;
@@ -381,64 +462,75 @@ int main(int argc, char** argv) {
         if (const QString only = option(args, QStringLiteral("--only")); !only.isEmpty())
             return measureOne(option(args, QStringLiteral("--connect")), criteria, only);
 
+        const int pairs = std::max(1, option(args, QStringLiteral("--pairs"), QStringLiteral("5")).toInt());
         // One result grid for every query, as the query window has: a query
         // replaces the rows of the one before.
         Grid grid;
-        const QString sqliteConnect = option(args, QStringLiteral("--connect"));
-        const QueryFigures sqlite = measureQuery(sqliteConnect, criteria, grid);
-        if (plans) {
-            printPlan(QStringLiteral("QryData, SQLite"), sqlite.statement);
-            printPlan(QStringLiteral("floor, SQLite"), floorStatement(purchaseCondition(criteria)));
-        }
-        std::printf("(a) QryData, SQLite:          %10.1f ms  (%d grid rows, total %s)\n", sqlite.query,
-                    sqlite.rows, qUtf8Printable(sqlite.total));
-        std::printf("(b) aggregate floor, SQLite:  %10.1f ms\n", sqlite.floor);
-
+        QStringList last;
+        const auto ratio = [&](const char* name, double value) {
+            last << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(value, 0, 'f', 2);
+        };
+        // The sides of one database, each against the floor on its copy without
+        // the covering index or the summary.
+        struct Side {
+            const char* label;
+            const char* option;
+            const char* ratio;
+        };
+        const auto database = [&](const char* name, const QString& plain, std::initializer_list<Side> sides,
+                                  QueryFigures& figures) {
+            if (plans) {
+                connect(plain);
+                printPlan(QStringLiteral("floor, ") + QLatin1String(name),
+                          floorStatement(purchaseCondition(criteria)));
+            }
+            for (const Side& side : sides) {
+                const QString target = side.option ? option(args, QLatin1String(side.option)) : plain;
+                if (target.isEmpty()) continue;
+                QueryFigures f;
+                const QByteArray label = QByteArray(side.label) + ", " + name;
+                ratio(side.ratio,
+                      sideAgainstFloor(label.constData(), target, plain, criteria, grid, pairs, plans, f));
+                if (!side.option)
+                    figures = f;
+                else if (f.total != figures.total)
+                    std::printf("warning: the totals differ from those of the plain query\n");
+                if (side.option && QLatin1String(side.option).contains(QLatin1String("summary")) &&
+                    f.used != QueryPlan::Summary)
+                    std::printf("warning: the summary was not used\n");
+            }
+        };
+        QueryFigures sqlite;
+        database("SQLite", option(args, QStringLiteral("--connect")),
+                 {{"(a) QryData", nullptr, "query_ratio"},
+                  {"(e) QryData, covering index", "--indexed-connect", "indexed_ratio"},
+                  {"(f) QryData, monthly summary", "--summary-connect", "summary_ratio"}},
+                 sqlite);
+        // the grid of the plain query for the report
+        timeQuery(option(args, QStringLiteral("--connect")), criteria, grid, sqlite);
         QTemporaryDir dir;
-        const ReportFigures report = measureReport(grid, criteria, sqlite.total, dir.path());
+        const ReportFigures report = measureReport(grid, criteria, sqlite.total, dir.path(), pairs);
         std::printf("(c) report document + PDF:    %10.1f ms  (%d pages)\n", report.build, report.pages);
         std::printf("(d) PDF floor, same texts:    %10.1f ms\n", report.floor);
+        ratio("report_ratio", report.ratio);
 
-        QString pg;
         const QString pgConnect = option(args, QStringLiteral("--pg-connect"));
         if (!pgConnect.isEmpty()) {
-            const QueryFigures p = measureQuery(pgConnect, criteria, grid);
-            if (plans) {
-                printPlan(QStringLiteral("QryData, PostgreSQL"), p.statement);
-                printPlan(QStringLiteral("floor, PostgreSQL"), floorStatement(purchaseCondition(criteria)));
-            }
-            std::printf("(a) QryData, PostgreSQL:      %10.1f ms  (%d grid rows, total %s)\n", p.query,
-                        p.rows, qUtf8Printable(p.total));
-            std::printf("(b) aggregate floor, PostgreSQL: %7.1f ms\n", p.floor);
+            QueryFigures p;
+            database("PostgreSQL", pgConnect,
+                     {{"(a) QryData", nullptr, "pg_query_ratio"},
+                      {"(e) QryData, covering index", "--pg-indexed-connect", "pg_indexed_ratio"},
+                      {"(f) QryData, monthly summary", "--pg-summary-connect", "pg_summary_ratio"}},
+                     p);
             if (p.total != sqlite.total) std::printf("warning: the totals differ between the databases\n");
-            pg = QStringLiteral(" pg_query_ratio=%1").arg(p.query / p.floor, 0, 'f', 2);
-            const QString pgIndexed = option(args, QStringLiteral("--pg-indexed-connect"));
-            if (!pgIndexed.isEmpty()) {
-                QString total;
-                const double e =
-                    measureIndexed(pgIndexed, criteria, grid, QStringLiteral("PostgreSQL"), plans, total);
-                if (total != p.total) std::printf("warning: the totals differ with the index\n");
-                pg += QStringLiteral(" pg_indexed_ratio=%1").arg(e / p.floor, 0, 'f', 2);
-            }
-        }
-        QString indexed;
-        const QString sqliteIndexed = option(args, QStringLiteral("--indexed-connect"));
-        if (!sqliteIndexed.isEmpty()) {
-            QString total;
-            const double e =
-                measureIndexed(sqliteIndexed, criteria, grid, QStringLiteral("SQLite"), plans, total);
-            if (total != sqlite.total) std::printf("warning: the totals differ with the index\n");
-            indexed = QStringLiteral(" indexed_ratio=%1").arg(e / sqlite.floor, 0, 'f', 2);
         }
         QString cancel =
-            QStringLiteral(" cancel_ms=%1").arg(measureCancel(sqliteConnect, criteria), 0, 'f', 1);
+            QStringLiteral("cancel_ms=%1")
+                .arg(measureCancel(option(args, QStringLiteral("--connect")), criteria), 0, 'f', 1);
         if (!pgConnect.isEmpty())
             cancel += QStringLiteral(" pg_cancel_ms=%1").arg(measureCancel(pgConnect, criteria), 0, 'f', 1);
-        const long peakMb = peakMemoryKB() / 1024;
-        std::printf("peak memory: %ld MB\n", peakMb);
-        std::printf("query_ratio=%.2f report_ratio=%.2f%s%s peak_mb=%ld%s\n", sqlite.query / sqlite.floor,
-                    report.build / report.floor, qUtf8Printable(pg), qUtf8Printable(indexed), peakMb,
-                    qUtf8Printable(cancel));
+        last << cancel;
+        std::printf("%s\n", qUtf8Printable(last.join(QLatin1Char(' '))));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mtl630-bench: %s\n", e.what());

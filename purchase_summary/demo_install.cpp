@@ -61,7 +61,7 @@ QStringList installDemoPrograms(const QString& from, const QString& root) {
     if (!QDir().mkpath(exe.path()))
         throw Failure(FailNo::PathAccess, QStringLiteral("Cannot create ") + exe.path());
     QStringList copied;
-    for (const QString name :
+    for (const QString& name :
          {QStringLiteral("MTL630"), QStringLiteral("MTL630-report"), QStringLiteral("KVMSG.MDB")}) {
         const QFileInfo in(source + QLatin1Char('/') + name);
         if (!in.isFile()) continue;

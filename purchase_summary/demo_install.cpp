@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
 
 const QString kDemoApId = QStringLiteral("DEMO");
@@ -51,6 +53,39 @@ QString quoted(const QString& text) {
     return QStringLiteral("'") + q + QStringLiteral("'");
 }
 } // namespace
+
+QStringList installDemoPrograms(const QString& from, const QString& root) {
+    const QDir exe(QDir(root).absoluteFilePath(QStringLiteral("EXE")));
+    const QString source = QFileInfo(from).canonicalFilePath();
+    if (source.isEmpty() || source == QFileInfo(exe.path()).canonicalFilePath()) return {};
+    if (!QDir().mkpath(exe.path()))
+        throw Failure(FailNo::PathAccess, QStringLiteral("Cannot create ") + exe.path());
+    QStringList copied;
+    for (const QString& name :
+         {QStringLiteral("MTL630"), QStringLiteral("MTL630-report"), QStringLiteral("KVMSG.MDB")}) {
+        const QFileInfo in(source + QLatin1Char('/') + name);
+        if (!in.isFile()) continue;
+        const QString target = exe.filePath(name);
+        const QFileInfo old(target);
+        if (old.isFile() && old.size() == in.size() && old.lastModified() == in.lastModified()) continue;
+        // a program of the installation may be running: it keeps its old file
+        const QString partial = exe.filePath(QLatin1Char('.') + name + QStringLiteral(".new"));
+        QFile::remove(partial);
+        QFile copy(in.filePath());
+        QFile made(partial);
+        // the time goes with the copy, so that the next install sees it unchanged
+        const bool whole = copy.copy(partial) && made.open(QIODevice::Append) &&
+                           made.setFileTime(in.lastModified(), QFileDevice::FileModificationTime);
+        made.close();
+        if (!whole ||
+            std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+            QFile::remove(partial);
+            throw Failure(FailNo::FileIo, QStringLiteral("Cannot copy %1 to %2").arg(in.filePath(), target));
+        }
+        copied << name;
+    }
+    return copied;
+}
 
 QString demoSignOnCommand(const QString& toolPath, const QString& root) {
     return quoted(toolPath) + QStringLiteral(" signon --menu-connect ") +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,6 +17,15 @@
 // none. Throws Failure.
 void installDemo(const QString& root, const QString& catalogue, long lines,
                  const std::function<void(const QString&)>& say = {}, const QString& handOverAgain = {});
+
+// The programs and the catalogue a packaged installation keeps beside the
+// demo tool (MTL630, MTL630-report, KVMSG.MDB), copied from `from` into
+// root/EXE so that the demo installation is whole by itself: its programs
+// read root/DAT and write root/LOG. Those missing in `from` are skipped, a
+// copy of the same size and time is kept, and nothing is copied when
+// root/EXE is `from` itself. Each copy is put in place whole (written beside
+// it, then renamed). Returns the names copied. Throws Failure.
+QStringList installDemoPrograms(const QString& from, const QString& root);
 
 // The command line of the demo tool at toolPath that writes the demo's
 // sign-on for the installation at root.

@@ -34,6 +34,9 @@ can_sudo() {
 # Tools only scripts/fresh-check needs: not installed by every test run.
 # shellcheck disable=SC2034 # used by scripts/fresh-check
 FRESH_CHECK_PACKAGES=(mmdebstrap git)
+# Tools only scripts/package needs: dpkg-shlibdeps, lintian, systemd-analyze.
+# shellcheck disable=SC2034 # used by scripts/package
+PACKAGE_PACKAGES=(dpkg-dev lintian systemd)
 
 ensure_deps() {
   ensure_packages "${PACKAGES[@]}"

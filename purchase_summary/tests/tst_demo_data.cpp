@@ -6,10 +6,13 @@
 #include "testing/database/db_fixture.h"
 #include "testing/printers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -93,6 +96,70 @@ TEST(DemoSignOnCommand, ReachesTheToolWithItsArgumentsWhole) {
     EXPECT_EQ(args, QStringList({"signon", "--menu-connect",
                                  "Provider=SQLite;Data Source=" + root + "/DAT/KVMENU.DB", "--user", "DEMO",
                                  "--group", "DEMO"}));
+}
+
+// A packaged installation keeps the programs beside the demo tool; the demo
+// gets copies of its own, so it reads its own settings and writes its own logs.
+TEST(DemoPrograms, CopiedWholeIntoTheInstallationOnlyWhenChanged) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString from = dir.path() + "/package/EXE";
+    const QString root = dir.path() + "/demo";
+    ASSERT_TRUE(QDir().mkpath(from));
+    const auto put = [](const QString& path, const QByteArray& bytes, QFile::Permissions mode) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        f.setPermissions(mode);
+    };
+    const QFile::Permissions exe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions data = QFile::ReadOwner | QFile::WriteOwner;
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    put(from + "/MTL630", "program", exe);
+    put(from + "/MTL630-report", "twin", exe);
+    put(from + "/KVMSG.MDB", "catalogue", data);
+    put(from + "/mtl-dbtool", "tool", exe); // not part of a demo installation
+
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        QStringList copied;
+    };
+    const Step steps[] = {
+        {"first install", [] {}, {"MTL630", "MTL630-report", "KVMSG.MDB"}},
+        {"nothing changed", [] {}, {}},
+        {"the twin rebuilt",
+         [&] {
+             put(from + "/MTL630-report", "twin, newer", exe);
+             QFile f(from + "/MTL630-report");
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+         },
+         {"MTL630-report"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        EXPECT_EQ(installDemoPrograms(from, root), step.copied);
+        for (const char* name : {"MTL630", "MTL630-report", "KVMSG.MDB"})
+            EXPECT_EQ(bytesOf(root + "/EXE/" + name), bytesOf(from + "/" + name)) << name;
+        EXPECT_TRUE(QFileInfo(root + "/EXE/MTL630-report").isExecutable());
+        EXPECT_FALSE(QFileInfo::exists(root + "/EXE/mtl-dbtool"));
+        EXPECT_EQ(QDir(root + "/EXE").entryList(QDir::Hidden | QDir::Files).size(), 3)
+            << "no partial copy left";
+    }
+
+    // The installation's own folder as the source: nothing to copy, nothing lost.
+    EXPECT_EQ(installDemoPrograms(root + "/EXE", root), QStringList());
+    EXPECT_EQ(bytesOf(root + "/EXE/MTL630"), "program");
+    // A build tree has no programs beside the tool: nothing is copied.
+    const QString bare = dir.path() + "/bare";
+    ASSERT_TRUE(QDir().mkpath(bare));
+    EXPECT_EQ(installDemoPrograms(bare, dir.path() + "/other"), QStringList());
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 //   mtl630-demo install ROOT [--catalogue FILE] [--lines N]
 //       ROOT/EXE, ROOT/DAT, ROOT/LOG; a demo suite database and menu database
 //       in DAT, the catalogue in EXE, KVPARAM.INI, and the connection in the
-//       settings store. An existing suite database is kept.
+//       settings store. An existing suite database is kept. The programs and
+//       the catalogue beside the tool (an installed package) are copied into
+//       ROOT/EXE, so the installation is whole wherever ROOT is.
 //   mtl630-demo signon --menu-connect STRING --user ID --group GROUP
 //       Writes the menu hand-over, as the menu program does before it starts
 //       a program of the suite.
@@ -17,6 +19,7 @@
 #include "purchase_summary/demo_install.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
 
@@ -34,9 +37,13 @@ void say(const QString& text) {
 int install(const QStringList& args) {
     if (args.value(2).isEmpty())
         throw Failure(FailNo::Generic, QStringLiteral("usage: mtl630-demo install ROOT"));
-    installDemo(args.value(2), option(args, QStringLiteral("--catalogue")),
+    const QString root = args.value(2);
+    const QString own = QCoreApplication::applicationDirPath();
+    for (const QString& name : installDemoPrograms(own, root))
+        say(QStringLiteral("copied %1 to %2/EXE").arg(name, QDir(root).absolutePath()));
+    installDemo(root, option(args, QStringLiteral("--catalogue")),
                 option(args, QStringLiteral("--lines"), QStringLiteral("6000")).toLong(), say,
-                demoSignOnCommand(QCoreApplication::applicationFilePath(), args.value(2)));
+                demoSignOnCommand(QCoreApplication::applicationFilePath(), root));
     return 0;
 }
 

@@ -9,7 +9,7 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(f EXE/MTL630 EXE/MTL630-report EXE/mtl-dbtool EXE/KVMSG.MDB DAT/KVPARAM.INI LOG
         DAT/getNoNext.mssql.sql DAT/getNoNext.oracle.sql DAT/summary.mssql.sql DAT/summary.oracle.sql
-        share/applications/MTL630.desktop)
+        share/applications/MTL630.desktop share/icons/hicolor/scalable/apps/mtl630.svg)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "not installed: ${f}")
   endif()

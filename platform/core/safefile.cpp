@@ -530,6 +530,24 @@ void write(const QString& path, const QByteArray& bytes) {
     w.commit();
 }
 
+namespace {
+
+// A log folder shared by a group (setgid and group-writable, as the packaged
+// /var/log/mtl630) is written by every member's runs. The run that makes a
+// log file there gives it to the group too, whatever its umask, or the other
+// members' records could no longer be appended to it.
+void shareWithFolderGroup(int fd, const struct stat& file, const QByteArray& name) {
+    if (file.st_size != 0 || file.st_uid != ::geteuid() || (file.st_mode & S_IWGRP)) return;
+    const int slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+    struct stat dir {};
+    if (::stat(folder.constData(), &dir) != 0) return;
+    if ((dir.st_mode & S_ISGID) && (dir.st_mode & S_IWGRP) && file.st_gid == dir.st_gid)
+        (void)::fchmod(fd, (file.st_mode & 07777) | S_IRGRP | S_IWGRP);
+}
+
+} // namespace
+
 void append(const QString& path, const QByteArray& bytes) {
     if (path.isEmpty()) throw Failure(FailNo::FileNotFound, QStringLiteral("沒有指定檔名"));
     installHandlers();
@@ -542,6 +560,7 @@ void append(const QString& path, const QByteArray& bytes) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat before {};
     const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+    if (regular) shareWithFolderGroup(fd, before, name);
     int error = 0;
     qint64 done = 0;
     if (!writeAll(fd, bytes.constData(), bytes.size(), error, &done)) {

@@ -486,3 +486,32 @@ TEST(SafeFile, NamesThatAreNotUtf8KeepTheirBytes) {
     EXPECT_EQ(st.st_size, 2);
     ::unlink(exact.constData()); // Qt could not name it to clean up
 }
+
+TEST(SafeFile, ALogMadeInAFolderSharedByAGroupIsGivenToTheGroup) {
+    // The packaged log folder is setgid and group-writable; a run under umask
+    // 022 that makes a log there must not shut the other members out of it.
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool existingFile;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"shared folder, new file", 02775, false, 0664},
+        {"shared folder, existing file left as it is", 02775, true, 0644},
+        {"folder without setgid", 0775, false, 0644},
+        {"setgid folder the group cannot write", 02755, false, 0644},
+    };
+    const mode_t oldMask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), c.folderMode), 0);
+        const QString path = dir.filePath(QStringLiteral("MTL630.LOG"));
+        if (c.existingFile) safefile::append(path, "first\r\n");
+        if (c.existingFile) ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        safefile::append(path, "record\r\n");
+        EXPECT_EQ(modeOf(QFile::encodeName(path).constData()) & 07777, c.expected);
+    }
+    ::umask(oldMask);
+}

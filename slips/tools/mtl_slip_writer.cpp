@@ -4,11 +4,14 @@
 // writer stopped at any point leaves the whole slip or nothing, and a number
 // given out to a slip that never committed goes back with it.
 //
-//   mtl-slip-writer CNT WS ERRFILE DATE LINES [SLIPS]
+//   mtl-slip-writer CNT WS ERRFILE DATE LINES [SLIPS [PAUSE]]
 //
 // Every line of a slip has SInDate DATE, SinNo the slip's number (counter
 // "SIN", group "LD"), ItemNo its line number 1..LINES, and Remark the writer
-// WS. It writes SLIPS slips (0: until stopped) and prints "SLIP <number>
+// WS. It writes SLIPS slips (0: until stopped), PAUSE milliseconds apart (0
+// by default: one slip after the other, as fast as the database takes them;
+// on SQLite a writer that never pauses takes the file again before those
+// waiting for it wake up), and prints "SLIP <number>
 // <SinNo>" once a slip has committed. A failure (the server gone, a busy
 // file) prints "FAIL <reason>"; the writer drops its connection, opens a new
 // one and carries on.
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 6) {
-        std::fputs("usage: mtl-slip-writer CNT WS ERRFILE DATE LINES [SLIPS]\n", stderr);
+        std::fputs("usage: mtl-slip-writer CNT WS ERRFILE DATE LINES [SLIPS [PAUSE]]\n", stderr);
         return 2;
     }
     AnswerOk answers;
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     const QDate day = QDate::fromString(a[4], QStringLiteral("yyyy/MM/dd"));
     const int lines = a[5].toInt();
     const long long slips = a.size() > 6 ? a[6].toLongLong() : 0;
+    const int pauseMs = a.size() > 7 ? a[7].toInt() : 0;
     if (!day.isValid() || lines < 1) {
         std::fputs("mtl-slip-writer: DATE is YYYY/MM/DD and LINES at least 1\n", stderr);
         return 2;
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
             const long long number = writeSlip(a[2], day, lines, slipNo);
             ++written;
             say(QStringLiteral("SLIP %1 %2").arg(number).arg(slipNo));
+            if (pauseMs > 0) QThread::msleep(pauseMs);
         } catch (const std::exception& e) {
             say(QStringLiteral("FAIL ") + oneLine(QString::fromUtf8(e.what())));
             if (gCnn) gCnn->close();

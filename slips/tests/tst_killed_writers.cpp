@@ -133,10 +133,10 @@ protected:
                QString::number(slips), QString::number(pauseMs)});
     }
     // Editors take the slots after the writers'.
-    void startEditor(int slot, long long transactions = 0) {
+    void startEditor(int slot, long long transactions = 0, const QString& kind = QStringLiteral("edits")) {
         start(slot, QStringLiteral(MTL_LINE_EDITOR),
               {cntStr, QStringLiteral("E%1").arg(slot), kEditorFirstMonth, QString::number(kEditorMonths),
-               QString::number(transactions)});
+               QString::number(transactions), kind});
     }
     void start(int slot, const QString& program, const QStringList& args) {
         auto p = std::make_unique<QProcess>();
@@ -466,6 +466,29 @@ TEST_P(KilledWritersTest, MonthlySummaryStaysEqualToTheLinesWhenWritersAndEditor
         "failed (%d deadlocks), %d reports compared with the lines\n",
         kills, editorKills, killedInside, slips, transactions, outputLines(kFirstEditor, kSlots, "FAIL "),
         linesWith(kFirstEditor, kSlots, "deadlock"), reports);
+}
+
+// Single statements moving lines between the same two monthly totals, one
+// from A to B while another goes from B to A, wait for each other: none fails
+// as a deadlock, and the summary stays equal to the lines.
+TEST_P(KilledWritersTest, LinesMovingPastEachOtherBetweenTwoTotalsNeverDeadlock) {
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral(
+                     "INSERT INTO Sin (SInDate, SinNo, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
+                     "('2020/01/05', 'PXSEED', 'A01', 'P0%1', 'Q01', 1, 10.0001)")
+                     .arg(i % 2 + 1);
+    exec(cn, lines.join(QStringLiteral(";\n")));
+    auto [status, out] = dbtool({QStringLiteral("summary"), cntStr});
+    ASSERT_EQ(status, 0) << out.toStdString();
+    constexpr int kMoves = 60;
+    for (int s = kFirstEditor; s < kSlots; ++s)
+        startEditor(s, kMoves, QStringLiteral("moves"));
+    finishRuns(kFirstEditor, kSlots, "TX ", kMoves);
+    EXPECT_EQ(outputLines(kFirstEditor, kSlots, "FAIL "), 0)
+        << linesWith(kFirstEditor, kSlots, "deadlock") << " deadlocks";
+    std::tie(status, out) = dbtool({QStringLiteral("summary"), QStringLiteral("--check"), cntStr});
+    EXPECT_EQ(status, 0) << out.toStdString();
 }
 
 MTL_INSTANTIATE_DB_TEST(KilledWritersTest);

@@ -5,7 +5,7 @@
 // changes its quantity and amount; it sleeps a little between statements, so
 // that a kill falls inside transactions as well as between them.
 //
-//   mtl-line-editor CNT WS FIRSTMONTH MONTHS [TRANSACTIONS]
+//   mtl-line-editor CNT WS FIRSTMONTH MONTHS [TRANSACTIONS [moves]]
 //
 // The lines it writes have SinNo "PX" and the writer, Remark WS, a store
 // "A01".."A03", a supplier "P01".."P04" and an item "Q01".."Q04" (few keys, so
@@ -17,6 +17,10 @@
 // <reason>" when one failed and was rolled back (a deadlock, a lock wait run
 // out, the server gone): the writer then reconnects when it must and carries
 // on, as a workstation would.
+//
+// With "moves", each transaction is one statement that moves one of those
+// lines from supplier "P01" to "P02" or back, so that two editors keep moving
+// lines past each other between the same two monthly totals.
 
 #include "platform/core/failure.h"
 #include "platform/database/database.h"
@@ -56,6 +60,12 @@ class Editor {
 public:
     Editor(QString ws, QDate firstMonth, int months)
         : ws_(std::move(ws)), first_(firstMonth), months_(months) {}
+
+    void move(sql::Connection& cn) {
+        cn.execute(
+            QStringLiteral("UPDATE Sin SET SuppNo = CASE SuppNo WHEN 'P01' THEN 'P02' ELSE 'P01' END") +
+            kOneLine.arg(someRNo(cn)));
+    }
 
     void transaction(sql::Connection& cn) {
         sql::Transaction tx(cn, sql::Transaction::Kind::Immediate);
@@ -140,12 +150,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 5) {
-        std::fputs("usage: mtl-line-editor CNT WS FIRSTMONTH MONTHS [TRANSACTIONS]\n", stderr);
+        std::fputs("usage: mtl-line-editor CNT WS FIRSTMONTH MONTHS [TRANSACTIONS [moves]]\n", stderr);
         return 2;
     }
     const QDate first = QDate::fromString(a[3] + QStringLiteral("/01"), QStringLiteral("yyyy/MM/dd"));
     const int months = a[4].toInt();
     const long long transactions = a.size() > 5 ? a[5].toLongLong() : 0;
+    const bool moves = a.size() > 6 && a[6] == QLatin1String("moves");
     if (!first.isValid() || months < 1) {
         std::fputs("mtl-line-editor: FIRSTMONTH is YYYY/MM and MONTHS at least 1\n", stderr);
         return 2;
@@ -159,7 +170,10 @@ int main(int argc, char** argv) {
                 cn = std::make_unique<sql::Connection>();
                 cn->open(a[1]);
             }
-            editor.transaction(*cn);
+            if (moves)
+                editor.move(*cn);
+            else
+                editor.transaction(*cn);
             ++done;
             say(QStringLiteral("TX %1").arg(done));
             // a person between two changes: others get the database file too

@@ -386,7 +386,7 @@ TEST_P(KilledWritersTest, MonthlySummaryStaysEqualToTheLinesWhenWritersAndEditor
         startWriter(s, 0, kPause);
     for (int s = kFirstEditor; s < kFirstEditor + kEditors; ++s)
         startEditor(s);
-    int editorKills = 0, killedInside = 0;
+    int editorKills = 0, killedInside = 0, doneBeforeRestart = 0;
     for (int k = 1; k <= kills; ++k) {
         QThread::msleep(random->bounded(40, 320));
         const int pick = static_cast<int>(random->bounded(kWriters + kEditors));
@@ -399,7 +399,10 @@ TEST_P(KilledWritersTest, MonthlySummaryStaysEqualToTheLinesWhenWritersAndEditor
             killedInside += killInsideTransaction(slot) ? 1 : 0;
             startEditor(slot);
         }
-        if (restart && k == kills / 2) restartServer();
+        if (restart && k == kills / 2) {
+            restartServer();
+            doneBeforeRestart = outputLines(0, kSlots, "SLIP ") + outputLines(0, kSlots, "TX ");
+        }
     }
     for (int s = 0; s < kWriters; ++s)
         kill(s);
@@ -407,6 +410,12 @@ TEST_P(KilledWritersTest, MonthlySummaryStaysEqualToTheLinesWhenWritersAndEditor
         kill(s);
     if (editorKills > 0) {
         EXPECT_GT(killedInside, 0) << "no editor was killed inside a transaction";
+    }
+
+    // the writers and editors killed after the restart wrote before that
+    if (restart) {
+        EXPECT_GT(outputLines(0, kSlots, "SLIP ") + outputLines(0, kSlots, "TX "), doneBeforeRestart)
+            << "nothing was written after the restart";
     }
 
     // Both kinds carry on from whatever the kills left.

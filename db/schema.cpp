@@ -64,10 +64,18 @@ const QString kSqliteHasIndex = QStringLiteral(
     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_Sin_Totals' COLLATE NOCASE");
 const QString kPgHasSin = QStringLiteral(
     "SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = 'sin'");
-const QString kPgHasIndex = QStringLiteral(
-    "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'ix_sin_totals'");
-// An index-only scan skips the table only for pages the visibility map marks
-// as all-visible; vacuum marks them and refreshes the planner's figures.
+// Whether the index is there and whether the server may use it: a concurrent
+// build that failed (cancelled, a deadlock, the server stopped) leaves it in
+// the catalogue marked invalid, kept up by every write and read by no query.
+const QString kPgIndexValid =
+    QStringLiteral("SELECT CASE WHEN i.indisvalid THEN 1 ELSE 0 END FROM pg_index i JOIN pg_class c ON c.oid "
+                   "= i.indexrelid JOIN pg_namespace n ON n.oid "
+                   "= c.relnamespace WHERE n.nspname = current_schema() AND c.relname = 'ix_sin_totals'");
+const QString kPgDropIndex = QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS ix_Sin_Totals");
+// A build waits for the transactions writing Sin when it starts, however long
+// they take; no lock wait or statement limit of the session may cut it short.
+const QStringList kPgNoLimits{QStringLiteral("SET lock_timeout = 0"),
+                              QStringLiteral("SET statement_timeout = 0")};
 const QString kPgVacuumSin = QStringLiteral("VACUUM (ANALYZE) Sin");
 
 bool countsSome(sql::Connection& cn, const QString& statement) {
@@ -135,8 +143,16 @@ void createCatalogue(const QString& path, const QList<CatalogueEntry>& entries) 
 QString addCoveringIndex(const QString& connectionString) {
     sql::Connection cn;
     cn.open(connectionString);
-    const QStringList statements = schemaStatements(SchemaKind::Suite, cn.provider());
-    const bool pg = cn.provider().compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0;
+    // PostgreSQL reached through ODBC is PostgreSQL
+    const bool pg = cn.dialect().reachesPostgres();
+    if (!pg && cn.dialect().driver() != sql::Dialect::Driver::SQLite)
+        throw Failure(FailNo::Unsupported,
+                      QStringLiteral("%1 is made on SQLite and PostgreSQL only; nothing changed on %2")
+                          .arg(kCoveringIndex, cn.dialect().serverName().isEmpty()
+                                                   ? cn.provider()
+                                                   : cn.dialect().serverName()));
+    const QStringList statements =
+        schemaStatements(SchemaKind::Suite, pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
     QString create;
     for (const QString& s : statements)
         if (s.contains(kCoveringIndex)) create = s;
@@ -144,18 +160,51 @@ QString addCoveringIndex(const QString& connectionString) {
         throw Failure(FailNo::Unsupported, QStringLiteral("The schema has no ") + kCoveringIndex);
     if (!countsSome(cn, pg ? kPgHasSin : kSqliteHasSin))
         throw Failure(FailNo::Generic, QStringLiteral("No table Sin here: not a suite database"));
-    if (countsSome(cn, pg ? kPgHasIndex : kSqliteHasIndex)) {
+    QString done;
+    if (pg) {
+        auto rs = cn.execute(kPgIndexValid);
+        if (!rs->eof() && rs->text(0) == QLatin1String("1")) {
+            cn.close();
+            return kCoveringIndex + QStringLiteral(" is there already: nothing changed");
+        }
+        if (!rs->eof()) done = QStringLiteral("dropped the invalid remains of a failed build, ");
+    } else if (countsSome(cn, kSqliteHasIndex)) {
         cn.close();
         return kCoveringIndex + QStringLiteral(" is there already: nothing changed");
     }
     QElapsedTimer t;
     t.start();
-    cn.execute(create);
-    QString done =
-        QStringLiteral("created ") + create.simplified().mid(create.simplified().indexOf(kCoveringIndex));
+    if (pg) {
+        // Concurrently, outside any transaction: writers go on while it is
+        // built, where a plain build would hold them until its end.
+        for (const QString& s : kPgNoLimits)
+            cn.execute(s);
+        if (!done.isEmpty()) cn.execute(kPgDropIndex);
+        create.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX CONCURRENTLY "));
+        try {
+            cn.execute(create);
+        } catch (const Failure&) {
+            // what a failed build leaves would slow every writer and serve no query
+            try {
+                cn.execute(kPgDropIndex);
+            } catch (const Failure&) {
+                // the failure of the build is the one to report
+            }
+            throw;
+        }
+        auto rs = cn.execute(kPgIndexValid);
+        if (rs->eof() || rs->text(0) != QLatin1String("1"))
+            throw Failure(FailNo::Generic, kCoveringIndex + QStringLiteral(" was built but is not valid"));
+    } else {
+        // SQLite has no concurrent build: writers wait for its write lock until the end
+        cn.execute(create);
+    }
+    done += QStringLiteral("created ") + create.simplified().mid(create.simplified().indexOf(kCoveringIndex));
     if (pg) {
         cn.execute(kPgVacuumSin);
-        done += QStringLiteral(" and vacuumed Sin");
+        done += QStringLiteral(" concurrently, writers going on, and vacuumed Sin");
+    } else {
+        done += QStringLiteral(" (SQLite: writers waited for it)");
     }
     cn.close();
     return done + QStringLiteral(" (%1 s)").arg(t.elapsed() / 1000.0, 0, 'f', 1);

@@ -23,5 +23,9 @@ void createCatalogue(const QString& path, const QList<CatalogueEntry>& entries);
 // Adds the suite schema's covering index of Sin (ix_Sin_Totals, the period,
 // supplier and item with the quantities and amounts) to an existing suite
 // database, on the administrator's request; an index already there is left
-// alone. Returns what it did, in one line.
+// alone. On PostgreSQL (also reached through ODBC) it is built concurrently,
+// outside a transaction, so that writers do not wait for it, and the invalid
+// remains of a build that failed are dropped and built anew; SQLite has no
+// such build and holds writers until it ends; any other server is refused
+// with nothing changed. Returns what it did, in one line.
 QString addCoveringIndex(const QString& connectionString);

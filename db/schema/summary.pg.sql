@@ -62,24 +62,41 @@ END
 $$;
 CREATE FUNCTION SinMonth_sync() RETURNS trigger
 LANGUAGE plpgsql AS $$
+DECLARE
+  om varchar := CASE WHEN TG_OP <> 'INSERT' THEN SinMonth_month(OLD.SInDate) END;
+  nm varchar := CASE WHEN TG_OP <> 'DELETE' THEN SinMonth_month(NEW.SInDate) END;
 BEGIN
   IF TG_OP = 'UPDATE' AND NEW.SInDate IS NOT DISTINCT FROM OLD.SInDate
      AND NEW.DeptNo IS NOT DISTINCT FROM OLD.DeptNo AND NEW.SuppNo IS NOT DISTINCT FROM OLD.SuppNo
      AND NEW.STKNo IS NOT DISTINCT FROM OLD.STKNo THEN
     -- the same row of the summary: one change, one row locked
     IF NEW.InQty IS DISTINCT FROM OLD.InQty OR NEW.InAmt IS DISTINCT FROM OLD.InAmt THEN
-      PERFORM SinMonth_add(SinMonth_month(NEW.SInDate), NEW.DeptNo, NEW.SuppNo, NEW.STKNo, 0,
+      PERFORM SinMonth_add(nm, NEW.DeptNo, NEW.SuppNo, NEW.STKNo, 0,
                            coalesce(NEW.InQty, 0) - coalesce(OLD.InQty, 0),
                            coalesce(NEW.InAmt, 0) - coalesce(OLD.InAmt, 0));
     END IF;
     RETURN NULL;
   END IF;
+  -- A line moving to another row takes the two rows in the order of their
+  -- keys: two lines moving past each other (one from A to B, one from B to A)
+  -- then wait for one another instead of each holding one row and waiting
+  -- for the other's, a deadlock that fails one of them.
+  IF TG_OP = 'UPDATE' AND (nm, coalesce('=' || NEW.DeptNo, ''), coalesce('=' || NEW.SuppNo, ''),
+                           coalesce('=' || NEW.STKNo, ''))
+                        < (om, coalesce('=' || OLD.DeptNo, ''), coalesce('=' || OLD.SuppNo, ''),
+                           coalesce('=' || OLD.STKNo, '')) THEN
+    PERFORM SinMonth_add(nm, NEW.DeptNo, NEW.SuppNo, NEW.STKNo, 1,
+                         coalesce(NEW.InQty, 0), coalesce(NEW.InAmt, 0));
+    PERFORM SinMonth_add(om, OLD.DeptNo, OLD.SuppNo, OLD.STKNo, -1,
+                         -coalesce(OLD.InQty, 0), -coalesce(OLD.InAmt, 0));
+    RETURN NULL;
+  END IF;
   IF TG_OP IN ('UPDATE', 'DELETE') THEN
-    PERFORM SinMonth_add(SinMonth_month(OLD.SInDate), OLD.DeptNo, OLD.SuppNo, OLD.STKNo, -1,
+    PERFORM SinMonth_add(om, OLD.DeptNo, OLD.SuppNo, OLD.STKNo, -1,
                          -coalesce(OLD.InQty, 0), -coalesce(OLD.InAmt, 0));
   END IF;
   IF TG_OP IN ('INSERT', 'UPDATE') THEN
-    PERFORM SinMonth_add(SinMonth_month(NEW.SInDate), NEW.DeptNo, NEW.SuppNo, NEW.STKNo, 1,
+    PERFORM SinMonth_add(nm, NEW.DeptNo, NEW.SuppNo, NEW.STKNo, 1,
                          coalesce(NEW.InQty, 0), coalesce(NEW.InAmt, 0));
   END IF;
   RETURN NULL;

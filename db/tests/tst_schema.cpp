@@ -5,6 +5,7 @@
 #include "testing/db/suite_fixture.h"
 
 #include <QProcess>
+#include <QThread>
 
 #include <tuple>
 
@@ -231,5 +232,85 @@ TEST_P(SchemaTest, ToolAddsTheCoveringIndexOnRequestOnly) {
 }
 
 MTL_INSTANTIATE_DB_TEST(SchemaTest);
+
+// On PostgreSQL, reached directly or through ODBC, the index is built
+// concurrently: a writer goes on while the build waits for a transaction that
+// was writing when it began, where a plain build would hold the writer behind
+// it. The invalid remains a failed concurrent build leaves are built anew.
+class CoveringIndexBuildTest : public DbTest {};
+
+TEST_P(CoveringIndexBuildTest, BuildsConcurrentlyWhileWritersGoOnAndMendsAFailedBuild) {
+    struct Reach {
+        const char* name;
+        bool odbc;
+    };
+    const Reach reaches[] = {{"PostgreSQL's own driver", false}, {"the ODBC driver", true}};
+    const QString insert =
+        "INSERT INTO Sin (SInDate, SuppNo, STKNo, InQty, InAmt) VALUES ('2024/03/01', 'S1', "
+        "'I1', 2, 30)";
+    const QString validity = "SELECT CASE WHEN i.indisvalid THEN 'valid' ELSE 'invalid' END FROM pg_index i "
+                             "JOIN pg_class c ON c.oid = i.indexrelid WHERE c.relname = 'ix_sin_totals'";
+    const QString buildWaiting =
+        "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+        "wait_event_type = 'Lock' AND query LIKE 'CREATE INDEX%'";
+    for (const Reach& reach : reaches) {
+        SCOPED_TRACE(reach.name);
+        const QString db = newDatabase(reach.odbc ? "odbc" : "native");
+        createDatabase(SchemaKind::Suite, db);
+        const QString toolConnect = reach.odbc ? testing_support::pgThroughOdbc(db) : db;
+        auto watch = connect(db);
+        watch->execute(insert);
+
+        // a build cut short while it waits for a writer's transaction leaves
+        // the index invalid
+        watch->execute("DROP INDEX ix_Sin_Totals");
+        auto holder = connect(db);
+        holder->beginTrans();
+        holder->execute(insert);
+        auto failing = connect(db);
+        failing->execute("SET lock_timeout = 200");
+        EXPECT_THROW(failing->execute("CREATE INDEX CONCURRENTLY ix_Sin_Totals ON Sin (SuppNo)"), Failure);
+        holder->commitTrans();
+        ASSERT_EQ(watch->execute(validity)->text(0), "invalid");
+
+        QProcess tool;
+        tool.start(MTL_DBTOOL, {"index", toolConnect});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        QString out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        EXPECT_EQ(tool.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("dropped the invalid remains of a failed build")) << out.toStdString();
+        EXPECT_EQ(watch->execute(validity)->text(0), "valid");
+        EXPECT_TRUE(watch->execute("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_sin_totals'")
+                        ->text(0)
+                        .contains("(sindate, suppno, stkno) INCLUDE (inqty, inamt)"));
+
+        // a build waiting for a writer's open transaction holds no other writer
+        watch->execute("DROP INDEX ix_Sin_Totals");
+        holder->beginTrans();
+        holder->execute(insert);
+        tool.start(MTL_DBTOOL, {"index", toolConnect});
+        ASSERT_TRUE(tool.waitForStarted());
+        // (the build waits for the transaction itself, a lock of no database)
+        bool waiting = false;
+        for (int i = 0; i < 1200 && !waiting && tool.state() == QProcess::Running; ++i) {
+            waiting = watch->execute(buildWaiting)->text(0) != "0";
+            if (!waiting) QThread::msleep(50);
+        }
+        ASSERT_TRUE(waiting) << "the build never waited for the open transaction";
+        auto writer = connect(db);
+        writer->setLockWaitSeconds(5);
+        EXPECT_NO_THROW(writer->execute(insert)) << "a writer waited for the index build";
+        holder->commitTrans();
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        EXPECT_EQ(tool.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("concurrently")) << out.toStdString();
+        EXPECT_FALSE(out.contains(sql::parseConnectionString(db).value("password")));
+        EXPECT_EQ(watch->execute(validity)->text(0), "valid");
+        EXPECT_EQ(watch->execute("SELECT COUNT(*) FROM Sin")->text(0), "4");
+    }
+}
+
+MTL_INSTANTIATE_PG_TEST(CoveringIndexBuildTest);
 
 } // namespace

@@ -1,7 +1,8 @@
 // Creates empty databases of the suite and the message catalogue.
 //   mtl-dbtool suite "<connection string>"
 //   mtl-dbtool menu "<connection string>"
-//   mtl-dbtool index "<connection string>"   (adds the covering index of Sin)
+//   mtl-dbtool index "<connection string>"   (adds the covering index of Sin; on PostgreSQL,
+//                                            also through ODBC, built concurrently)
 //   mtl-dbtool summary [--drop|--check] "<connection string>"
 //                                            (the monthly totals of Sin, see db/summary.h)
 //   mtl-dbtool catalogue <source.txt> <KVMSG.MDB>

@@ -16,6 +16,7 @@
 #include "platform/core/decimal.h"
 #include "platform/document/grid_table.h"
 #include "purchase_summary/purchase_query.h"
+#include "slips/tools/tool_output.h"
 #include "testing/db/suite_fixture.h"
 
 #include <QDir>
@@ -53,14 +54,7 @@ int envInt(const char* name, int fallback) {
     return ok && v > 0 ? v : fallback;
 }
 
-// The number formatDocNo put after the group "LD": "LD-007" or "LD1234".
-long long slipNumber(const QString& sinNo) {
-    QString digits = sinNo.mid(2);
-    if (digits.startsWith(QLatin1Char('-'))) digits.remove(0, 1);
-    bool ok = false;
-    const long long n = digits.toLongLong(&ok);
-    return ok && sinNo.startsWith(QLatin1String("LD")) ? n : -1;
-}
+using slipTools::slipNumber;
 
 // The editors' lines lie in four months around the slip writers' day, so that
 // the periods below have whole months and part months of both.

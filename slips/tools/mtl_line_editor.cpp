@@ -25,6 +25,7 @@
 #include "platform/core/failure.h"
 #include "platform/database/database.h"
 #include "platform/database/transaction.h"
+#include "slips/tools/tool_output.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -36,14 +37,8 @@
 
 namespace {
 
-void say(const QString& line) {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-QString oneLine(QString t) {
-    return t.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char('|'));
-}
+using slipTools::oneLine;
+using slipTools::say;
 
 const QString kInsert = QStringLiteral(
     "INSERT INTO Sin (SInDate, SPODate, SlipDate, SinNo, DeptNo, SuppNo, SlipType, ItemNo, STKNo, InQty, "

@@ -34,6 +34,7 @@
 #include "platform/database/database.h"
 #include "platform/database/transaction.h"
 #include "slips/sin.h"
+#include "slips/tools/tool_output.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -46,14 +47,8 @@
 
 namespace {
 
-void say(const QString& line) {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-QString oneLine(QString t) {
-    return t.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char('|'));
-}
+using slipTools::oneLine;
+using slipTools::say;
 
 // Boxes have nobody to answer them: each is printed and taken as OK.
 class AnswerOk : public dlg::Interceptor {
@@ -111,14 +106,7 @@ const QString kSlipsOfWriters = QStringLiteral(
     "COUNT(DISTINCT Remark) AS Writers FROM Sin WHERE SinNo >= 'LD' AND SinNo < 'LE' GROUP BY SinNo");
 const QString kCounter = QStringLiteral("SELECT NoNext FROM xxNO WHERE NoCode = 'SIN' AND NoBy = 'LD'");
 
-// The number formatDocNo put after the group: "LD-007" or "LD1234"; -1 for another form.
-long long slipNumber(const QString& sinNo) {
-    QString digits = sinNo.mid(2);
-    if (digits.startsWith(QLatin1Char('-'))) digits.remove(0, 1);
-    bool ok = false;
-    const long long n = digits.toLongLong(&ok);
-    return ok && sinNo.startsWith(QLatin1String("LD")) ? n : -1;
-}
+using slipTools::slipNumber;
 
 int check(const QString& connectionString, int lines, const QStringList& outputs) {
     QStringList faults;

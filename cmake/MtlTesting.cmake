@@ -90,6 +90,9 @@ function(mtl_test_program target)
   cmake_parse_arguments(ARG "" "FOR;FOLDER" "SUPPORT" ${ARGN})
   set_target_properties(${target} PROPERTIES MTL_TESTS_FOLDER ${ARG_FOLDER} MTL_TESTS_OF ${ARG_FOR})
   set_property(GLOBAL APPEND PROPERTY MTL_TEST_PROGRAMS ${target})
+  if(MTL_TSAN)
+    target_sources(${target} PRIVATE ${MTL_ROOT_DIR}/testing/tsan_clone.cpp)
+  endif()
   if(ARG_SUPPORT)
     target_link_libraries(${target} PRIVATE ${ARG_SUPPORT})
     return()
@@ -113,20 +116,27 @@ function(mtl_test_program target)
   target_link_libraries(${target} PRIVATE ${_main})
 endfunction()
 
-# mtl_tests(<folder> [POSTGRES <test names...>] [COST <test name> <seconds>...]
-#           [DEPS <libs...>])
+# mtl_tests(<folder> [POSTGRES <test names...>] [THREADS <test names...>]
+#           [COST <test name> <seconds>...] [DEPS <libs...>])
 # Every tests/tst_*.cpp of the folder becomes one test program <folder>_<name>,
 # linked with the folder's library and the test support of its layer
 # (mtl_test_program). DEPS may name only libraries of the folder's layer or
 # below: the layering test fails on a test program linking a folder above its
-# own. COST gives the long programs their usual run time, so that a parallel
+# own. THREADS names the programs that start a thread (or a process racing
+# this one): they are labelled "threads" and make up the target threads_tests,
+# what the ThreadSanitizer build (preset tsan) builds and runs. COST gives the long programs their usual run time, so that a parallel
 # ctest without timings of its own (a fresh build folder, as in CI) starts
 # them first instead of leaving one to run alone at the end.
 function(mtl_tests folder)
   if(NOT MTL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "POSTGRES;DEPS;COST" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "POSTGRES;THREADS;DEPS;COST" ${ARGN})
+  foreach(_name IN LISTS ARG_THREADS ARG_POSTGRES)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_${_name}.cpp)
+      message(FATAL_ERROR "mtl_tests(${folder}): no test program ${_name}")
+    endif()
+  endforeach()
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_*.cpp)
   set(_pairs ${ARG_COST})
   while(_pairs)
@@ -149,6 +159,10 @@ function(mtl_tests folder)
       LABELS ${folder} TIMEOUT 600 FIXTURES_REQUIRED secret_scan)
     if(_short IN_LIST ARG_POSTGRES)
       set_property(TEST ${_target} APPEND PROPERTY LABELS postgres)
+    endif()
+    if(_short IN_LIST ARG_THREADS)
+      set_property(TEST ${_target} APPEND PROPERTY LABELS threads)
+      set_property(GLOBAL APPEND PROPERTY MTL_THREAD_TESTS ${_target})
     endif()
     list(FIND ARG_COST ${_short} _at)
     if(_at GREATER_EQUAL 0)

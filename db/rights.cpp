@@ -8,9 +8,6 @@
 #include "db/literals.h"
 #include "platform/core/dialogs.h"
 #include "platform/database/database.h"
-#include "util/files.h"
-
-#include <QAction>
 
 #include <optional>
 #include <utility>
@@ -82,8 +79,6 @@ void showMenuConnectFailure() {
     dlg::MsgBox(gvPrompt, dlg::Icon::Error);
 }
 
-const char* const kRightsProperty = "mtlRightsName";
-
 // The rights names whose flag is not exactly "Y".
 QStringList deniedButtons(const sql::Recordset& rs) {
     QStringList denied;
@@ -97,17 +92,6 @@ QStringList deniedButtons(const sql::Recordset& rs) {
         }
     }
     return denied;
-}
-
-// Through the meta-object: the rights know a window only as objects with a
-// "visible" property, so that programs without windows need no widgets.
-void hideButtons(QObject* window, const QStringList& denied) {
-    try {
-        for (QObject* child : window->findChildren<QObject*>())
-            if (denied.contains(rightsNameOf(child))) child->setProperty("visible", false);
-    } catch (...) {
-        // a window half torn down keeps the buttons it still has
-    }
 }
 
 QString flagColumn(const QString& code) {
@@ -126,20 +110,12 @@ void handOverSignOn(const QString& menuCntStr, const QString& grpId, const QStri
     givenSignOn() = SignOn{menuCntStr, grpId, userId};
 }
 
-void nameRightsButton(QObject* button, const QString& rightsName) {
-    if (button) button->setProperty(kRightsProperty, rightsName);
-}
-
-QString rightsNameOf(const QObject* button) {
-    return button ? button->property(kRightsProperty).toString() : QString();
-}
-
 QString rightsQuery(const QString& grpId, const QString& progId) {
     return QStringLiteral("Select * from KV_Right ") + QStringLiteral(" Where GrpID = ") + QuotStr(grpId) +
            QStringLiteral(" And ProgID = ") + QuotStr(progId);
 }
 
-bool SetRight(const QString& progId, QString& reason, QObject* window, QStringList* denied) {
+bool SetRight(const QString& progId, QString& reason, QStringList* denied) {
     try {
         reason.clear();
         if (denied) denied->clear();
@@ -176,7 +152,6 @@ bool SetRight(const QString& progId, QString& reason, QObject* window, QStringLi
             rs->field(QLatin1String(fb.flag));
         const QStringList notAllowed = deniedButtons(*rs);
         if (denied) *denied = notAllowed;
-        if (window) hideButtons(window, notAllowed);
         return true;
     } catch (...) {
         WriteErr(QStringLiteral("SetRight"));
@@ -195,25 +170,6 @@ bool ChkRight(const QString& grpId, const QString& progId) {
     } catch (...) {
         WriteErr(QStringLiteral("ChkRight"));
         return false;
-    }
-}
-
-void EnableMenu(QObject* window) {
-    if (!window) return;
-    for (QAction* item : window->findChildren<QAction*>()) {
-        try {
-            if (item->objectName().startsWith(QLatin1String("menu"))) continue;
-            QString tag = item->data().toString();
-            if (tag.isEmpty()) tag = item->property("Tag").toString();
-            if (tag.isEmpty()) {
-                if (!usingDeveloperId()) item->setEnabled(false);
-                continue;
-            }
-            if (tag.contains(QLatin1Char('\\')) || tag.contains(QLatin1Char('/'))) tag = GetFileName(tag);
-            if (!ChkRight(gvGrpID, GetFileNameNoExt(tag))) item->setEnabled(false);
-        } catch (...) {
-            // ChkRight reported its own failure; the other items are still checked
-        }
     }
 }
 

@@ -3,24 +3,16 @@
 #include <QString>
 #include <QStringList>
 
-class QObject;
-
 // Program and department rights from the menu system's database.
 
-// The rights names of the buttons SetRight may hide, and the flag each follows.
+// The rights names of the buttons a window hides for the rights a group lacks
+// (db/windows/rights_buttons.h), and the flag each follows.
 inline const QString kRightsAddNew = QStringLiteral("cmdAddnew"); // AFlag
 inline const QString kRightsQuery = QStringLiteral("cmdQuery");   // QFlag
 inline const QString kRightsBrowse = QStringLiteral("cmdBrowse"); // QFlag
 inline const QString kRightsUpdate = QStringLiteral("cmdUpdate"); // UFlag
 inline const QString kRightsDelete = QStringLiteral("cmdDelete"); // DFlag
 inline const QString kRightsPrint = QStringLiteral("cmdPrint");   // PFlag
-
-// A window names each button the rights check controls to the rights code
-// explicitly; the button's object name plays no part, so renaming a widget
-// cannot drop its check.
-void nameRightsButton(QObject* button, const QString& rightsName);
-// The rights name given to a button, or empty.
-QString rightsNameOf(const QObject* button);
 
 // A sign-on given to this process itself (the headless report's --user,
 // --group and --menu-connect) instead of through the settings store: the next
@@ -30,20 +22,15 @@ QString rightsNameOf(const QObject* button);
 void handOverSignOn(const QString& menuCntStr, const QString& grpId, const QString& userId);
 
 // Takes over the menu's sign-on (emptying it), refuses a user unknown to the
-// menu database or whose group may not run progId, and hides the window's
-// buttons for the rights the group lacks. False with the reason in `reason`
-// (or a box for a menu database that does not open); a failure is logged
-// under "SetRight" and gives false. denied, when given, receives the rights
-// names of the buttons the group has no right to, whether or not the window
-// holds them.
-bool SetRight(const QString& progId, QString& reason, QObject* window = nullptr,
-              QStringList* denied = nullptr);
+// menu database or whose group may not run progId. False with the reason in
+// `reason` (or a box for a menu database that does not open); a failure is
+// logged under "SetRight" and gives false. denied, when given, receives the
+// rights names of the buttons the group has no right to; a window hides them
+// (the SetRight of db/windows/rights_buttons.h).
+bool SetRight(const QString& progId, QString& reason, QStringList* denied = nullptr);
 // True when the group may run the program (RFlag "Y"); false when not, or on
 // a failure, logged under "ChkRight".
 bool ChkRight(const QString& grpId, const QString& progId);
-// Disables the window's menu items whose program (the item's tag) the signed-on
-// group may not run. A failing item is skipped; nothing is reported.
-void EnableMenu(QObject* window);
 // True when the group has the right named by code ("A", "D", "U", "Q", "P",
 // and "B", "AA", "AP", "BA", "BP" for printing) to the program, read on a
 // connection of its own; false when not, for an unknown code, or on a failure

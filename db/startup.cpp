@@ -57,7 +57,7 @@ Outcome run(const Options& options) {
 
         if (options.signOn)
             handOverSignOn(options.signOn->menuCntStr, options.signOn->grpId, options.signOn->userId);
-        if (!SetRight(program::id(), gvPrompt, outcome.window, &outcome.denied)) {
+        if (!SetRight(program::id(), gvPrompt, &outcome.denied)) {
             // the reason first, the catalogue's stop text below it
             gvPrompt = gvPrompt + kCrLf + LocalMsg(QStringLiteral("ProgStopRun"));
             dlg::MsgBox(gvPrompt, dlg::Icon::Error, dlg::Buttons::Ok);

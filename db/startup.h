@@ -41,8 +41,9 @@ struct Options {
     // to meet when the data is read.
     bool stopWithoutConnection = false;
     // Makes the main window between the connection and the rights check, so
-    // that the check can hide the buttons the user has no right to; none
-    // when empty. A failure in it is the entry's own ("sub_Main").
+    // that the window exists before the sign-on is taken over; none when
+    // empty. A failure in it is the entry's own ("sub_Main"). The window
+    // hides the buttons of Outcome::denied itself (hideDeniedButtons).
     std::function<QObject*()> createWindow;
 };
 

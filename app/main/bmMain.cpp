@@ -3,6 +3,7 @@
 #include "app/logs.h"
 #include "app/shutdown.h"
 #include "db/startup.h"
+#include "db/windows/rights_buttons.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/failure.h"
 #include "platform/core/program.h"
@@ -100,13 +101,15 @@ int Main() {
         if (!QDir::setCurrent(program::folder()))
             throw Failure(FailNo::PathNotFound, QStringLiteral("Path not found: ") + program::folder());
         startup::Options start;
-        // made before the rights check, which hides the buttons the user has no right to
+        // made before the rights check, which names the buttons the user has no right to
         start.createWindow = [] {
             destroyMainWindow();
             g_window = new fmMTL630;
             return static_cast<QObject*>(g_window);
         };
-        if (startup::run(start).stoppedAt != startup::Step::None) return 1;
+        const startup::Outcome started = startup::run(start);
+        if (started.stoppedAt != startup::Step::None) return 1;
+        hideDeniedButtons(g_window, started.denied);
         g_window->show();
         // without it a later start only ends: nothing to report
         running_copy::listen(runningCopySocketPath(), bringForward);

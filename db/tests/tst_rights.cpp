@@ -3,71 +3,20 @@
 #include "app/signon.h"
 #include "db/catalogue.h"
 #include "db/literals.h"
-#include "testing/db/suite_fixture.h"
-
-#include <QAction>
-#include <QFile>
-#include <QPushButton>
-#include <QWidget>
+#include "testing/db/rights_fixture.h"
 
 #include <gtest/gtest.h>
 
-using testing_support::SuiteDbTest;
-
 namespace {
 
-const char* const kButtonNames[] = {"cmdAddnew", "cmdQuery",  "cmdBrowse",
-                                    "cmdUpdate", "cmdDelete", "cmdPrint"};
+class RightsTest : public testing_support::MenuRightsTest {};
 
-class RightsTest : public SuiteDbTest {
-protected:
-    void SetUp() override {
-        SuiteDbTest::SetUp();
-        if (HasFatalFailure() || IsSkipped()) return; // no database to work on
-        ASSERT_TRUE(QFile::copy(MTL_KVMSG_FILE, install.exe() + "/KVMSG.MDB"));
-        ASSERT_TRUE(InitMsgDB());
-        menuCntStr = newDatabase("menu");
-        createDatabase(SchemaKind::Menu, menuCntStr);
-        menu = connect(menuCntStr);
-        exec(menu, "INSERT INTO KV_User (UserID, UserName, GrpID) VALUES ('U1', 'Amy', 'G1');\n"
-                   "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G1', 'A01#B02#');\n"
-                   "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G2', ' A01 ');\n"
-                   "INSERT INTO KV_grp (GrpID, Remark) VALUES ('G3', NULL)");
-        for (const char* name : kButtonNames) {
-            auto* button = new QPushButton(&window);
-            button->setObjectName(name);
-            nameRightsButton(button, QString::fromLatin1(name));
-        }
-    }
-    void signOn(const QString& user, const QString& group, const QString& cs) {
-        store::SaveSetting(kAppSys, kSectionKv, kKeyUserId, user);
-        store::SaveSetting(kAppSys, kSectionKv, kKeyGrpId, group);
-        store::SaveSetting(kAppSys, kSectionKv, kKeyMenuCntStr, cs);
-    }
-    void setRights(const QString& grp, const QString& prog, const QVariant& r, const QString& a,
-                   const QString& d, const QString& u, const QString& q, const QString& p) {
-        menu->execute("DELETE FROM KV_Right WHERE GrpID = " + QuotStr(grp) +
-                      " AND ProgID = " + QuotStr(prog));
-        menu->execute(
-            "INSERT INTO KV_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) VALUES (" +
-            QuotStr(grp) + ", " + QuotStr(prog) + ", " + (r.isNull() ? QString("NULL") : QuotStr(r)) + ", " +
-            QuotStr(a) + ", " + QuotStr(d) + ", " + QuotStr(u) + ", " + QuotStr(q) + ", " + QuotStr(p) + ")");
-    }
-    QStringList hidden() const {
-        QStringList out;
-        for (const char* name : kButtonNames)
-            if (window.findChild<QWidget*>(name)->isHidden()) out << name;
-        return out;
-    }
-    QString menuCntStr;
-    std::shared_ptr<sql::Connection> menu;
-    QWidget window;
-};
-
-TEST_P(RightsTest, FlagsHideTheButtonsOfTheWindow) {
+// Each flag that is not exactly "Y" denies its buttons; the caller gets their
+// rights names in the order of the flags.
+TEST_P(RightsTest, FlagsDenyTheirButtons) {
     struct Case {
         const char* flags; // A D U Q P
-        QStringList hidden;
+        QStringList denied;
     } cases[] = {
         {"YYYYY", {}},
         {"NYYYY", {"cmdAddnew"}},
@@ -75,19 +24,17 @@ TEST_P(RightsTest, FlagsHideTheButtonsOfTheWindow) {
         {"YYNYY", {"cmdUpdate"}},
         {"YNYYY", {"cmdDelete"}},
         {"YYYYy", {"cmdPrint"}},
+        {"NNYYN", {"cmdAddnew", "cmdDelete", "cmdPrint"}},
         {"     ", {"cmdAddnew", "cmdQuery", "cmdBrowse", "cmdUpdate", "cmdDelete", "cmdPrint"}},
     };
     for (const auto& c : cases) {
-        for (const char* name : kButtonNames)
-            window.findChild<QWidget*>(name)->setHidden(false);
-        const QString flag = QString::fromLatin1(c.flags);
-        setRights("G1", "MTL630", "Y", flag.mid(0, 1).trimmed(), flag.mid(1, 1).trimmed(),
-                  flag.mid(2, 1).trimmed(), flag.mid(3, 1).trimmed(), flag.mid(4, 1).trimmed());
+        setFlags("G1", "MTL630", QString::fromLatin1(c.flags));
         signOn("U1", "G1", menuCntStr);
         QString reason = "old";
-        EXPECT_TRUE(SetRight("MTL630", reason, &window)) << c.flags;
+        QStringList denied{"stale"};
+        EXPECT_TRUE(SetRight("MTL630", reason, &denied)) << c.flags;
         EXPECT_EQ(reason, "");
-        EXPECT_EQ(hidden(), c.hidden) << c.flags;
+        EXPECT_EQ(denied, c.denied) << c.flags;
     }
     EXPECT_EQ(gvUserID, "U1");
     EXPECT_EQ(gvGrpID, "G1");
@@ -95,28 +42,7 @@ TEST_P(RightsTest, FlagsHideTheButtonsOfTheWindow) {
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
-// Buttons are found by the rights name the window gives them, never by
-// their object names: a renamed button keeps its check, and a button that only
-// happens to carry a rights button's name is left alone.
-TEST_P(RightsTest, ButtonsAreCheckedByTheirRightsNameNotTheirObjectName) {
-    setRights("G1", "MTL630", "Y", "Y", "Y", "Y", "N", "N");
-    auto* print = window.findChild<QPushButton*>("cmdPrint");
-    print->setObjectName("somethingElse");
-    auto* browse = window.findChild<QPushButton*>("cmdBrowse");
-    nameRightsButton(browse, QString()); // no longer under a right
-    auto* unnamed = new QPushButton(&window);
-    unnamed->setObjectName("cmdQuery");
-    signOn("U1", "G1", menuCntStr);
-    QString reason;
-    QStringList denied;
-    ASSERT_TRUE(SetRight("MTL630", reason, &window, &denied));
-    EXPECT_TRUE(print->isHidden());
-    EXPECT_FALSE(browse->isHidden());
-    EXPECT_FALSE(unnamed->isHidden());
-    EXPECT_EQ(denied, (QStringList{kRightsQuery, kRightsBrowse, kRightsPrint}));
-}
-
-TEST_P(RightsTest, SignOnValuesAreEmptiedAndAWindowIsOptional) {
+TEST_P(RightsTest, SignOnValuesAreEmptied) {
     setRights("G1", "MTL630", "Y", "Y", "Y", "Y", "Y", "N");
     signOn("U1", "G1", menuCntStr);
     QString reason;
@@ -154,8 +80,10 @@ TEST_P(RightsTest, RefusalsGiveTheirReasons) {
     for (const auto& c : cases) {
         signOn(c.user, c.group, menuCntStr);
         QString reason;
-        EXPECT_EQ(SetRight(c.prog, reason, &window), c.ok) << c.user << " " << c.prog;
+        QStringList denied{"stale"};
+        EXPECT_EQ(SetRight(c.prog, reason, &denied), c.ok) << c.user << " " << c.prog;
         EXPECT_EQ(reason, c.reason) << c.user << " " << c.prog;
+        EXPECT_TRUE(denied.isEmpty()) << c.user << " " << c.prog;
         EXPECT_FALSE(reason.isEmpty() && !c.ok);
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());
@@ -187,7 +115,7 @@ TEST_P(RightsTest, MissingHandOverSaysHowToWriteItAgain) {
         signOn("U1", "G1", c.menuCntStr);
         boxes.clear();
         QString reason;
-        EXPECT_FALSE(SetRight("MTL630", reason, &window));
+        EXPECT_FALSE(SetRight("MTL630", reason));
         ASSERT_EQ(boxes.boxes.size(), 1);
         const QString text = boxes.lastText();
         EXPECT_TRUE(text.startsWith(QString::fromUtf8("主選單資料庫連線失敗!") + "\r\n"))
@@ -200,7 +128,7 @@ TEST_P(RightsTest, MissingHandOverSaysHowToWriteItAgain) {
 TEST_P(RightsTest, UnreachableMenuDatabaseShowsMaskedConnectionString) {
     signOn("U1", "G1", unreachable());
     QString reason;
-    EXPECT_FALSE(SetRight("MTL630", reason, &window));
+    EXPECT_FALSE(SetRight("MTL630", reason));
     EXPECT_EQ(reason, "");
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].icon, dlg::Icon::Error);
@@ -215,10 +143,11 @@ TEST_P(RightsTest, DeveloperIdentityOnlyOnTheDevelopmentHost) {
     signOn("U1", "G1", menuCntStr);
     program::overrideDeveloperBuildForTesting(1);
     QString reason;
-    EXPECT_TRUE(SetRight("MTL999", reason, &window));
+    QStringList denied{"stale"};
+    EXPECT_TRUE(SetRight("MTL999", reason, &denied));
     EXPECT_EQ(gvGrpID, kDeveloperId);
     EXPECT_EQ(gvUserID, kDeveloperId);
-    EXPECT_TRUE(hidden().isEmpty());
+    EXPECT_TRUE(denied.isEmpty());
     EXPECT_EQ(store::GetSetting(kAppSys, kSectionKv, kKeyUserId), "U1"); // nothing emptied
     EXPECT_TRUE(ChkRight("ANY", "MTL999"));
     EXPECT_TRUE(EXEChkFlag("ANY", "MTL999", unreachable(), "P"));
@@ -228,7 +157,7 @@ TEST_P(RightsTest, DeveloperIdentityOnlyOnTheDevelopmentHost) {
     // a release build never grants it, whatever the sign-on says
     program::overrideDeveloperBuildForTesting(0);
     signOn(kDeveloperId, kDeveloperId, menuCntStr);
-    EXPECT_FALSE(SetRight("MTL999", reason, &window));
+    EXPECT_FALSE(SetRight("MTL999", reason));
     EXPECT_EQ(reason, LocalMsg("ErrorNoUserRec"));
 }
 
@@ -253,45 +182,6 @@ TEST_P(RightsTest, ChkRightAndEXEChkFlag) {
     gCnn->close();
     EXPECT_FALSE(ChkRight("G1", "P1"));
     EXPECT_EQ(errorRecords("ChkRight"), 1);
-}
-
-TEST_P(RightsTest, EnableMenuDisablesItemsWithoutRight) {
-    gCnn = menu;
-    setRights("G1", "MTL100", "Y", "", "", "", "", "");
-    setRights("G1", "MTL200", "N", "", "", "", "", "");
-    gvGrpID = "G1";
-    gvUserID = "U1";
-    struct Item {
-        const char* name;
-        const char* tag;
-        bool enabled;
-    } items[] = {
-        {"mnuA", "MTL100.exe", true},
-        {"mnuB", "C:\\KV\\EXE\\MTL100.EXE", true},
-        {"mnuC", "MTL200", false},
-        {"mnuD", "", false},
-        {"menuFile", "", true},
-        {"mnuE", "MTL300.exe", false},
-        {"mnuF", "/opt/kv/EXE/MTL100", true},
-        {"mnuG", "../EXE/MTL200.exe", false},
-    };
-    QList<QAction*> actions;
-    for (const auto& i : items) {
-        auto* a = new QAction(i.name, &window);
-        a->setObjectName(i.name);
-        a->setData(QString(i.tag));
-        actions << a;
-    }
-    EnableMenu(&window);
-    for (int k = 0; k < actions.size(); ++k)
-        EXPECT_EQ(actions[k]->isEnabled(), items[k].enabled) << items[k].name;
-
-    gvGrpID = gvUserID = kDeveloperId;
-    for (QAction* a : actions)
-        a->setEnabled(true);
-    EnableMenu(&window);
-    for (QAction* a : actions)
-        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
 TEST_P(RightsTest, DepartmentListFromTheGroup) {

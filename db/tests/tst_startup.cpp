@@ -17,9 +17,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
+#include <QObject>
 #include <QRegularExpression>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -101,15 +100,13 @@ protected:
                            QStringLiteral("Password=WrongSecret"));
     }
 
-    // The main window's stand-in: one button under the print right.
-    std::function<QWidget*()> windowFactory() {
+    // The main window's stand-in: the start-up knows it only as an object.
+    std::function<QObject*()> windowFactory() {
         return [this] {
             ++windowsMade;
             connectedWhenMade = gCnn && gCnn->isOpen();
             userWhenMade = gvUserID;
-            window = std::make_unique<QWidget>();
-            print = new QPushButton(window.get());
-            nameRightsButton(print, kRightsPrint);
+            window = std::make_unique<QObject>();
             return window.get();
         };
     }
@@ -134,8 +131,7 @@ protected:
     int windowsMade = 0;
     bool connectedWhenMade = false;
     QString userWhenMade;
-    std::unique_ptr<QWidget> window;
-    QPushButton* print = nullptr;
+    std::unique_ptr<QObject> window;
 };
 
 TEST_P(StartupTest, RunsEveryStepInOrderAndLeavesTheSharedConnectionOpen) {
@@ -154,8 +150,7 @@ TEST_P(StartupTest, RunsEveryStepInOrderAndLeavesTheSharedConnectionOpen) {
     EXPECT_EQ(outcome.window, window.get());
     EXPECT_TRUE(connectedWhenMade);
     EXPECT_NE(userWhenMade, "U1");
-    // which then hides what the group may not use, and takes over the sign-on
-    EXPECT_TRUE(print->isHidden());
+    // which then names what the group may not use, and takes over the sign-on
     EXPECT_EQ(outcome.denied, QStringList{kRightsPrint});
     EXPECT_EQ(gvUserID, "U1");
     EXPECT_FALSE(signOnStillWaiting());
@@ -268,7 +263,7 @@ TEST_P(StartupTest, EachStepsFailureIsReportedOnceUnderItsLabel) {
          {}},
         {"window cannot be made",
          [&](startup::Options& o) {
-             o.createWindow = []() -> QWidget* { throw Failure(FailNo::Generic, "no window"); };
+             o.createWindow = []() -> QObject* { throw Failure(FailNo::Generic, "no window"); };
          },
          Step::Window,
          {"sub_Main"},

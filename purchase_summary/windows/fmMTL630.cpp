@@ -10,7 +10,7 @@
 #include "db/catalogue.h"
 #include "db/connect.h"
 #include "db/literals.h"
-#include "db/rights.h"
+#include "db/windows/rights_buttons.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/program.h"
 #include "platform/core/settings_store.h"

@@ -319,8 +319,14 @@ Decimal4 lineAmount(const ItemTotal& line, const QString& suppNo) {
     return line.read ? line.amount : readNumber(kAmountWord, text, suppNo, line.stkNo);
 }
 
+// A text put into a row made earlier.
+void setCell(GridRow& row, int col, const QString& text) {
+    if (row.cells.size() <= col) row.cells.resize(col + 1);
+    row.cells[col] = text;
+}
+
 // One item row, whole in one step; its names from the totals or looked up.
-void appendItemRow(GridTable& g, Names& names, const QString& suppNo, const ItemTotal& line) {
+void appendItemRow(GridRows& g, Names& names, const QString& suppNo, const ItemTotal& line) {
     const Decimal4 amount = lineAmount(line, suppNo);
     const double qty = text::Val(line.qtyText);
     const Decimal4 quantity = line.read ? line.qty : readNumber(kQtyWord, line.qtyText, suppNo, line.stkNo);
@@ -333,19 +339,19 @@ void appendItemRow(GridTable& g, Names& names, const QString& suppNo, const Item
     cells[ColPrice] = unitPrice(amount, quantity, line.amountText, qty);
     cells[ColQty] = plainNumber(qty);
     cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
-    g.appendRow(std::move(cells), {}, RowItem | (line.stkNull ? kNullCodeRow : 0));
+    g.push_back({std::move(cells), {}, RowItem | (line.stkNull ? kNullCodeRow : 0)});
 }
 
-void appendSupplierRow(GridTable& g, const QString& suppNo, bool suppNull, const QString& suppName) {
-    g.appendRow({suppNo, suppName}, kStartMark, RowSupplier | (suppNull ? kNullCodeRow : 0));
+void appendSupplierRow(GridRows& g, const QString& suppNo, bool suppNull, const QString& suppName) {
+    g.push_back({{suppNo, suppName}, kStartMark, RowSupplier | (suppNull ? kNullCodeRow : 0)});
 }
 
-void appendTotalRow(GridTable& g, bool suppNull, double qty, Decimal4 amount) {
+void appendTotalRow(GridRows& g, bool suppNull, double qty, Decimal4 amount) {
     QStringList cells(kResultCols);
     cells[ColStkNo] = kTotalLabel;
     cells[ColQty] = plainNumber(qty);
     cells[ColAmt] = FormatNumber(amount, gvAmtFmt);
-    g.appendRow(std::move(cells), {}, RowTotal | (suppNull ? kNullCodeRow : 0));
+    g.push_back({std::move(cells), {}, RowTotal | (suppNull ? kNullCodeRow : 0)});
 }
 
 // Counts the suppliers as they are read, for whoever watches the query, and
@@ -364,7 +370,7 @@ struct Progress {
 
 // The supplier totals in one statement and the items of each in one
 // statement more; the grand total, or nothing when no supplier is found.
-std::optional<Decimal4> fillPerSupplier(const QString& w, GridTable& g, Names& names, QueryPlan* used,
+std::optional<Decimal4> fillPerSupplier(const QString& w, GridRows& g, Names& names, QueryPlan* used,
                                         Progress& progress) {
     const QList<SupplierTotal> suppliers = readPerSupplier(w);
     if (suppliers.isEmpty()) return std::nullopt;
@@ -402,7 +408,7 @@ std::optional<Decimal4> fillPerSupplier(const QString& w, GridTable& g, Names& n
 // items is the statement of the item totals before its grouping, read from
 // the lines of the period (w) or from the months of the summary and the lines
 // at the period's edges; reading is what *used then says.
-std::optional<Decimal4> fillInOnePass(const QString& w, const QString& items, QueryPlan reading, GridTable& g,
+std::optional<Decimal4> fillInOnePass(const QString& w, const QString& items, QueryPlan reading, GridRows& g,
                                       Names& names, QueryPlan* used, Progress& progress) {
     std::shared_ptr<sql::Recordset> rs;
     bool joined = true;
@@ -430,12 +436,12 @@ std::optional<Decimal4> fillInOnePass(const QString& w, const QString& items, Qu
     bool plain = false;     // found under its own text: its items are these lines
     bool shown = false;     // has rows in the grid (one without items has none)
     bool suppNamed = false; // its heading row holds the joined name
-    int headRow = -1;
+    size_t headRow = 0;
     Decimal4 amount, qty;
     // its last item
     QString stkNo;
     bool stkNull = false, anyItem = false, itemNamed = false;
-    int itemRow = -1;
+    size_t itemRow = 0;
     auto closeSupplier = [&] {
         if (!any || !shown) return;
         appendTotalRow(g, suppNull, qty.toDouble(), amount);
@@ -458,7 +464,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, const QString& items, Qu
             anyItem = false;
             plain = plainCode(suppNo);
             suppNamed = joined && plain;
-            headRow = g.rows();
+            headRow = g.size();
             if (plain) {
                 appendSupplierRow(g, suppNo, suppNull,
                                   suppNamed ? rs->text(NSuppName) : names.supplier(suppNo));
@@ -479,14 +485,14 @@ std::optional<Decimal4> fillInOnePass(const QString& w, const QString& items, Qu
         } else if (anyItem && rowStk == stkNo && stkNull == stk.isNull()) {
             // a code held twice in a master table: its lookup decides
             if (plain && suppNamed) {
-                g.setTextMatrix(headRow, ColSuppName, names.supplier(suppNo));
+                setCell(g[headRow], ColSuppName, names.supplier(suppNo));
                 suppNamed = false;
             }
             if (plain && itemNamed) {
                 const ItemInfo& item = names.item(stkNo);
-                g.setTextMatrix(itemRow, ColSuppStkNo, item.suppStkNo);
-                g.setTextMatrix(itemRow, ColStkName, item.name + item.dscp);
-                g.setTextMatrix(itemRow, ColUnit, item.unit);
+                setCell(g[itemRow], ColSuppStkNo, item.suppStkNo);
+                setCell(g[itemRow], ColStkName, item.name + item.dscp);
+                setCell(g[itemRow], ColUnit, item.unit);
                 itemNamed = false;
             }
             continue;
@@ -509,7 +515,7 @@ std::optional<Decimal4> fillInOnePass(const QString& w, const QString& items, Qu
         if (item.named)
             item.info = {rs->text(NStkName), rs->text(NStkDscp), rs->text(NSuppStkNo), rs->text(NUnit)};
         itemNamed = item.named;
-        itemRow = g.rows();
+        itemRow = g.size();
         appendItemRow(g, names, suppNo, item);
     }
     closeSupplier();
@@ -618,9 +624,9 @@ QString purchaseCondition(const PurchaseCriteria& c) {
     return w + rangeTerms(c);
 }
 
-QString runPurchaseQuery(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, QueryPlan* used,
+QString runPurchaseQuery(const PurchaseCriteria& c, GridRows& rows, QueryPlan plan, QueryPlan* used,
                          const QueryProgress& progress, QueryPath* path) {
-    fgList.setRows(1);
+    rows.clear();
     if (path) *path = {};
     if (!periodGiven(c)) return {};
     const QString w = purchaseCondition(c);
@@ -654,8 +660,8 @@ QString runPurchaseQuery(const PurchaseCriteria& c, GridTable& fgList, QueryPlan
     Names names;
     QueryPlan ran = QueryPlan::Auto;
     const std::optional<Decimal4> grandTotal =
-        onePass ? fillInOnePass(w, items, reading, fgList, names, &ran, counter)
-                : fillPerSupplier(w, fgList, names, &ran, counter);
+        onePass ? fillInOnePass(w, items, reading, rows, names, &ran, counter)
+                : fillPerSupplier(w, rows, names, &ran, counter);
     if (ran != QueryPlan::Auto) {
         if (used) *used = ran;
         found.plan = ran;
@@ -663,6 +669,21 @@ QString runPurchaseQuery(const PurchaseCriteria& c, GridTable& fgList, QueryPlan
     }
     if (!grandTotal) return {};
     return FormatNumber(*grandTotal, gvAmtFmt);
+}
+
+QString runPurchaseQuery(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, QueryPlan* used,
+                         const QueryProgress& progress, QueryPath* path) {
+    fgList.setRows(1);
+    GridRows rows;
+    try {
+        const QString total = runPurchaseQuery(c, rows, plan, used, progress, path);
+        fgList.appendRows(std::move(rows));
+        return total;
+    } catch (...) {
+        // what was read before the failure, as a grid filled row by row holds it
+        fgList.appendRows(std::move(rows));
+        throw;
+    }
 }
 
 QString QryData(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, QueryPlan* used, bool* failed) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/document/grid_table.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
-
-class GridTable;
 
 // The criteria of the query window as the user typed them.
 struct PurchaseCriteria {
@@ -97,6 +97,12 @@ QString supplierRange(const PurchaseCriteria& criteria);
 QString runPurchaseQuery(const PurchaseCriteria& criteria, GridTable& fgList,
                          QueryPlan plan = QueryPlan::Auto, QueryPlan* used = nullptr,
                          const QueryProgress& progress = {}, QueryPath* path = nullptr);
+// The same query filling plain rows (emptied first), the rows below the header
+// of a grid that prepareResultGrid made: what a worker thread fills, with no
+// table's model to notify from there. On a failure they hold what was read.
+QString runPurchaseQuery(const PurchaseCriteria& criteria, GridRows& rows, QueryPlan plan = QueryPlan::Auto,
+                         QueryPlan* used = nullptr, const QueryProgress& progress = {},
+                         QueryPath* path = nullptr);
 
 // Totals the purchase-slip lines per supplier and item into fgList (cut to its
 // header first) and returns the grand total formatted for txtTotalAmt, or a

@@ -23,9 +23,9 @@ void PurchaseQueryRun::start(const PurchaseCriteria& criteria, QueryPlan plan) {
     if (running_) throw Failure(FailNo::Generic, QStringLiteral("查詢正在進行"));
     if (thread_.joinable()) thread_.join();
     result_.setRows(1);
-    // the worker fills it without telling anyone row by row: nothing shows
-    // it, and no notice may leave the worker's thread
-    result_.setRedraw(false);
+    // the worker fills plain rows; the table, a model, hears of them here
+    // once the worker is done, so that no notice leaves this thread
+    rows_.clear();
     total_.clear();
     path_ = {};
     failure_.reset();
@@ -68,7 +68,7 @@ void PurchaseQueryRun::work(PurchaseCriteria criteria, QueryPlan plan, QString c
         }
         ThreadConnection own(cn);
         total_ = runPurchaseQuery(
-            criteria, result_, plan, nullptr, [this](int read, int of) { emit progress(read, of); }, &path_);
+            criteria, rows_, plan, nullptr, [this](int read, int of) { emit progress(read, of); }, &path_);
     } catch (...) {
         const Failure f = Failure::current();
         failure_ = Failure(f.number(), sql::maskPasswords(f.description()), f.source());
@@ -87,7 +87,6 @@ void PurchaseQueryRun::work(PurchaseCriteria criteria, QueryPlan plan, QString c
 
 void PurchaseQueryRun::done() {
     if (thread_.joinable()) thread_.join();
-    result_.setRedraw(true);
     {
         std::lock_guard guard(lock_);
         cancelled_ = cancelAsked_;
@@ -95,10 +94,11 @@ void PurchaseQueryRun::done() {
     if (cancelled_ || failure_) {
         if (failure_ && failure_->number() == FailNo::Cancelled) cancelled_ = true;
         if (cancelled_) failure_.reset();
-        result_.setRows(1);
+        rows_.clear();
         total_.clear();
         path_ = {};
     }
+    result_.appendRows(std::move(rows_));
     running_ = false;
     emit finished();
 }

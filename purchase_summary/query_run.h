@@ -60,6 +60,8 @@ private:
     void done();
 
     GridTable result_;
+    // what the worker reads, taken into result_ on this thread once it is done
+    GridRows rows_;
     QString total_;
     QueryPath path_;
     bool cancelled_ = false;

@@ -254,6 +254,32 @@ void GridTable::appendRow(QStringList cells, const QVariant& data, int kind) {
     insertRow(rows(), std::move(rec));
 }
 
+void GridTable::appendRows(GridRows&& rows) {
+    if (rows.empty()) return;
+    const int at = this->rows();
+    const int added = int(rows.size());
+    const qsizetype n = cols();
+    auto append = [&] {
+        rows_.reserve(rows_.size() + rows.size());
+        for (GridRow& row : rows) {
+            RowRec& rec = rows_.emplace_back();
+            if (row.cells.size() > n) row.cells.resize(n);
+            rec.cells = std::move(row.cells);
+            rec.data = std::move(row.data);
+            rec.kind = row.kind;
+        }
+    };
+    if (bulk_) {
+        append();
+    } else {
+        beginInsertRows({}, at - fixedRows_, at - fixedRows_ + added - 1);
+        append();
+        endInsertRows();
+    }
+    rows.clear();
+    emit shapeChanged();
+}
+
 void GridTable::swapContents(GridTable& other) {
     if (&other == this) return;
     reshape([&] {

@@ -11,6 +11,17 @@
 #include <optional>
 #include <vector>
 
+// A row of a grid as a query makes it, apart from any table: plain values that
+// a worker thread fills while the table, a model its views watch, stays with
+// the thread that owns it; that thread takes the rows over whole
+// (GridTable::appendRows), so every notice of the model is sent there.
+struct GridRow {
+    QStringList cells; // from column 0 on; may be shorter than the column count
+    QVariant data;     // rowData
+    int kind = 0;      // rowKind
+};
+using GridRows = std::vector<GridRow>;
+
 // The data of the suite's grid control, without a window: what a query fills
 // and what the report assembly, the exports and grid printing read. Rows and
 // columns count from 0 and include the fixed (heading) rows and columns;
@@ -69,6 +80,9 @@ public:
     // beyond the last column are dropped), this row data and kind: one step
     // for a row that setRows and setTextMatrix would fill cell by cell.
     void appendRow(QStringList cells, const QVariant& data = {}, int kind = 0);
+    // Adds these rows at the end, as appendRow would one by one, under one
+    // notice; takes their contents. Called on the table's own thread.
+    void appendRows(GridRows&& rows);
     // Exchanges the rows and columns, with their settings and the fixed
     // counts, with another table's: a report keeps its earlier lines aside
     // without copying them.

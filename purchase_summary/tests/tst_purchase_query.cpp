@@ -13,10 +13,15 @@
 #include "testing/recording_dialogs.h"
 
 #include <QDate>
+#include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -549,6 +554,102 @@ TEST_P(PurchaseQueryTest, QueryOnAThreadOfItsOwn) {
     EXPECT_TRUE(threadBoxes.boxes.isEmpty()) << "the failure is the starter's to report";
 }
 
+// A listener to one signal, whatever its arguments, on whichever thread it is sent.
+class NoticeEar : public QObject {
+    Q_OBJECT
+public:
+    explicit NoticeEar(std::function<void()> heard) : heard_(std::move(heard)) {}
+    static QMetaMethod slot() { return staticMetaObject.method(staticMetaObject.indexOfSlot("heard()")); }
+public slots:
+    void heard() { heard_(); }
+
+private:
+    std::function<void()> heard_;
+};
+
+// Records which thread each notice of a table comes from: every signal a view
+// or a grid may follow (a model's, a grid table's own), whichever are added
+// later. A notice sent from another thread is recorded, not refused, so that
+// the test names it.
+class NoticeThreads {
+public:
+    explicit NoticeThreads(GridTable& table) {
+        const QMetaObject* meta = table.metaObject();
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+            const QMetaMethod signal = meta->method(i);
+            if (signal.methodType() != QMetaMethod::Signal) continue;
+            const QString name = QString::fromLatin1(signal.name());
+            ears_.push_back(std::make_unique<NoticeEar>([this, name] {
+                std::lock_guard guard(lock_);
+                names_ << name;
+                threads_ << QThread::currentThread();
+            }));
+            QObject::connect(&table, signal, ears_.back().get(), NoticeEar::slot(), Qt::DirectConnection);
+        }
+    }
+    // The notices that came, and those of them sent from another thread than this.
+    QStringList all() {
+        std::lock_guard guard(lock_);
+        return names_;
+    }
+    QStringList fromElsewhere(QThread* owner) {
+        std::lock_guard guard(lock_);
+        QStringList out;
+        for (qsizetype i = 0; i < names_.size(); ++i)
+            if (threads_[i] != owner) out << names_[i];
+        return out;
+    }
+    void clear() {
+        std::lock_guard guard(lock_);
+        names_.clear();
+        threads_.clear();
+    }
+
+private:
+    std::mutex lock_;
+    QStringList names_;
+    QList<QThread*> threads_;
+    std::vector<std::unique_ptr<NoticeEar>> ears_;
+};
+
+// The worker reads rows apart from the table; the table, which views watch,
+// takes them on the thread that owns the run: every notice it sends comes from
+// there, on every reading and when the run is cancelled or fails.
+TEST_P(PurchaseQueryTest, EveryNoticeOfAQueryRunComesFromTheOwnersThread) {
+    const QString reference = QryData(period(), grid);
+    const Rows referenceRows = gridRows();
+    PurchaseQueryRun run;
+    NoticeThreads notices(run.result());
+    QThread* owner = QThread::currentThread();
+    for (const QueryPlan plan : {QueryPlan::PerSupplier, QueryPlan::Combined, QueryPlan::Auto}) {
+        SCOPED_TRACE(int(plan));
+        notices.clear();
+        run.start(period(), plan);
+        run.wait();
+        EXPECT_EQ(run.total(), reference);
+        EXPECT_TRUE(notices.all().contains("rowsInserted")) << notices.all().join(' ').toStdString();
+        EXPECT_EQ(notices.fromElsewhere(owner), QStringList{});
+        grid.setRows(1);
+        grid.swapContents(run.result());
+        EXPECT_EQ(gridRows(), referenceRows);
+    }
+
+    notices.clear();
+    run.start(period());
+    run.cancel();
+    run.wait();
+    EXPECT_TRUE(run.cancelled());
+    EXPECT_EQ(run.result().rows(), 1);
+    EXPECT_EQ(notices.fromElsewhere(owner), QStringList{});
+
+    exec(cn, "DROP TABLE Sin");
+    run.start(period());
+    run.wait();
+    ASSERT_TRUE(run.failure().has_value());
+    EXPECT_EQ(run.result().rows(), 1);
+    EXPECT_EQ(notices.fromElsewhere(owner), QStringList{});
+}
+
 // Ten lines of 99,999,999,999.9999: added as doubles their sum reads
 // ...9989 at the fourth place; the sums are exact on every reading.
 TEST_P(PurchaseQueryTest, SumsAreExactToTheLastPlace) {
@@ -861,3 +962,5 @@ MTL_INSTANTIATE_DB_TEST(DetailTest);
 MTL_INSTANTIATE_PG_TEST(DetailServerTest);
 
 } // namespace
+
+#include "tst_purchase_query.moc"

@@ -302,3 +302,74 @@ TEST_F(GridTableTest, SwapContentsExchangesRowsColumnsAndFixedCountsAndTellsView
 }
 
 } // namespace
+
+namespace {
+
+// Rows made apart from the table, taken in whole: what appendRow would make
+// of each, under one notice that names exactly the rows added.
+TEST_F(GridTableTest, AppendRowsTakesPlainRowsUnderOneNotice) {
+    fill(2);
+    auto made = [] {
+        GridRows rows;
+        rows.push_back({{"B1", "名稱", "5", "beyond", "the last column"}, QStringLiteral("START"), 3});
+        rows.push_back({{}, {}, 0});
+        rows.push_back({{"", "only the second"}, 42, 0x102});
+        return rows;
+    };
+    GridTable oneByOne;
+    oneByOne.setFormatString("<代碼|^說明|>數量");
+    oneByOne.setRows(1);
+    for (int i = 1; i <= 2; ++i)
+        oneByOne.addItem(QStringLiteral("A%1\t名稱%1\t%2").arg(i).arg(i * 10));
+    for (GridRow& row : made())
+        oneByOne.appendRow(row.cells, row.data, row.kind);
+
+    QSignalSpy aboutToInsert(&table, &QAbstractItemModel::rowsAboutToBeInserted);
+    QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
+    QSignalSpy shape(&table, &GridTable::shapeChanged);
+    GridRows rows = made();
+    table.appendRows(std::move(rows));
+    EXPECT_TRUE(rows.empty()) << "the rows are taken, not copied";
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(aboutToInsert.count(), 1);
+    // model rows count below the heading: the two filled before are 0 and 1
+    EXPECT_EQ(inserted[0][1].toInt(), 2);
+    EXPECT_EQ(inserted[0][2].toInt(), 4);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(shape.count(), 1);
+
+    ASSERT_EQ(table.rows(), oneByOne.rows());
+    EXPECT_EQ(table.rowCount(), 5);
+    for (int r = 0; r < table.rows(); ++r) {
+        SCOPED_TRACE(r);
+        for (int c = 0; c < table.cols(); ++c)
+            EXPECT_EQ(table.textMatrix(r, c), oneByOne.textMatrix(r, c));
+        EXPECT_EQ(table.rowData(r), oneByOne.rowData(r));
+        EXPECT_EQ(table.rowKind(r), oneByOne.rowKind(r));
+    }
+    EXPECT_EQ(table.textMatrix(3, 2), "5");
+    EXPECT_EQ(table.rowData(3).toString(), "START");
+    EXPECT_EQ(table.rowKind(5), 0x102);
+    EXPECT_EQ(table.textMatrix(5, 1), "only the second");
+
+    // none to add: nothing to tell
+    GridRows none;
+    table.appendRows(std::move(none));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(shape.count(), 1);
+    EXPECT_EQ(table.rows(), 6);
+
+    // with redraw off the views hear of them when it comes back on
+    table.setRedraw(false);
+    GridRows more = made();
+    table.appendRows(std::move(more));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    table.setRedraw(true);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(table.rows(), 9);
+    EXPECT_EQ(table.textMatrix(6, 0), "B1");
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -18,13 +19,26 @@ template <class F> std::invoke_result_t<F&> onAppThread(F&& f) {
     using Result = std::invoke_result_t<F&>;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) return f();
+    // Qt's blocking call waits on a semaphore of its own making, which a
+    // thread checker does not see into. The hand-over through this atomic
+    // shows it that what the caller wrote comes before f runs, and what f
+    // wrote (its result too) before the caller goes on.
+    std::atomic<int> stage{0};
+    stage.store(1, std::memory_order_release);
+    auto handOver = [&stage](auto&& g) {
+        (void)stage.load(std::memory_order_acquire);
+        g();
+        stage.store(2, std::memory_order_release);
+    };
     if constexpr (std::is_void_v<Result>) {
         QMetaObject::invokeMethod(
-            app, [&f] { f(); }, Qt::BlockingQueuedConnection);
+            app, [&] { handOver([&f] { f(); }); }, Qt::BlockingQueuedConnection);
+        (void)stage.load(std::memory_order_acquire);
     } else {
         std::optional<Result> result;
         QMetaObject::invokeMethod(
-            app, [&f, &result] { result.emplace(f()); }, Qt::BlockingQueuedConnection);
+            app, [&] { handOver([&f, &result] { result.emplace(f()); }); }, Qt::BlockingQueuedConnection);
+        (void)stage.load(std::memory_order_acquire);
         return std::move(*result);
     }
 }

@@ -1,0 +1,5 @@
+#include "high/high.h"
+
+#include "high_fixture.h"
+
+#include <QTest>

@@ -1,0 +1,8 @@
+#include "low/low.h"
+
+#include "low.h"
+
+#include <QSqlQuery>
+#include <QtCore/QString>
+
+#include <vector>

@@ -1,0 +1,6 @@
+#include "low/windows/frmLow.h"
+
+#include "frmLow.h"
+
+#include <QImage>
+#include <QtWidgets>

@@ -1,0 +1,2 @@
+// A test including a folder its programs do not link.
+#include "low/windows/frmLow.h"

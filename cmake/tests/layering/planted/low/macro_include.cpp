@@ -1,0 +1,2 @@
+#define LOW_WINDOW "low/windows/frmLow.h"
+#include LOW_WINDOW

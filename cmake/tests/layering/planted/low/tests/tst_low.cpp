@@ -1,0 +1,2 @@
+// Its folder is listed as linking high, above its layer low.
+#include "low/low.h"

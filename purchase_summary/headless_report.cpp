@@ -400,7 +400,7 @@ private:
         prepareResultGrid(grid_);
         qsizetype reports = reported();
         if (!periodGiven(criteria_)) {
-            QryData(criteria_, grid_); // shows why
+            queryData(criteria_, grid_); // shows why
             return Refused;
         }
         if (stopped()) return stopStatus();
@@ -523,7 +523,7 @@ private:
     int detail() {
         prepareResultGrid(grid_);
         if (!periodGiven(criteria_)) {
-            QryData(criteria_, grid_); // shows why
+            queryData(criteria_, grid_); // shows why
             return Refused;
         }
         DetailRow row;

@@ -686,7 +686,8 @@ QString runPurchaseQuery(const PurchaseCriteria& c, GridTable& fgList, QueryPlan
     }
 }
 
-QString QryData(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, QueryPlan* used, bool* failed) {
+QString queryData(const PurchaseCriteria& c, GridTable& fgList, QueryPlan plan, QueryPlan* used,
+                  bool* failed) {
     dlg::BusyPointer busy;
     const bool redraw = fgList.redraw();
     fgList.setRedraw(false);

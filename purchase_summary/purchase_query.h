@@ -87,11 +87,11 @@ using QueryProgress = std::function<void(int read, int of)>;
 // filled supplier field.
 QString supplierRange(const PurchaseCriteria& criteria);
 
-// The query QryData runs, without reporting or measuring: fills fgList (cut to
-// its header first, its columns as prepareResultGrid made them) and returns the
-// grand total formatted for txtTotalAmt, or a null text when no period is given
-// or nothing is found. Runs on threadCnn(). Once that connection is cancelled
-// the query stops at the statement running or before the next supplier, with
+// The query queryData and the window's QryData run, without reporting or
+// measuring: fills fgList (cut to its header first, its columns as
+// prepareResultGrid made them) and returns the grand total formatted for
+// txtTotalAmt, or a null text when no period is given or nothing is found. Runs on threadCnn(). Once that
+// connection is cancelled the query stops at the statement running or before the next supplier, with
 // FailNo::Cancelled. Throws Failure; the grid may then hold part of a result.
 // *path, when given, tells which way the totals were read.
 QString runPurchaseQuery(const PurchaseCriteria& criteria, GridTable& fgList,
@@ -112,8 +112,8 @@ QString runPurchaseQuery(const PurchaseCriteria& criteria, GridRows& rows, Query
 // result can be shown or printed).
 // *used, when given, tells which reading ran; *failed whether a failure was
 // reported.
-QString QryData(const PurchaseCriteria& criteria, GridTable& fgList, QueryPlan plan = QueryPlan::Auto,
-                QueryPlan* used = nullptr, bool* failed = nullptr);
+QString queryData(const PurchaseCriteria& criteria, GridTable& fgList, QueryPlan plan = QueryPlan::Auto,
+                  QueryPlan* used = nullptr, bool* failed = nullptr);
 
 inline const QString kDetailHeader = QStringLiteral("進貨日期|進貨單號|門市|物料編號|數量|單價|金額");
 inline const QString kDetailTitle = QStringLiteral("進貨明細");

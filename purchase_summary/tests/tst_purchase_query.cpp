@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_P(PurchaseQueryTest, TotalsPerSupplierAndItemWithEveryEdgeCase) {
-    const QString total = QryData(period(), grid);
+    const QString total = queryData(period(), grid);
     const Rows expected = {
         {"S001", "甲供應商", "", "", "", "", "", "", "", "START"},
         {"", "", "SP-1", "A001", "螺絲 M6", "個", "33.33", "3", "100.00", ""},
@@ -129,7 +129,7 @@ TEST_P(PurchaseQueryTest, RangesOfStoresAndSuppliers) {
     c.glcom2 = "A01";
     c.suppNo1 = "S001";
     c.suppNo2 = " S001 ";
-    EXPECT_EQ(QryData(c, grid), "150.00");
+    EXPECT_EQ(queryData(c, grid), "150.00");
     const Rows expected = {
         {"S001", "甲供應商", "", "", "", "", "", "", "", "START"},
         {"", "", "SP-1", "A001", "螺絲 M6", "個", "33.33", "3", "100.00", ""},
@@ -144,19 +144,19 @@ TEST_P(PurchaseQueryTest, AmountFormatRoundsShownValuesButNotTheTotal) {
     PurchaseCriteria c = period();
     c.suppNo1 = "S002";
     c.suppNo2 = "S005";
-    EXPECT_EQ(QryData(c, grid), "1,315");
+    EXPECT_EQ(queryData(c, grid), "1,315");
     EXPECT_EQ(grid.textMatrix(2, ColAmt), "1,235");
     EXPECT_EQ(grid.textMatrix(8, ColAmt), "11");
     gvAmtFmt = "";
-    EXPECT_EQ(QryData(c, grid), "1315.1");
+    EXPECT_EQ(queryData(c, grid), "1315.1");
     EXPECT_EQ(grid.textMatrix(2, ColPrice), "617.3");
 }
 
 TEST_P(PurchaseQueryTest, MissingPeriodIsRefusedWithAMessageBox) {
-    QryData(period(), grid);
+    queryData(period(), grid);
     for (const auto& [from, to] : {std::pair<QString, QString>{"", "2000/12/12"}, {"2000/12/01", ""}}) {
         boxes.clear();
-        EXPECT_TRUE(QryData(period(from, to), grid).isNull());
+        EXPECT_TRUE(queryData(period(from, to), grid).isNull());
         EXPECT_EQ(grid.rows(), 1);
         ASSERT_EQ(boxes.boxes.size(), 1);
         EXPECT_EQ(boxes.boxes[0].text, "進貨期間一定要輸入");
@@ -166,9 +166,9 @@ TEST_P(PurchaseQueryTest, MissingPeriodIsRefusedWithAMessageBox) {
 
 TEST_P(PurchaseQueryTest, BlankDateLeavesThatSideOpenAndBadDateMatchesNothing) {
     PurchaseCriteria c = period("   ", "2000/12/12");
-    QryData(c, grid);
+    queryData(c, grid);
     EXPECT_EQ(grid.textMatrix(5, ColAmt), "1,050.00"); // the line of 2000/11/30 counts
-    EXPECT_TRUE(QryData(period("2000/02/30", "2000/12/12"), grid).isNull());
+    EXPECT_TRUE(queryData(period("2000/02/30", "2000/12/12"), grid).isNull());
     EXPECT_EQ(grid.rows(), 1);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
@@ -180,7 +180,7 @@ TEST_P(PurchaseQueryTest, HostileCriteriaChangeNoStatement) {
         c.suppNo1 = text;
         c.suppNo2 = text;
         c.glcom1 = text;
-        EXPECT_TRUE(QryData(c, grid).isNull()) << text.left(30).toStdString();
+        EXPECT_TRUE(queryData(c, grid).isNull()) << text.left(30).toStdString();
         EXPECT_EQ(grid.rows(), 1);
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());
@@ -220,7 +220,7 @@ TEST_P(PurchaseQueryTest, TheLastSecondOfTheEndDayCountsWithItsFraction) {
     }
     PurchaseCriteria c = period();
     c.suppNo1 = c.suppNo2 = "S003";
-    EXPECT_EQ(QryData(c, grid), "70.25");
+    EXPECT_EQ(queryData(c, grid), "70.25");
     const Rows expected = {
         {"S003", "無進貨廠商", "", "", "", "", "", "", "", "START"},
         {"", "", "SP-1", "A001", "螺絲 M6", "個", "10.00", "7", "70.00", ""},
@@ -233,19 +233,19 @@ TEST_P(PurchaseQueryTest, TheLastSecondOfTheEndDayCountsWithItsFraction) {
 
 TEST_P(PurchaseQueryTest, MinguoDatesInTheFields) {
     gvCalendar = "CC/MM/DD";
-    EXPECT_EQ(QryData(period("89/12/01", "89/12/12"), grid), "1,365.10");
+    EXPECT_EQ(queryData(period("89/12/01", "89/12/12"), grid), "1,365.10");
 }
 
 TEST_P(PurchaseQueryTest, FailingStatementIsReportedAndKeepsRowsSoFar) {
     exec(cn, "DROP TABLE STK");
-    EXPECT_EQ(QryData(period(), grid), "1,365.10");
+    EXPECT_EQ(queryData(period(), grid), "1,365.10");
     EXPECT_EQ(grid.textMatrix(2, ColStkName), "");
     ASSERT_FALSE(boxes.boxes.isEmpty());
     // the item lookups report under their own label and give empty names
     EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL210_GetSTKDscp)"));
     exec(cn, "DROP TABLE Sin");
     boxes.clear();
-    EXPECT_TRUE(QryData(period(), grid).isNull());
+    EXPECT_TRUE(queryData(period(), grid).isNull());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL630_QryData)"));
     EXPECT_EQ(grid.rows(), 1);
@@ -269,12 +269,12 @@ TEST_P(PurchaseQueryTest, SummaryStatementRunsWithItsOwnWorkMemAndLeavesTheSessi
             values << rs->text(0);
         return values;
     };
-    EXPECT_EQ(QryData(period(), grid), "1,365.10");
+    EXPECT_EQ(queryData(period(), grid), "1,365.10");
     EXPECT_EQ(setting("SELECT DISTINCT Setting FROM SeenWorkMem"), QStringList{"32MB"});
     EXPECT_EQ(setting("SHOW work_mem"), QStringList{"5MB"});
 
     exec(cn, "DROP VIEW Sin");
-    EXPECT_TRUE(QryData(period(), grid).isNull());
+    EXPECT_TRUE(queryData(period(), grid).isNull());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL630_QryData)"));
     EXPECT_EQ(setting("SHOW work_mem"), QStringList{"5MB"});
@@ -287,7 +287,7 @@ TEST_P(PurchaseQueryTest, AmountThatIsNoNumberFailsNamingSupplierAndItem) {
                  bad + ")");
     for (QueryPlan plan : {QueryPlan::Combined, QueryPlan::PerSupplier}) {
         boxes.clear();
-        EXPECT_TRUE(QryData(period(), grid, plan).isEmpty());
+        EXPECT_TRUE(queryData(period(), grid, plan).isEmpty());
         ASSERT_EQ(boxes.boxes.size(), 1);
         const QString text = boxes.boxes[0].text;
         EXPECT_TRUE(text.contains("(fmMTL630_QryData)")) << text.toStdString();
@@ -316,7 +316,7 @@ TEST_P(PurchaseQueryTest, AmountTooLargeFailsNamingSupplierAndItem) {
         exec(cn, "INSERT INTO Sin (SInDate, DeptNo, InQty, SuppNo, STKNo, InAmt) VALUES " + values);
         for (QueryPlan plan : {QueryPlan::Combined, QueryPlan::PerSupplier}) {
             boxes.clear();
-            EXPECT_TRUE(QryData(period(), grid, plan).isNull());
+            EXPECT_TRUE(queryData(period(), grid, plan).isNull());
             ASSERT_EQ(boxes.boxes.size(), 1);
             const QString text = boxes.boxes[0].text;
             EXPECT_TRUE(text.contains("(fmMTL630_QryData)")) << text.toStdString();
@@ -334,14 +334,14 @@ TEST_P(PurchaseQueryTest, AmountTooLargeFailsNamingSupplierAndItem) {
 // cannot be computed for S002 (an integer overflow on both databases), which
 // only the item statement reads.
 TEST_P(PurchaseQueryTest, FailureAfterTheFirstBlockLeavesTheHeaderAlone) {
-    ASSERT_FALSE(QryData(period(), grid, QueryPlan::PerSupplier).isNull());
+    ASSERT_FALSE(queryData(period(), grid, QueryPlan::PerSupplier).isNull());
     exec(cn,
          "ALTER TABLE Sin RENAME TO SinLines;\n"
          "CREATE VIEW Sin AS SELECT SInDate, DeptNo, SuppNo, InQty, InAmt, "
          "CASE WHEN SuppNo = 'S002' THEN CAST(abs(-9223372036854775807 + 3 - length(SuppNo)) AS VARCHAR(30)) "
          "ELSE STKNo END AS STKNo FROM SinLines");
     bool failed = false;
-    EXPECT_TRUE(QryData(period(), grid, QueryPlan::PerSupplier, nullptr, &failed).isNull());
+    EXPECT_TRUE(queryData(period(), grid, QueryPlan::PerSupplier, nullptr, &failed).isNull());
     EXPECT_TRUE(failed);
     ASSERT_EQ(boxes.boxes.size(), 1) << boxes.lastText().toStdString();
     EXPECT_TRUE(boxes.boxes[0].text.contains("(fmMTL630_QryData)"));
@@ -392,11 +392,11 @@ TEST_P(PurchaseQueryTest, CombinedReadingGivesTheSameGridAsOneStatementPerSuppli
     cases.last().suppNo1 = "M010";
     cases.last().suppNo2 = "S001";
     for (const PurchaseCriteria& c : cases) {
-        const QString reference = QryData(c, grid, QueryPlan::PerSupplier);
+        const QString reference = queryData(c, grid, QueryPlan::PerSupplier);
         const Rows referenceRows = gridRows();
         ASSERT_GT(referenceRows.size(), 10);
         QueryPlan used = QueryPlan::PerSupplier;
-        EXPECT_EQ(QryData(c, grid, QueryPlan::Auto, &used), reference);
+        EXPECT_EQ(queryData(c, grid, QueryPlan::Auto, &used), reference);
         EXPECT_EQ(gridRows(), referenceRows) << c.glcom1.toStdString() << c.suppNo1.toStdString();
         EXPECT_EQ(used, QueryPlan::Combined);
     }
@@ -408,7 +408,7 @@ TEST_P(PurchaseQueryTest, CombinedReadingGivesTheSameGridAsOneStatementPerSuppli
 // its names are the lookups', as with one statement per supplier, also when
 // its rows are already in the grid when the second row comes.
 TEST_P(PurchaseQueryTest, CodesHeldTwiceInTheMasterTablesCountOnce) {
-    const QString total = QryData(period(), grid, QueryPlan::PerSupplier);
+    const QString total = queryData(period(), grid, QueryPlan::PerSupplier);
     ASSERT_FALSE(total.isEmpty());
     for (const char* table : {"Supp", "STK"})
         exec(cn, QString("CREATE TABLE %1_copy AS SELECT * FROM %1;\nDROP TABLE %1;\n"
@@ -417,10 +417,10 @@ TEST_P(PurchaseQueryTest, CodesHeldTwiceInTheMasterTablesCountOnce) {
     exec(cn, "INSERT INTO Supp (SuppNo, SuppName) VALUES ('S001', '甲供應商二');\n"
              "INSERT INTO STK (STKNo, STKNo_S, STKName, Unit) VALUES ('A002', 'SP-9', '螺帽二', '箱');\n"
              "INSERT INTO STK (STKNo, STKNo_S, STKName, Unit) VALUES ('A003', 'SP-8', '墊片二', '箱')");
-    EXPECT_EQ(QryData(period(), grid, QueryPlan::PerSupplier), total);
+    EXPECT_EQ(queryData(period(), grid, QueryPlan::PerSupplier), total);
     const Rows reference = gridRows();
     QueryPlan used = QueryPlan::PerSupplier;
-    EXPECT_EQ(QryData(period(), grid, QueryPlan::Auto, &used), total);
+    EXPECT_EQ(queryData(period(), grid, QueryPlan::Auto, &used), total);
     EXPECT_EQ(used, QueryPlan::Combined);
     EXPECT_EQ(gridRows(), reference);
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
@@ -431,7 +431,7 @@ TEST_P(PurchaseQueryTest, CodesHeldTwiceInTheMasterTablesCountOnce) {
 // never fewer than read); a cancel between two suppliers stops the query
 // there in either reading, also where no statement is left to interrupt.
 TEST_P(PurchaseQueryTest, ProgressCountsSuppliersAndACancelStopsBetweenThem) {
-    const QString reference = QryData(period(), grid);
+    const QString reference = queryData(period(), grid);
     const Rows referenceRows = gridRows();
     const struct {
         QueryPlan plan;
@@ -476,7 +476,7 @@ TEST_P(PurchaseQueryTest, CancelledQueryIsRecordedQuietly) {
     ErrorReportWatch watch;
     cn->cancel();
     bool failed = false;
-    EXPECT_TRUE(QryData(period(), grid, QueryPlan::Auto, nullptr, &failed).isNull());
+    EXPECT_TRUE(queryData(period(), grid, QueryPlan::Auto, nullptr, &failed).isNull());
     cn->resetCancel();
     EXPECT_TRUE(failed);
     EXPECT_EQ(grid.rows(), 1);
@@ -502,7 +502,7 @@ public:
 // rows (however far it got), its failure comes back to be reported where it
 // was started, and the reports of its lookups reach the application's thread.
 TEST_P(PurchaseQueryTest, QueryOnAThreadOfItsOwn) {
-    const QString reference = QryData(period(), grid);
+    const QString reference = queryData(period(), grid);
     const Rows referenceRows = gridRows();
     PurchaseQueryRun run;
     run.start(period());
@@ -663,7 +663,7 @@ TEST_P(PurchaseQueryTest, SumsAreExactToTheLastPlace) {
     PurchaseCriteria c = period();
     c.suppNo1 = c.suppNo2 = "S004";
     for (QueryPlan plan : {QueryPlan::Combined, QueryPlan::PerSupplier}) {
-        EXPECT_EQ(QryData(c, grid, plan), "999,999,999,999.9990");
+        EXPECT_EQ(queryData(c, grid, plan), "999,999,999,999.9990");
         ASSERT_EQ(grid.rows(), 4);
         EXPECT_EQ(grid.textMatrix(2, ColAmt), "999,999,999,999.9990");
         EXPECT_EQ(grid.textMatrix(3, ColAmt), "999,999,999,999.9990");
@@ -734,7 +734,7 @@ TEST_P(PurchaseQueryTest, MonthlySummaryGivesTheSameGridAsTheLines) {
         c.suppNo1 = sc.supp1;
         c.suppNo2 = sc.supp2;
         QueryPlan used = QueryPlan::Auto;
-        const QString reference = QryData(c, grid, QueryPlan::Combined, &used);
+        const QString reference = queryData(c, grid, QueryPlan::Combined, &used);
         EXPECT_EQ(used, QueryPlan::Combined);
         const Rows referenceRows = gridRows();
         ASSERT_GT(referenceRows.size(), 5);
@@ -758,7 +758,7 @@ TEST_P(PurchaseQueryTest, MonthlySummaryGivesTheSameGridAsTheLines) {
 TEST_P(PurchaseQueryTest, SummaryWithoutItsTriggersOrStateIsNotUsed) {
     addMonthsOfLines(cn);
     const PurchaseCriteria c = period("2000/09/15", "2001/02/10");
-    const QString reference = QryData(c, grid, QueryPlan::Combined);
+    const QString reference = queryData(c, grid, QueryPlan::Combined);
     const Rows referenceRows = gridRows();
     const QString tamper = "UPDATE SinMonth SET SumAmt = SumAmt + 10000 WHERE SumMonth = '2000/11'";
     struct Spoil {
@@ -797,7 +797,7 @@ TEST_P(PurchaseQueryTest, SummaryWithoutItsTriggersOrStateIsNotUsed) {
 TEST_P(PurchaseQueryTest, QueryRunTellsThePathItTook) {
     addMonthsOfLines(cn);
     const PurchaseCriteria c = period("2000/09/15", "2001/02/10");
-    const QString reference = QryData(c, grid, QueryPlan::Combined);
+    const QString reference = queryData(c, grid, QueryPlan::Combined);
     PurchaseQueryRun run;
     run.start(c);
     run.wait();

@@ -140,15 +140,16 @@ QString floorStatement(const QString& w) {
 struct QueryFigures {
     int rows = 0;
     QString total;
-    QString statement; // the last one QryData ran
+    QString statement; // the last one queryData ran
     QueryPlan used = QueryPlan::Auto;
 };
 
-// QryData once on a connection of its own, into the grid.
+// queryData once on a connection of its own, into the grid.
 double timeQuery(const QString& connectText, const PurchaseCriteria& criteria, Grid& grid, QueryFigures& f) {
     connect(connectText);
     prepareResultGrid(grid.table());
-    const double ms = elapsedMs([&] { f.total = QryData(criteria, grid.table(), QueryPlan::Auto, &f.used); });
+    const double ms =
+        elapsedMs([&] { f.total = queryData(criteria, grid.table(), QueryPlan::Auto, &f.used); });
     f.statement = gvSQL;
     f.rows = grid.rows();
     return ms;
@@ -251,7 +252,7 @@ double measureCancel(const QString& connectText, const PurchaseCriteria& criteri
         cancelledAt = clock.nsecsElapsed();
         cn->cancel();
     });
-    QryData(criteria, grid);
+    queryData(criteria, grid);
     running = false;
     const qint64 stopped = clock.nsecsElapsed();
     canceller.join();
@@ -284,7 +285,7 @@ int measurePreview(const QString& connectText, const PurchaseCriteria& c) {
     connect(connectText);
     Grid grid;
     prepareResultGrid(grid.table());
-    const QString total = QryData(c, grid.table());
+    const QString total = queryData(c, grid.table());
     if (grid.rows() <= 1) {
         std::fprintf(stderr, "mtl630-bench: no data for the preview\n");
         return 1;
@@ -325,7 +326,7 @@ int measureOne(const QString& connectText, const PurchaseCriteria& criteria, con
         Grid grid;
         prepareResultGrid(grid.table());
         QString total;
-        const double ms = elapsedMs([&] { total = QryData(criteria, grid.table()); });
+        const double ms = elapsedMs([&] { total = queryData(criteria, grid.table()); });
         std::printf("(a) QryData: %10.1f ms  (%d grid rows, total %s)\n", ms, grid.rows(),
                     qUtf8Printable(total));
         return total.isNull() ? 1 : 0;
@@ -381,7 +382,7 @@ double scalePair(const QString& small, const QString& large, const char* const n
             Grid grid;
             connect(connects[i]);
             prepareResultGrid(grid.table());
-            times[i].push_back(elapsedMs([&] { totals[i] = QryData(criteria, grid.table()); }));
+            times[i].push_back(elapsedMs([&] { totals[i] = queryData(criteria, grid.table()); }));
             statements[i] = gvSQL;
             rows[i] = grid.rows();
         }

@@ -16,14 +16,13 @@
 #include "platform/core/settings_store.h"
 #include "platform/database/database.h"
 #include "platform/document/twips.h"
-#include "platform/printing/report_dialogs.h"
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
 #include "purchase_summary/field_checks.h"
+#include "purchase_summary/last_criteria.h"
 #include "purchase_summary/query_run.h"
 #include "report/windows/frmPrint.h"
-#include "ui/export.h"
 #include "ui/windows/fields.h"
 #include "ui/windows/frmCode.h"
 
@@ -33,7 +32,6 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +41,6 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -68,39 +65,6 @@ const QString kSuppSql =
     QStringLiteral("Select SuppNo , SuppName from  Supp ") + QStringLiteral(" Order by SuppNO ");
 const QString kAskExit = QStringLiteral("確定要離開嗎?");
 const QString kQueryRunning = QStringLiteral("查詢中…");
-
-// The criteria last run, in the settings store of the program.
-QString criteriaSection() {
-    return QStringLiteral("LastQuery_") + gvUserID;
-}
-const QString kKeyDateB = QStringLiteral("DateB");
-const QString kKeyDateE = QStringLiteral("DateE");
-const QString kKeyGLCOM1 = QStringLiteral("GLCOM1");
-const QString kKeyGLCOM2 = QStringLiteral("GLCOM2");
-const QString kKeySuppNo1 = QStringLiteral("SuppNo1");
-const QString kKeySuppNo2 = QStringLiteral("SuppNo2");
-const QString kCriteriaThisMonth = QStringLiteral("；查詢期間改用本月");
-
-// A remembered date: stored Gregorian ("YYYY/MM/DD"); a two- or three-digit
-// year is a Minguo one, as a Minguo site's earlier versions stored it.
-std::optional<QDate> storedDate(const QString& text) {
-    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
-    if (parts.size() != 3) return std::nullopt;
-    int numbers[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        const QString& part = parts[i];
-        const qsizetype most = i == 0 ? 4 : 2;
-        if (part.isEmpty() || part.size() > most ||
-            !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return std::nullopt;
-        numbers[i] = part.toInt();
-    }
-    if (parts[0].size() == 1) return std::nullopt;
-    const int year = parts[0].size() == 4 ? numbers[0] : numbers[0] + 1911;
-    const QDate date(year, numbers[1], numbers[2]);
-    if (!date.isValid()) return std::nullopt;
-    return date;
-}
 
 const QString kKeyHelp = QStringLiteral("Enter / ↓  下一欄　　↑  上一欄\n"
                                         "F8 / 雙擊  部門、廠商挑選清單；日期欄開月曆\n"
@@ -658,7 +622,7 @@ bool fmMTL630::QryData() {
     GridTable& result = fgList->table();
     if (!periodGiven(c)) {
         // says why nothing runs and leaves the header
-        txtTotalAmt->setText(::QryData(c, result));
+        txtTotalAmt->setText(queryData(c, result));
         return true;
     }
     result.setRows(1);
@@ -733,47 +697,12 @@ void fmMTL630::showDetail(int row) {
         const std::optional<DetailRow> lines = detailRowOf(fgList->table(), row);
         if (!lines) return;
         if (!detailWindow_) {
-            detailWindow_ = new QDialog(this);
-            detailWindow_->setObjectName(QStringLiteral("fmDetail"));
-            detailWindow_->setWindowTitle(kDetailTitle);
-            detailWindow_->setFont(font());
-            detailWindow_->resize(twips::toPxX(9600), twips::toPxY(6000));
-            fgDetail = new Grid(detailWindow_);
-            fgDetail->setObjectName(QStringLiteral("fgDetail"));
-            fgDetail->setAccessibleName(kDetailTitle);
-            auto* sumLabel = new QLabel(kTotalLabel, detailWindow_);
-            txtDetailAmt = new QLineEdit(detailWindow_);
-            txtDetailAmt->setObjectName(QStringLiteral("txtDetailAmt"));
-            txtDetailAmt->setAccessibleName(QStringLiteral("明細合計"));
-            txtDetailAmt->setReadOnly(true);
-            txtDetailAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            sumLabel->setBuddy(txtDetailAmt);
-            cmdDetailSave = new QPushButton(QStringLiteral("&S 存檔"), detailWindow_);
-            cmdDetailSave->setObjectName(QStringLiteral("cmdDetailSave"));
-            cmdDetailSave->setAutoDefault(false);
-            connect(cmdDetailSave, &QPushButton::clicked, this, [this] { cmdDetailSave_Click(); });
-            auto* lay = new QVBoxLayout(detailWindow_);
-            auto* bottom = new QHBoxLayout;
-            bottom->addWidget(cmdDetailSave);
-            bottom->addStretch(1);
-            bottom->addWidget(sumLabel);
-            bottom->addWidget(txtDetailAmt);
-            lay->addWidget(fgDetail, 1);
-            lay->addLayout(bottom);
+            detailWindow_ = new fmDetail(this);
             // back to the row the detail was opened from
-            connect(detailWindow_, &QDialog::finished, this, [this] {
-                savePlace(*detailWindow_);
-                fgList->setFocus(Qt::OtherFocusReason);
-            });
+            connect(detailWindow_, &QDialog::finished, this,
+                    [this] { fgList->setFocus(Qt::OtherFocusReason); });
         }
-        // a place stored on a screen that is gone: the middle of the screen instead
-        if (!restoreFormPlace(program::id(), *detailWindow_) && detailWindow_->testAttribute(Qt::WA_Moved))
-            FormCenter(detailWindow_);
-        txtDetailAmt->setText(purchaseDetail(ranCriteria_, *lines, fgDetail->table()));
-        detailWindow_->setWindowTitle(kDetailTitle + QStringLiteral(" - ") + lines->suppNo +
-                                      (lines->stkNo ? QStringLiteral(" ") + *lines->stkNo : QString()));
-        detailWindow_->open();
-        fgDetail->setFocus(Qt::OtherFocusReason);
+        detailWindow_->showLines(ranCriteria_, *lines);
     } catch (...) {
         WriteErr(QStringLiteral("fmMTL630_showDetail"));
     }
@@ -781,16 +710,7 @@ void fmMTL630::showDetail(int row) {
 
 void fmMTL630::saveCriteria() const {
     try {
-        // all in one write: a store that takes only some would bring back a
-        // mixture; dates as stored, so that they show in whatever style the
-        // site uses next
-        store::saveSettings(program::id(), criteriaSection(),
-                            {{kKeyDateB, DBDateSave(txtDateB->text())},
-                             {kKeyDateE, DBDateSave(txtDateE->text())},
-                             {kKeyGLCOM1, txtGLCOM1->text()},
-                             {kKeyGLCOM2, txtGLCOM2->text()},
-                             {kKeySuppNo1, txtSuppNo1->text()},
-                             {kKeySuppNo2, txtSuppNo2->text()}});
+        saveLastCriteria(criteria());
     } catch (...) {
         // a store that cannot be written only costs the next start the
         // criteria; that start says why
@@ -798,37 +718,29 @@ void fmMTL630::saveCriteria() const {
 }
 
 void fmMTL630::restoreCriteria() {
-    QString problem;
-    const QMap<QString, QString> stored = store::readSettings(program::id(), criteriaSection(), &problem);
-    // the fields keep this month, as on a first start
-    if (!problem.isEmpty()) {
-        DispElaMsg(elaMsg, problem + kCriteriaThisMonth, 0);
+    const LastCriteria last = readLastCriteria();
+    // the fields keep this month, as on a first start, when the store cannot say
+    if (!last.found) {
+        if (!last.problem.isEmpty()) DispElaMsg(elaMsg, last.problem, 0);
         return;
     }
-    if (stored.isEmpty()) return; // never ran a query
-    const std::optional<QDate> dateB = storedDate(stored.value(kKeyDateB));
-    const std::optional<QDate> dateE = storedDate(stored.value(kKeyDateE));
-    if (dateB && dateE) {
-        txtDateB->setText(DBDateDisp(*dateB));
-        txtDateE->setText(DBDateDisp(*dateE));
+    if (last.dateB && last.dateE) {
+        txtDateB->setText(DBDateDisp(*last.dateB));
+        txtDateE->setText(DBDateDisp(*last.dateE));
     }
     const struct {
         QLineEdit* field;
-        QString key;
-    } numbers[] = {{txtGLCOM1, kKeyGLCOM1},
-                   {txtGLCOM2, kKeyGLCOM2},
-                   {txtSuppNo1, kKeySuppNo1},
-                   {txtSuppNo2, kKeySuppNo2}};
+        QString text;
+    } numbers[] = {{txtGLCOM1, last.glcom1},
+                   {txtGLCOM2, last.glcom2},
+                   {txtSuppNo1, last.suppNo1},
+                   {txtSuppNo2, last.suppNo2}};
     for (const auto& n : numbers) {
-        n.field->setText(stored.value(n.key));
+        n.field->setText(n.text);
         // the names as the master tables give them today
         if (!n.field->text().trimmed().isEmpty()) validateField(n.field);
     }
-    if (!dateB || !dateE)
-        DispElaMsg(elaMsg,
-                   QStringLiteral("上次的查詢期間 (") + stored.value(kKeyDateB) + QStringLiteral(" 至 ") +
-                       stored.value(kKeyDateE) + QStringLiteral(") 不是正確的日期") + kCriteriaThisMonth,
-                   0);
+    if (!last.problem.isEmpty()) DispElaMsg(elaMsg, last.problem, 0);
 }
 
 void fmMTL630::showPeriods(QLineEdit* field) {
@@ -890,22 +802,6 @@ void fmMTL630::cmdPrint_Click() {
     }
 }
 
-void fmMTL630::cmdDetailSave_Click() {
-    try {
-        QString path =
-            engine::askSavePath(detailWindow_, QStringLiteral("csv檔案 (*.csv);;Excel 活頁簿 (*.xlsx)"),
-                                kDetailTitle + QStringLiteral(".csv"));
-        if (path.isEmpty()) return;
-        // the dialog has asked whether to replace a file that is there
-        if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-            writeDetailXlsxFile(fgDetail->table(), path);
-        else
-            tellUnencodable(writeDetailCsvFile(fgDetail->table(), path));
-    } catch (...) {
-        WriteErr(QStringLiteral("fmMTL630_cmdDetailSave_Click"));
-    }
-}
-
 void fmMTL630::elaMsg_Click() {
     elaMsg->setCaption(QString());
 }
@@ -914,7 +810,7 @@ void fmMTL630::cmdExit_Click() {
     try {
         elaMsg->setCaption(QString());
         if (dlg::MsgBox(kAskExit, dlg::Icon::Information, dlg::Buttons::YesNo) == dlg::Answer::Yes) {
-            savePlace(*this);
+            savePlace();
             endProgram(0);
         }
     } catch (...) {
@@ -935,13 +831,13 @@ void fmMTL630::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    savePlace(*this);
+    savePlace();
     event->accept();
 }
 
-void fmMTL630::savePlace(QWidget& window) {
+void fmMTL630::savePlace() {
     try {
-        SaveFormPos(program::id(), window);
+        SaveFormPos(program::id(), *this);
     } catch (...) {
         // a store that cannot be written only costs the next opening its place
     }

@@ -2,6 +2,7 @@
 
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
+#include "purchase_summary/windows/fmDetail.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QDialog;
 class QPushButton;
 class PurchaseQueryRun;
 class QShortcut;
@@ -102,12 +102,7 @@ public:
     // rows) in the 進貨明細 window; Esc there returns to the row.
     void fgList_DblClick();
     void showDetail(int row);
-    QDialog* detailWindow() const { return detailWindow_; }
-    Grid* fgDetail = nullptr;
-    QLineEdit* txtDetailAmt = nullptr;
-    QPushButton* cmdDetailSave = nullptr;
-    // The detail as CSV or .xlsx, by the name the user gives.
-    void cmdDetailSave_Click();
+    fmDetail* detailWindow() const { return detailWindow_; }
 
     PurchaseCriteria criteria() const;
     ReportFields fields() const;
@@ -139,7 +134,7 @@ private:
     void pick(QLineEdit* field, QLineEdit* name, const QString& sqlText, bool supplierTitles);
     bool isTyped(QObject* o) const;
     // The window's place for its next opening (SaveFormPos).
-    static void savePlace(QWidget& window);
+    void savePlace();
 
     bool loaded_ = false;
     bool validating_ = false;
@@ -148,7 +143,7 @@ private:
     QLineEdit* checkField_ = nullptr; // the field whose refusal elaMsg shows
     QString checkMessage_;
     QMenu* periodMenu_ = nullptr;
-    QDialog* detailWindow_ = nullptr;
+    fmDetail* detailWindow_ = nullptr;
     PurchaseCriteria ranCriteria_; // of the result shown
     PurchaseQueryRun* queryRun_ = nullptr;
     QShortcut* cancelKey_ = nullptr;

@@ -181,11 +181,11 @@ TEST_P(HeadlessDetailTest, FilesAreWhatTheDetailWindowSaves) {
     ASSERT_GT(total, 0);
     w.showDetail(total);
     ASSERT_TRUE(w.detailWindow() && w.detailWindow()->isVisible()) << boxes.lastText().toStdString();
-    EXPECT_EQ(w.txtDetailAmt->text(), "1,251.99");
+    EXPECT_EQ(w.detailWindow()->txtDetailAmt->text(), "1,251.99");
     for (const QString& name : {QStringLiteral("window.csv"), QStringLiteral("window.xlsx")}) {
         const QString saved = path(name);
         engine::setSavePathAsker([saved](QWidget*, const QString&, const QString&) { return saved; });
-        w.cmdDetailSave_Click();
+        w.detailWindow()->cmdDetailSave_Click();
     }
     w.detailWindow()->reject();
 

@@ -551,7 +551,7 @@ TEST_F(HeadlessReportTest, HostileCriteriaGetTheWindowsMessagesAndResults) {
             // the window's query over the same criteria gives the same grid
             GridTable expected;
             prepareResultGrid(expected);
-            QryData(criteria, expected);
+            queryData(criteria, expected);
             EXPECT_EQ(readAll(grid), big5::encode(gridFileText(expected)));
             EXPECT_GT(expected.rows(), 1);
         } else {

@@ -714,8 +714,8 @@ TEST_P(DemoWindowTest, DetailSumsEqualEveryRowOfTheMonth) {
         ASSERT_NE(window->detailWindow(), nullptr);
         ASSERT_TRUE(window->detailWindow()->isVisible()) << boxes.lastText().toStdString();
         const QString expected = start || total ? supplierAmount : g->textMatrix(r, ColAmt);
-        EXPECT_EQ(window->txtDetailAmt->text(), expected) << "row " << r;
-        Grid* d = window->fgDetail;
+        EXPECT_EQ(window->detailWindow()->txtDetailAmt->text(), expected) << "row " << r;
+        Grid* d = window->detailWindow()->fgDetail;
         EXPECT_GT(d->rows(), 1) << "row " << r;
         for (int l = 1; l < d->rows(); ++l) {
             if (!start && !total) EXPECT_EQ(d->textMatrix(l, DetStkNo), g->textMatrix(r, ColStkNo)) << r;
@@ -744,11 +744,11 @@ TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
     QApplication::processEvents();
     ASSERT_NE(window->detailWindow(), nullptr);
     ASSERT_TRUE(window->detailWindow()->isVisible());
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(window->fgDetail);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(window->detailWindow()->fgDetail);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->text(QAccessible::Name), "進貨明細");
-    EXPECT_EQ(window->fgDetail->formatString(), kDetailHeader);
-    EXPECT_EQ(window->txtDetailAmt->text(), g->textMatrix(item, ColAmt));
+    EXPECT_EQ(window->detailWindow()->fgDetail->formatString(), kDetailHeader);
+    EXPECT_EQ(window->detailWindow()->txtDetailAmt->text(), g->textMatrix(item, ColAmt));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(window->detailWindow()->isVisible());
@@ -769,10 +769,10 @@ TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
     QApplication::processEvents();
     ASSERT_TRUE(window->detailWindow()->isVisible());
-    EXPECT_EQ(window->txtDetailAmt->text(), g->textMatrix(total, ColAmt));
+    EXPECT_EQ(window->detailWindow()->txtDetailAmt->text(), g->textMatrix(total, ColAmt));
     QStringList items;
-    for (int l = 1; l < window->fgDetail->rows(); ++l)
-        items << window->fgDetail->textMatrix(l, DetStkNo);
+    for (int l = 1; l < window->detailWindow()->fgDetail->rows(); ++l)
+        items << window->detailWindow()->fgDetail->textMatrix(l, DetStkNo);
     items.removeDuplicates();
     EXPECT_GT(items.size(), 1) << "the supplier's lines of all its items";
 
@@ -781,7 +781,7 @@ TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
     for (const QString name : {QStringLiteral("detail.csv"), QStringLiteral("detail.xlsx")}) {
         const QString path = dir.filePath(name);
         engine::setSavePathAsker([path](QWidget*, const QString&, const QString&) { return path; });
-        QTest::keyClick(window->fgDetail, Qt::Key_S, Qt::AltModifier);
+        QTest::keyClick(window->detailWindow()->fgDetail, Qt::Key_S, Qt::AltModifier);
         QTest::qWait(300); // an access key clicks its button a moment later
         engine::setSavePathAsker({});
         QFile file(path);
@@ -791,8 +791,9 @@ TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
             EXPECT_TRUE(bytes.startsWith("PK"));
         } else {
             const QString text = big5::decode(bytes);
-            EXPECT_EQ(text.count("\r\n"), window->fgDetail->rows()) << text.toStdString();
-            EXPECT_TRUE(text.contains(window->fgDetail->textMatrix(1, DetSlipNo))) << text.toStdString();
+            EXPECT_EQ(text.count("\r\n"), window->detailWindow()->fgDetail->rows()) << text.toStdString();
+            EXPECT_TRUE(text.contains(window->detailWindow()->fgDetail->textMatrix(1, DetSlipNo)))
+                << text.toStdString();
         }
     }
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
@@ -846,19 +847,19 @@ TEST_P(OddCodesWindowTest, DetailOfEveryRowSumsToTheRow) {
         window->showDetail(r);
         ASSERT_NE(window->detailWindow(), nullptr);
         ASSERT_TRUE(window->detailWindow()->isVisible()) << boxes.lastText().toStdString();
-        EXPECT_EQ(window->txtDetailAmt->text(), rowAmount(r))
+        EXPECT_EQ(window->detailWindow()->txtDetailAmt->text(), rowAmount(r))
             << "row " << r << " '" << g->textMatrix(r, ColStkNo).toStdString() << "'";
         window->detailWindow()->reject();
     }
     const int item = rowOf("S1", RowItem, "合計");
     ASSERT_GT(item, 0);
     window->showDetail(item);
-    EXPECT_EQ(window->txtDetailAmt->text(), "500.07");
-    EXPECT_EQ(window->fgDetail->rows(), 2);
+    EXPECT_EQ(window->detailWindow()->txtDetailAmt->text(), "500.07");
+    EXPECT_EQ(window->detailWindow()->fgDetail->rows(), 2);
     window->detailWindow()->reject();
     window->showDetail(rowOf("S1 ", RowTotal));
-    EXPECT_EQ(window->txtDetailAmt->text(), "9.99");
-    EXPECT_EQ(window->fgDetail->rows(), 3);
+    EXPECT_EQ(window->detailWindow()->txtDetailAmt->text(), "9.99");
+    EXPECT_EQ(window->detailWindow()->fgDetail->rows(), 3);
     window->detailWindow()->reject();
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
 }
@@ -874,7 +875,7 @@ TEST_P(OddCodesWindowTest, SpreadsheetsKeepCodesAsText) {
     window->showDetail(rowOf("777", RowTotal));
     ASSERT_TRUE(window->detailWindow()->isVisible()) << boxes.lastText().toStdString();
     engine::setSavePathAsker([detail](QWidget*, const QString&, const QString&) { return detail; });
-    window->cmdDetailSave_Click();
+    window->detailWindow()->cmdDetailSave_Click();
     window->detailWindow()->reject();
     QString sheet = unzipPart(detail, "xl/worksheets/sheet1.xml");
     ASSERT_FALSE(sheet.isEmpty()) << boxes.lastText().toStdString();
@@ -942,7 +943,7 @@ TEST_P(OddCodesServerWindowTest, FirstDetailAfterTheServerEndedTheSharedConnecti
     window->showDetail(item);
     ASSERT_NE(window->detailWindow(), nullptr);
     EXPECT_TRUE(window->detailWindow()->isVisible());
-    EXPECT_EQ(window->txtDetailAmt->text(), "16.67");
+    EXPECT_EQ(window->detailWindow()->txtDetailAmt->text(), "16.67");
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.lastText().toStdString();
     window->detailWindow()->reject();
 }

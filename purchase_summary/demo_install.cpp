@@ -34,6 +34,31 @@ void createMenuDatabase(const QString& path) {
                        "VALUES ('DEMO', 'MTL630', 'Y', 'N', 'N', 'N', 'Y', 'Y')"));
 }
 
+const QString kStopped = QStringLiteral("程式已收到停止信號");
+
+void stopWhenAsked(const std::function<bool()>& stopped) {
+    if (stopped && stopped()) throw Failure(FailNo::Cancelled, kStopped);
+}
+
+// A file an installation keeps once it is there is made beside its place and
+// put there only when whole: an installation stopped half-way (a signal, a
+// full disk) leaves no half a file that the next one would keep.
+void makeWhole(const QString& target, const std::function<void(const QString& partial)>& make,
+               const QString& cannotMove = QStringLiteral("Cannot move into place: ")) {
+    const QString partial = target + QStringLiteral(".new");
+    QFile::remove(partial);
+    try {
+        make(partial);
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(partial);
+        throw Failure(FailNo::FileIo, cannotMove + target);
+    }
+}
+
 } // namespace
 
 void writeMenuSignOn(const QString& menuConnect, const QString& user, const QString& group) {
@@ -94,7 +119,8 @@ QString demoSignOnCommand(const QString& toolPath, const QString& root) {
 }
 
 void installDemo(const QString& rootFolder, const QString& catalogue, long lines,
-                 const std::function<void(const QString&)>& say, const QString& handOverAgain) {
+                 const std::function<void(const QString&)>& say, const QString& handOverAgain,
+                 const std::function<bool()>& stopped) {
     const QString root = QDir(rootFolder).absolutePath();
     for (const char* sub : {"EXE", "DAT", "LOG"})
         if (!QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub)))
@@ -102,42 +128,52 @@ void installDemo(const QString& rootFolder, const QString& catalogue, long lines
 
     const QString suite = root + QStringLiteral("/DAT/DEMO.DB");
     const QString suiteCnt = QStringLiteral("Provider=SQLite;Data Source=") + suite;
+    stopWhenAsked(stopped);
     if (!QFileInfo::exists(suite)) {
-        const QString partial = suite + QStringLiteral(".new");
-        QFile::remove(partial);
-        const QString partialCnt = QStringLiteral("Provider=SQLite;Data Source=") + partial;
-        createDatabase(SchemaKind::Suite, partialCnt);
-        {
-            auto c = std::make_shared<sql::Connection>();
-            c->open(partialCnt);
-            DemoDataSize size;
-            size.lines = lines;
-            generateDemoData(c, size);
-        }
-        if (!QFile::rename(partial, suite))
-            throw Failure(FailNo::FileIo,
-                          QStringLiteral("Cannot move the demo database into place: ") + suite);
+        makeWhole(
+            suite,
+            [&](const QString& partial) {
+                const QString partialCnt = QStringLiteral("Provider=SQLite;Data Source=") + partial;
+                createDatabase(SchemaKind::Suite, partialCnt);
+                auto c = std::make_shared<sql::Connection>();
+                c->open(partialCnt);
+                DemoDataSize size;
+                size.lines = lines;
+                generateDemoData(c, size, [&](long) { stopWhenAsked(stopped); });
+                stopWhenAsked(stopped);
+            },
+            QStringLiteral("Cannot move the demo database into place: "));
         if (say) say(QStringLiteral("demo suite database: ") + suite);
     }
 
     const QString menu = root + QStringLiteral("/DAT/KVMENU.DB");
-    if (!QFileInfo::exists(menu)) createMenuDatabase(menu);
+    stopWhenAsked(stopped);
+    if (!QFileInfo::exists(menu)) makeWhole(menu, createMenuDatabase);
 
+    stopWhenAsked(stopped);
     if (!catalogue.isEmpty()) {
         const QString target = root + QStringLiteral("/EXE/KVMSG.MDB");
-        QFile::remove(target);
-        if (!QFile::copy(catalogue, target))
-            throw Failure(FailNo::FileIo, QStringLiteral("Cannot copy the catalogue: ") + catalogue);
+        makeWhole(target, [&](const QString& partial) {
+            if (!QFile::copy(catalogue, partial))
+                throw Failure(FailNo::FileIo, QStringLiteral("Cannot copy the catalogue: ") + catalogue);
+        });
     }
 
+    stopWhenAsked(stopped);
     const QString ini = root + QStringLiteral("/DAT/KVPARAM.INI");
     if (!QFileInfo::exists(ini)) {
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("CustName"), QStringLiteral("示範商行"));
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("CorpName"),
-                 QStringLiteral("示範商行股份有限公司"));
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("Calendar"), QStringLiteral("YYYY/MM/DD"));
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("DateSep"), QStringLiteral("/"));
-        WriteIni(ini, QStringLiteral("PARAM"), QStringLiteral("AmtFmt"), QStringLiteral("#,##0.00"));
+        makeWhole(ini, [&](const QString& partial) {
+            WriteIni(partial, QStringLiteral("PARAM"), QStringLiteral("CustName"),
+                     QStringLiteral("示範商行"));
+            WriteIni(partial, QStringLiteral("PARAM"), QStringLiteral("CorpName"),
+                     QStringLiteral("示範商行股份有限公司"));
+            WriteIni(partial, QStringLiteral("PARAM"), QStringLiteral("Calendar"),
+                     QStringLiteral("YYYY/MM/DD"));
+            WriteIni(partial, QStringLiteral("PARAM"), QStringLiteral("DateSep"), QStringLiteral("/"));
+            WriteIni(partial, QStringLiteral("PARAM"), QStringLiteral("AmtFmt"), QStringLiteral("#,##0.00"));
+            // a writer the signal stopped has reported it and left keys out
+            stopWhenAsked(stopped);
+        });
     }
 
     store::SaveSetting(kAppSys, kSectionKv, kKeyApId, kDemoApId);

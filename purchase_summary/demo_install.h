@@ -14,9 +14,14 @@
 // settings store and the menu's sign-on. say, when given, gets each step's
 // line. handOverAgain, when given, is the command that writes the sign-on
 // again; the settings store keeps it for the program to show when it finds
-// none. Throws Failure.
+// none. stopped, when given, is asked between the steps (and while the lines
+// are made): once it says yes the installation ends with Failure
+// FailNo::Cancelled. The databases and the catalogue are put in place only
+// whole, so that a stopped or failed installation leaves none half made.
+// Throws Failure.
 void installDemo(const QString& root, const QString& catalogue, long lines,
-                 const std::function<void(const QString&)>& say = {}, const QString& handOverAgain = {});
+                 const std::function<void(const QString&)>& say = {}, const QString& handOverAgain = {},
+                 const std::function<bool()>& stopped = {});
 
 // The programs and the catalogue a packaged installation keeps beside the
 // demo tool (MTL630, MTL630-report, KVMSG.MDB), copied from `from` into

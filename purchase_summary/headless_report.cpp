@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/logs.h"
 #include "app/shutdown.h"
+#include "app/stop_signals.h"
 #include "dates/dates.h"
 #include "dates/periods.h"
 #include "db/rights.h"
@@ -21,6 +22,7 @@
 #include "purchase_summary/purchase_report.h"
 #include "purchase_summary/query_run.h"
 #include "purchase_summary/report_mail.h"
+#include "purchase_summary/report_options.h"
 #include "report/csv.h"
 #include "report/report_document.h"
 #include "ui/xlsx.h"
@@ -31,115 +33,18 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace headless;
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-struct Options {
-    std::optional<QString> from, to, deptFrom, deptTo, suppFrom, suppTo;
-    std::optional<QString> ini, connect, user, group, menuConnect;
-    std::optional<QString> grid, csv, pdf, xlsx;
-    // the lines of one row of the result instead of the summary
-    std::optional<QString> detailSupp, detailItem;
-    bool detailItemNull = false;
-    std::optional<QString> mailTo, mailSubject, mailSettings;
-    QStringList recipients; // of --mail-to
-    bool help = false;
-};
-
-struct OptionName {
-    const char* name;
-    std::optional<QString> Options::*value;
-};
-
-const OptionName kOptions[] = {
-    {"--from", &Options::from},
-    {"--to", &Options::to},
-    {"--dept-from", &Options::deptFrom},
-    {"--dept-to", &Options::deptTo},
-    {"--supp-from", &Options::suppFrom},
-    {"--supp-to", &Options::suppTo},
-    {"--ini", &Options::ini},
-    {"--connect", &Options::connect},
-    {"--user", &Options::user},
-    {"--group", &Options::group},
-    {"--menu-connect", &Options::menuConnect},
-    {"--grid", &Options::grid},
-    {"--csv", &Options::csv},
-    {"--pdf", &Options::pdf},
-    {"--xlsx", &Options::xlsx},
-    {"--detail-supp", &Options::detailSupp},
-    {"--detail-item", &Options::detailItem},
-    {"--mail-to", &Options::mailTo},
-    {"--mail-subject", &Options::mailSubject},
-    {"--mail-settings", &Options::mailSettings},
-};
-
-// The reason the command line is refused, or the empty text. Values are never
-// repeated back: a connection string may hold a password.
-QString parseArguments(const QStringList& args, Options& o) {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString name = args[i];
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-            o.help = true;
-            continue;
-        }
-        if (name == QLatin1String("--detail-item-null")) {
-            if (o.detailItemNull) return QStringLiteral("參數重複: ") + name;
-            o.detailItemNull = true;
-            continue;
-        }
-        std::optional<QString> value;
-        const qsizetype eq = name.indexOf(QLatin1Char('='));
-        if (name.startsWith(QLatin1String("--")) && eq > 2) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-        }
-        const OptionName* option = nullptr;
-        for (const OptionName& candidate : kOptions)
-            if (name == QLatin1String(candidate.name)) option = &candidate;
-        if (!option)
-            return name.startsWith(QLatin1Char('-')) ? QStringLiteral("不明的參數: ") + name
-                                                     : QStringLiteral("多餘的參數");
-        if (!value) {
-            if (i + 1 >= args.size()) return QStringLiteral("參數缺少值: ") + name;
-            value = args[++i];
-        }
-        std::optional<QString>& slot = o.*(option->value);
-        if (slot) return QStringLiteral("參數重複: ") + name;
-        slot = *value;
-    }
-    const int signOn = int(bool(o.user)) + int(bool(o.group)) + int(bool(o.menuConnect));
-    if (signOn != 0 && signOn != 3) return QStringLiteral("--user、--group 與 --menu-connect 須一起給");
-    if ((o.detailItem || o.detailItemNull) && !o.detailSupp)
-        return QStringLiteral("--detail-item 與 --detail-item-null 須與 --detail-supp 一起給");
-    if (o.detailItem && o.detailItemNull)
-        return QStringLiteral("--detail-item 與 --detail-item-null 只能給一個");
-    if (o.detailSupp && (o.grid || o.pdf)) return QStringLiteral("--detail-supp 只寫 --csv 與 --xlsx");
-    if (o.detailSupp && o.mailTo) return QStringLiteral("--mail-to 不能與 --detail-supp 一起給");
-    for (const auto* file : {&o.ini, &o.grid, &o.csv, &o.pdf, &o.xlsx})
-        if (*file && file->value().trimmed().isEmpty()) return QStringLiteral("檔名不可空白");
-    if ((o.mailSubject || o.mailSettings) && !o.mailTo)
-        return QStringLiteral("--mail-subject 與 --mail-settings 須與 --mail-to 一起給");
-    if (o.mailSettings && o.mailSettings->trimmed().isEmpty()) return QStringLiteral("檔名不可空白");
-    if (o.mailTo) return splitMailRecipients(*o.mailTo, o.recipients);
-    return {};
-}
 
 class Console {
 public:
@@ -237,95 +142,6 @@ QString writtenLine(const QString& path) {
            (device ? QStringLiteral(" (裝置或管道，直接寫入)") : QString());
 }
 
-// SIGINT and SIGTERM while the report runs stop it cleanly: the query in
-// progress is cancelled through the database, no output file is begun after
-// the signal, and the run ends with 128 + the signal's number, as a shell
-// reports a program a signal ended. A signal handler may do next to nothing,
-// so it only writes the number into a pipe; a thread of its own reads it and
-// cancels. A file being written stops too (safefile::stopWriters): it is not
-// put in place, the earlier file stays and the temporary file goes. After the
-// first signal the earlier handling is back (the safe writer's, installed
-// first so that it lies beneath), so that a second one ends the program at
-// once without leaving a temporary file.
-class StopOnSignals {
-public:
-    StopOnSignals() {
-        signal_ = 0;
-        safefile::resumeWriters();
-        safefile::catchSignals();
-        if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
-        watcher_ = std::thread([this] { watch(); });
-        struct sigaction sa {};
-        sa.sa_handler = &StopOnSignals::handler;
-        sigemptyset(&sa.sa_mask);
-        for (int i = 0; i < 2; ++i)
-            ::sigaction(kSignals[i], &sa, &previous_[i]);
-    }
-    ~StopOnSignals() {
-        if (!watcher_.joinable()) return;
-        restore();
-        const char none = 0;
-        while (::write(pipe_[1], &none, 1) < 0 && errno == EINTR) {
-        }
-        watcher_.join();
-        ::close(pipe_[0]);
-        ::close(pipe_[1]);
-        pipe_[0] = pipe_[1] = -1;
-        // the stop was this run's
-        safefile::resumeWriters();
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-    // The signal that came, or 0.
-    int signal() const { return signal_; }
-    // The query a signal is to cancel while it runs (nullptr after it).
-    void cancels(PurchaseQueryRun* query) {
-        std::lock_guard guard(lock_);
-        query_ = query;
-        if (query_ && signal_) query_->cancel();
-    }
-
-private:
-    static void handler(int sig) {
-        const int saved = errno;
-        int none = 0;
-        // the run stops before its next step even before the watcher wakes
-        signal_.compare_exchange_strong(none, sig);
-        safefile::stopWriters(sig);
-        const char c = char(sig);
-        [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &c, 1);
-        errno = saved;
-    }
-    void watch() {
-        for (;;) {
-            char c = 0;
-            const ssize_t n = ::read(pipe_[0], &c, 1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0 || c == 0) return;
-            restore();
-            std::lock_guard guard(lock_);
-            if (query_) query_->cancel();
-        }
-    }
-    void restore() {
-        std::lock_guard guard(restoreLock_);
-        if (restored_) return;
-        restored_ = true;
-        for (int i = 0; i < 2; ++i)
-            ::sigaction(kSignals[i], &previous_[i], nullptr);
-    }
-
-    static constexpr int kSignals[2] = {SIGINT, SIGTERM};
-    static inline int pipe_[2] = {-1, -1};
-    struct sigaction previous_[2]{};
-    std::thread watcher_;
-    std::mutex lock_, restoreLock_;
-    bool restored_ = false;
-    static inline std::atomic<int> signal_{0};
-    PurchaseQueryRun* query_ = nullptr;
-};
-
 class Run {
 public:
     Run(const Options& o, Console& console) : o_(o), console_(console), boxes_(console) {}
@@ -408,9 +224,9 @@ private:
         // cancel it while its statement runs
         PurchaseQueryRun query;
         query.start(criteria_);
-        stop_.cancels(&query);
+        stop_.cancels([&query] { query.cancel(); });
         query.wait();
-        stop_.cancels(nullptr);
+        stop_.cancels({});
         if (query.cancelled()) {
             console_.err(sql::Connection::kCancelled);
             return stopStatus();

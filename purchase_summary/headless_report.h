@@ -1,5 +1,7 @@
 #pragma once
 
+#include "purchase_summary/report_options.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,15 +29,6 @@ enum Status {
 // shell reports a program a signal ended. The running query is cancelled and
 // no output file is begun after the signal; one already written stays whole.
 inline constexpr int kStoppedBySignal = 128;
-
-inline const QString kUsage = QStringLiteral(
-    "MTL630-report --from DATE --to DATE [--dept-from NO] [--dept-to NO] [--supp-from NO] [--supp-to NO]\n"
-    "              [--ini FILE] [--connect STRING] [--user ID --group GROUP --menu-connect STRING]\n"
-    "              [--grid FILE] [--csv FILE] [--pdf FILE] [--xlsx FILE]\n"
-    "              [--mail-to ADDR[,ADDR...] [--mail-subject TEXT] [--mail-settings FILE]]\n"
-    "MTL630-report --from DATE --to DATE [...] --detail-supp NO [--detail-item CODE | --detail-item-null]\n"
-    "              [--csv FILE] [--xlsx FILE]\n"
-    "--from and --to also take this-month, last-month, this-tax-period, last-tax-period\n");
 
 } // namespace headless
 

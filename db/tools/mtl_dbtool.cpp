@@ -8,6 +8,7 @@
 //   mtl-dbtool catalogue <source.txt> <KVMSG.MDB>
 //   mtl-dbtool mail-password                 (the mail server's password, from standard input)
 #include "app/signon.h"
+#include "app/stop_signals.h"
 #include "db/catalogue.h"
 #include "db/schema.h"
 #include "db/summary.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <iostream>
@@ -102,6 +104,35 @@ int mailPassword() {
     return 0;
 }
 
+// The catalogue is made beside its place and put there only when whole, so
+// that a build stopped half-way (SIGINT, SIGTERM, a failure) leaves no half
+// catalogue that programs would read and the next build would refuse to
+// replace. Returns the signal that stopped it, or 0. Throws Failure.
+int catalogue(const QList<CatalogueEntry>& entries, const QString& target) {
+    // as createCatalogue refuses it, before anything is made
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        throw Failure(FailNo::FileIo, QStringLiteral("The file exists already: ") + target);
+    StopOnSignals stop;
+    const QString partial = target + QStringLiteral(".new");
+    QFile::remove(partial);
+    try {
+        createCatalogue(partial, entries);
+    } catch (...) {
+        QFile::remove(partial);
+        if (stop.stopped()) return stop.signal();
+        throw;
+    }
+    if (stop.stopped()) {
+        QFile::remove(partial);
+        return stop.signal();
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(partial);
+        throw Failure(FailNo::FileIo, QStringLiteral("Cannot move into place: ") + target);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +160,8 @@ int main(int argc, char** argv) {
             if (!source.open(QIODevice::ReadOnly))
                 throw Failure(FailNo::FileNotFound, QStringLiteral("Cannot read ") + args[1]);
             const auto entries = parseCatalogueSource(QString::fromUtf8(source.readAll()));
-            createCatalogue(args[2], entries);
+            if (const int stoppedBy = catalogue(entries, args[2]))
+                return StopOnSignals::statusAfter(stoppedBy);
             std::printf("%lld messages written to %s\n", static_cast<long long>(entries.size()),
                         qUtf8Printable(args[2]));
             return 0;

@@ -3,7 +3,9 @@
 
 #include "db/schema.h"
 #include "platform/core/failure.h"
+#include "platform/database/database.h"
 #include "testing/database/db_fixture.h"
+#include "testing/file_bytes.h"
 #include "testing/printers.h"
 
 #include <QDateTime>
@@ -163,3 +165,67 @@ TEST(DemoPrograms, CopiedWholeIntoTheInstallationOnlyWhenChanged) {
 }
 
 } // namespace
+
+namespace {
+
+QString countOf(const QString& database, const QString& sqlText) {
+    sql::Connection c;
+    c.open(QStringLiteral("Provider=SQLite;Data Source=") + database);
+    auto rs = c.execute(sqlText);
+    const QString n = rs->eof() ? QString() : rs->text(0);
+    rs.reset();
+    c.close();
+    return n;
+}
+
+} // namespace
+
+// An installation stopped at any of its steps (a signal the tool took) ends
+// with the cancel and leaves no file half made: nothing lies beside the
+// files, and what is in place is whole, since the next installation keeps
+// it and then works.
+TEST(DemoInstall, StoppedAtAnyStepLeavesNothingHalfMade) {
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    const QString catalogue = source.filePath("KVMSG.MDB");
+    const QByteArray catalogueBytes(70000, 'k');
+    {
+        QFile f(catalogue);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(catalogueBytes), catalogueBytes.size());
+    }
+    int asked = 0;
+    {
+        QTemporaryDir whole;
+        installDemo(whole.path(), catalogue, 50, {}, {}, [&] {
+            ++asked;
+            return false;
+        });
+    }
+    ASSERT_GE(asked, 5) << "a step goes unasked";
+    for (int stopAt = 1; stopAt <= asked; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "stopped at question " << stopAt << " of " << asked);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        int n = 0;
+        try {
+            installDemo(dir.path(), catalogue, 50, {}, {}, [&] { return ++n >= stopAt; });
+            ADD_FAILURE() << "not stopped";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.number(), FailNo::Cancelled) << f.description().toStdString();
+        }
+        for (const char* sub : {"DAT", "EXE"}) {
+            const QStringList left = QDir(dir.filePath(sub)).entryList(QDir::Files | QDir::Hidden);
+            for (const QString& name : left)
+                EXPECT_FALSE(name.endsWith(".new")) << sub << "/" << name.toStdString();
+        }
+        installDemo(dir.path(), catalogue, 50);
+        EXPECT_EQ(countOf(dir.filePath("DAT/DEMO.DB"), "SELECT COUNT(*) FROM Sin"), "50");
+        EXPECT_EQ(
+            countOf(dir.filePath("DAT/KVMENU.DB"), "SELECT COUNT(*) FROM KV_Right WHERE ProgID = 'MTL630'"),
+            "1");
+        EXPECT_EQ(testing_support::readAll(dir.filePath("EXE/KVMSG.MDB")), catalogueBytes);
+        const QByteArray ini = testing_support::readAll(dir.filePath("DAT/KVPARAM.INI"));
+        EXPECT_TRUE(ini.contains("CustName=") && ini.contains("AmtFmt=#,##0.00")) << ini.toStdString();
+    }
+}

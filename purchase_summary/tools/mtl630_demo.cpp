@@ -12,6 +12,7 @@
 //   mtl630-demo generate --connect STRING [--suppliers N --items N --stores N
 //       --lines N --days N --seed N --last-day YYYY/MM/DD]
 //       Creates the suite tables and fills them (benchmarks).
+#include "app/stop_signals.h"
 #include "db/schema.h"
 #include "platform/core/failure.h"
 #include "platform/database/database.h"
@@ -30,6 +31,15 @@ QString option(const QStringList& args, const QString& name, const QString& fall
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
 }
 
+// SIGINT and SIGTERM stop the work between its steps: no file is left half
+// made, and the tool ends with 128 + the signal's number.
+StopOnSignals* g_stop = nullptr;
+const QString kStopped = QStringLiteral("程式已收到停止信號");
+
+bool stopped() {
+    return g_stop && g_stop->stopped();
+}
+
 void say(const QString& text) {
     std::printf("%s\n", qUtf8Printable(text));
 }
@@ -43,7 +53,7 @@ int install(const QStringList& args) {
         say(QStringLiteral("copied %1 to %2/EXE").arg(name, QDir(root).absolutePath()));
     installDemo(root, option(args, QStringLiteral("--catalogue")),
                 option(args, QStringLiteral("--lines"), QStringLiteral("6000")).toLong(), say,
-                demoSignOnCommand(QCoreApplication::applicationFilePath(), root));
+                demoSignOnCommand(QCoreApplication::applicationFilePath(), root), stopped);
     return 0;
 }
 
@@ -68,7 +78,11 @@ int generate(const QStringList& args) {
     createDatabase(SchemaKind::Suite, cnt);
     auto c = std::make_shared<sql::Connection>();
     c->open(cnt);
-    generateDemoData(c, size, [](long n) { std::fprintf(stderr, "  %ld lines\n", n); });
+    // the lines go in as one transaction: a stop undoes them all
+    generateDemoData(c, size, [](long n) {
+        std::fprintf(stderr, "  %ld lines\n", n);
+        if (stopped()) throw Failure(FailNo::Cancelled, kStopped);
+    });
     say(QStringLiteral("generated %1 purchase-slip lines").arg(size.lines));
     return 0;
 }
@@ -78,6 +92,8 @@ int generate(const QStringList& args) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    StopOnSignals stop;
+    g_stop = &stop;
     try {
         const QString verb = args.value(1);
         if (verb == QLatin1String("install")) return install(args);
@@ -88,6 +104,7 @@ int main(int argc, char** argv) {
         return 2;
     } catch (const Failure& f) {
         std::fprintf(stderr, "mtl630-demo: %s\n", qUtf8Printable(sql::maskPasswords(f.description())));
+        if (stop.stopped()) return StopOnSignals::statusAfter(stop.signal());
         return 1;
     }
 }

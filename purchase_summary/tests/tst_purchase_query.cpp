@@ -616,7 +616,7 @@ private:
 // takes them on the thread that owns the run: every notice it sends comes from
 // there, on every reading and when the run is cancelled or fails.
 TEST_P(PurchaseQueryTest, EveryNoticeOfAQueryRunComesFromTheOwnersThread) {
-    const QString reference = QryData(period(), grid);
+    const QString reference = queryData(period(), grid);
     const Rows referenceRows = gridRows();
     PurchaseQueryRun run;
     NoticeThreads notices(run.result());

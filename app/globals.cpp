@@ -5,7 +5,8 @@
 QString gvIniFile, gvLogFile, gvErrFile;
 QString gvCustName, gvCorpName, gvCalendar, gvDateSep, gvLogoFile, gvAmtFmt;
 QString gvUserID, gvWorkStation, gvGrpID, gvMenuCntStr, gvDeptList;
-QString gvPrompt, gvSQL;
+QString gvPrompt;
+thread_local QString gvSQL;
 std::shared_ptr<sql::Connection> gCnn;
 QString gvCntStr, gvDBPwd, gvDBType, gvNowFunc, gvLikeChar, gvDateQuote, gvIdentitySQL;
 std::optional<sql::Dialect> gDialect;

@@ -1,7 +1,12 @@
 #pragma once
 
-// The state every module of the program shares. One user-interface thread
-// reads and writes it; everything starts empty and lives for the whole run.
+// The state every module of the program shares; everything starts empty and
+// lives for the whole run. The application's thread (the windows') sets it up
+// and writes it. A worker thread (a long query on a connection of its own)
+// reads the settings and the dialect, which nothing changes while it runs, and
+// builds its statements in a gvSQL of its own (thread_local): the suite's code
+// writes gvSQL before every statement, on whichever thread it runs. What else
+// a worker must leave alone is in CONTRIBUTING.md, "Globals and threads".
 //
 // A new global that holds a database object (connection, command, result set,
 // or anything keeping one alive) must be released in resetGlobals, in the
@@ -29,8 +34,10 @@ extern QString gvCustName, gvCorpName, gvCalendar, gvDateSep, gvLogoFile, gvAmtF
 // Identity and menu sign-on
 extern QString gvUserID, gvWorkStation, gvGrpID, gvMenuCntStr, gvDeptList;
 
-// Scratch texts: the message about to be shown, the statement being built
-extern QString gvPrompt, gvSQL;
+// Scratch texts: the message about to be shown (the application's thread
+// alone), the statement being built (each thread its own)
+extern QString gvPrompt;
+extern thread_local QString gvSQL;
 
 // Shared connection and SQL dialect
 extern std::shared_ptr<sql::Connection> gCnn;
@@ -63,4 +70,5 @@ extern std::shared_ptr<sql::Command> gMsgCmd;
 extern std::shared_ptr<sql::Recordset> gMsgRs;
 
 // Back to the state before start-up; for tests and tools that start over.
+// Of gvSQL it empties the calling thread's.
 void resetGlobals();

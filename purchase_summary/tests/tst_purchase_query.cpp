@@ -3,6 +3,7 @@
 
 #include "app/globals.h"
 #include "app/logs.h"
+#include "business/lookups.h"
 #include "db/connect.h"
 #include "db/schema.h"
 #include "db/summary.h"
@@ -12,6 +13,7 @@
 #include "testing/printers.h"
 #include "testing/recording_dialogs.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QMetaMethod>
 #include <QTemporaryDir>
@@ -648,6 +650,36 @@ TEST_P(PurchaseQueryTest, EveryNoticeOfAQueryRunComesFromTheOwnersThread) {
     ASSERT_TRUE(run.failure().has_value());
     EXPECT_EQ(run.result().rows(), 1);
     EXPECT_EQ(notices.fromElsewhere(owner), QStringList{});
+}
+
+// The worker builds its statements in a gvSQL of its own: the statement the
+// window's thread was building is still there after a whole run, and the
+// window's own lookups, which build theirs in gvSQL while the query runs,
+// find what they look for.
+TEST_P(PurchaseQueryTest, RunBuildsItsStatementsApartFromTheWindowsThread) {
+    const QString reference = QryData(period(), grid);
+    const QString building = QStringLiteral("Select SuppName From Supp Where SuppNo = 'S002'");
+    gvSQL = building;
+    PurchaseQueryRun run;
+    run.start(period(), QueryPlan::PerSupplier);
+    run.wait();
+    EXPECT_EQ(run.total(), reference);
+    EXPECT_EQ(gvSQL, building);
+
+    for (const QueryPlan plan : {QueryPlan::PerSupplier, QueryPlan::Combined}) {
+        run.start(period(), plan);
+        int lookups = 0;
+        while (run.running()) {
+            QString name;
+            ASSERT_TRUE(GetSuppName(QStringLiteral("S002"), name));
+            EXPECT_EQ(name, QStringLiteral("O'Brien 五金|行,公司"));
+            ++lookups;
+            QCoreApplication::processEvents();
+        }
+        EXPECT_GT(lookups, 0);
+        EXPECT_EQ(run.total(), reference);
+        EXPECT_TRUE(gvSQL.contains(QStringLiteral("'S002'"))) << gvSQL.toStdString();
+    }
 }
 
 // Ten lines of 99,999,999,999.9999: added as doubles their sum reads

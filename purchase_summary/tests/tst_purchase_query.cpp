@@ -657,7 +657,7 @@ TEST_P(PurchaseQueryTest, EveryNoticeOfAQueryRunComesFromTheOwnersThread) {
 // window's own lookups, which build theirs in gvSQL while the query runs,
 // find what they look for.
 TEST_P(PurchaseQueryTest, RunBuildsItsStatementsApartFromTheWindowsThread) {
-    const QString reference = QryData(period(), grid);
+    const QString reference = queryData(period(), grid);
     const QString building = QStringLiteral("Select SuppName From Supp Where SuppNo = 'S002'");
     gvSQL = building;
     PurchaseQueryRun run;

@@ -139,10 +139,22 @@ long GetNextRNo(const QString& table) {
         gvSQL = QStringLiteral("Select Max(RNo) + 1 NewRNo From ") + table;
         auto rs = sharedConnection().execute(gvSQL);
         if (!rs->eof()) {
-            const double v = std::round(text::Val(rs->text(QStringLiteral("NewRNo"))));
-            if (v > std::numeric_limits<long>::max() || v < std::numeric_limits<long>::min())
-                throw Failure(FailNo::Overflow, QStringLiteral("Overflow"));
-            result = static_cast<long>(v);
+            const QString text = rs->text(QStringLiteral("NewRNo"));
+            // A whole number is taken as it is: through a double, numbers
+            // above 2^53 would round onto the one the table already holds.
+            bool whole = false;
+            const long exact = text.toLong(&whole);
+            if (whole) {
+                result = exact;
+            } else {
+                const double v = std::round(text::Val(text));
+                // 2^63 is exact as a double, where the largest long is not:
+                // comparing with it keeps every value left in range of long.
+                constexpr double kLimit = 9223372036854775808.0;
+                if (!(v < kLimit && v >= -kLimit))
+                    throw Failure(FailNo::Overflow, QStringLiteral("Overflow"));
+                result = static_cast<long>(v);
+            }
         }
         rs->close();
     } catch (...) {

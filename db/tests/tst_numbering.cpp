@@ -111,6 +111,30 @@ TEST_P(NumberingTest, GetNextRNo) {
     EXPECT_EQ(errorLog(), "");
 }
 
+// Record numbers near the ends of the 64-bit range: the next number is exact
+// or, past the largest long, none at all (never a value rounded onto a number
+// the table holds, never an out-of-range conversion).
+TEST_P(NumberingTest, GetNextRNoAtTheEndsOfTheRange) {
+    exec(cn, isPostgres() ? "CREATE TABLE BigRNo (RNo bigint)" : "CREATE TABLE BigRNo (RNo INTEGER)");
+    const struct Case {
+        const char* highest;
+        long next;
+    } cases[] = {
+        {"9007199254740992", 9007199254740993L}, // 2^53: the first a double cannot follow
+        {"1234567890123456789", 1234567890123456790L},
+        {"9223372036854775806", 9223372036854775807L}, // the largest long
+        {"9223372036854775807", 0},                    // nothing above it
+        {"-9223372036854775808", -9223372036854775807L},
+    };
+    for (const Case& c : cases) {
+        exec(cn, "DELETE FROM BigRNo");
+        exec(cn, QStringLiteral("INSERT INTO BigRNo (RNo) VALUES (%1)").arg(c.highest));
+        EXPECT_EQ(GetNextRNo("BigRNo"), c.next) << c.highest;
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(errorLog(), "");
+}
+
 // A missing counter table: reported under its label, nothing given out.
 TEST_P(NumberingTest, AMissingTableIsReported) {
     exec(cn, "DROP TABLE xxNO");

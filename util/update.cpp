@@ -14,7 +14,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +50,7 @@ Failure errnoFailure(int error, const QString& path) {
         number = FailNo::PathAccess;
     else if (error == ENOENT)
         number = FailNo::FileNotFound;
-    return Failure(number, QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path);
+    return Failure(number, safefile::systemText(error) + QStringLiteral(": ") + path);
 }
 
 class Fd {

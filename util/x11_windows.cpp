@@ -1,5 +1,7 @@
 #include "util/x11_windows.h"
 
+#include <QtGlobal>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -70,7 +72,8 @@ struct Display::Impl {
 };
 
 Display::Display() : impl_(std::make_unique<Impl>()) {
-    if (!std::getenv("DISPLAY")) return;
+    // Qt reads and writes the environment under its own lock; getenv would not wait for it
+    if (!qEnvironmentVariableIsSet("DISPLAY")) return;
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {

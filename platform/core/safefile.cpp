@@ -304,10 +304,26 @@ void removeAbandoned(const QByteArray& folder, const QByteArray& prefix) {
     ::closedir(dir);
 }
 
+// strerror_r comes in two forms: GNU's returns the text (a fixed one or the
+// buffer), the POSIX one fills the buffer and returns 0 on success.
+[[maybe_unused]] const char* strerrorText(const char* result, const char*) {
+    return result;
+}
+[[maybe_unused]] const char* strerrorText(int result, const char* buffer) {
+    return result == 0 ? buffer : nullptr;
+}
+
 } // namespace
 
+QString systemText(int error) {
+    char buffer[256] = {};
+    const char* text = strerrorText(::strerror_r(error, buffer, sizeof buffer), buffer);
+    if (!text) return QStringLiteral("Unknown error %1").arg(error);
+    return QString::fromLocal8Bit(text);
+}
+
 QString reasonText(int error) {
-    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    const QString system = systemText(error);
     switch (error) {
     case ENOSPC:
         return QStringLiteral("磁碟已滿 (disk full)");

@@ -31,6 +31,9 @@ namespace safefile {
 
 // The reason for an errno value as users read it.
 QString reasonText(int error);
+// The system's own text for an errno value, as strerror gives it, safe on any
+// thread (strerror may hand back a buffer another thread is rewriting).
+QString systemText(int error);
 // Failure number for an errno value (61 disk full, 75 access, 76 path, 57 I/O).
 long failureNumber(int error);
 

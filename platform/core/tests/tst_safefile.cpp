@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -49,6 +50,19 @@ Failure writeFailure(const QString& path, const QByteArray& bytes) {
 }
 
 } // namespace
+
+// The system's text for every kind of errno value: the known ones (which
+// strerror_r may hand back without touching the buffer), success and values
+// the system has no text for.
+TEST(SafeFile, SystemTextIsTheSystemsOwn) {
+    for (int e : {ENOSPC, EACCES, ENOENT, EPIPE, EINTR, 0, 4095, -3}) {
+        const QString expected = QString::fromStdString(std::generic_category().message(e));
+        EXPECT_EQ(safefile::systemText(e), expected) << e;
+        EXPECT_FALSE(expected.isEmpty()) << e;
+    }
+    EXPECT_TRUE(safefile::systemText(4095).contains("4095"));
+    EXPECT_TRUE(safefile::reasonText(EACCES).contains(safefile::systemText(EACCES)));
+}
 
 TEST(SafeFile, ReplacesTheFileWholeKeepingItsModeAndLeavesNothingBeside) {
     QTemporaryDir dir;

@@ -82,13 +82,10 @@ TEST_P(SummaryTest, FillKeepsNullAndEmptyCodesApart) {
 // each the summary equals the lines.
 TEST_P(SummaryTest, TriggersKeepTheSummaryEqualToTheLines) {
     createMonthlySummary(cntStr);
-    const char* const writes[] = {
-        "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2024/01/06 00:00:00', "
-        "'A01', "
-        "'S1', 'I1', 3, 7.7777)",
-        "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ('2024/04/01 00:00:00', "
-        "'A09', "
-        "'S9', 'I9', 1, 1)",
+    const QString insert = "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES ";
+    const QString writes[] = {
+        insert + "('2024/01/06 00:00:00', 'A01', 'S1', 'I1', 3, 7.7777)",
+        insert + "('2024/04/01 00:00:00', 'A09', 'S9', 'I9', 1, 1)",
         "UPDATE Sin SET InAmt = InAmt + 0.0001, InQty = 4 WHERE STKNo = 'I1' AND InQty = 3",
         "UPDATE Sin SET SInDate = '2024/03/15 00:00:00' WHERE SInDate = '2024/01/05 08:00:00'",
         "UPDATE Sin SET DeptNo = 'A03' WHERE STKNo = 'I1 '",
@@ -105,10 +102,10 @@ TEST_P(SummaryTest, TriggersKeepTheSummaryEqualToTheLines) {
         "DELETE FROM Sin WHERE STKNo = 'I1 '",
         "DELETE FROM Sin WHERE SuppNo = 'S1' AND STKNo = 'I1'",
     };
-    for (const char* write : writes) {
-        SCOPED_TRACE(write);
+    for (const QString& write : writes) {
+        SCOPED_TRACE(write.toStdString());
         long affected = 0;
-        cn->execute(QString::fromUtf8(write), &affected);
+        cn->execute(write, &affected);
         EXPECT_GT(affected, 0);
         EXPECT_EQ(checkMonthlySummary(cntStr), QStringList{});
     }

@@ -14,3 +14,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # stay warnings, as it guesses wrong about std::optional<QString>
   add_compile_options(-Wno-error=maybe-uninitialized)
 endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # what platform/core/thread_safety.h marks: a guarded member used without
+  # its lock held is refused
+  add_compile_options(-Wthread-safety -Werror=thread-safety)
+endif()

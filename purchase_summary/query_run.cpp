@@ -31,7 +31,7 @@ void PurchaseQueryRun::start(const PurchaseCriteria& criteria, QueryPlan plan) {
     failure_.reset();
     cancelled_ = false;
     {
-        std::lock_guard guard(lock_);
+        threadsafe::Locker guard(lock_);
         cancelAsked_ = false;
     }
     running_ = true;
@@ -40,7 +40,7 @@ void PurchaseQueryRun::start(const PurchaseCriteria& criteria, QueryPlan plan) {
 }
 
 void PurchaseQueryRun::cancel() {
-    std::lock_guard guard(lock_);
+    threadsafe::Locker guard(lock_);
     cancelAsked_ = true;
     if (connection_) connection_->cancel();
 }
@@ -61,7 +61,7 @@ void PurchaseQueryRun::work(PurchaseCriteria criteria, QueryPlan plan, QString c
         cn->setCommandTimeout(0);
         cn->open(connectionString);
         {
-            std::lock_guard guard(lock_);
+            threadsafe::Locker guard(lock_);
             connection_ = cn;
             // asked before the connection was there
             if (cancelAsked_) cn->cancel();
@@ -74,7 +74,7 @@ void PurchaseQueryRun::work(PurchaseCriteria criteria, QueryPlan plan, QString c
         failure_ = Failure(f.number(), sql::maskPasswords(f.description()), f.source());
     }
     {
-        std::lock_guard guard(lock_);
+        threadsafe::Locker guard(lock_);
         connection_.reset();
     }
     try {
@@ -88,7 +88,7 @@ void PurchaseQueryRun::work(PurchaseCriteria criteria, QueryPlan plan, QString c
 void PurchaseQueryRun::done() {
     if (thread_.joinable()) thread_.join();
     {
-        std::lock_guard guard(lock_);
+        threadsafe::Locker guard(lock_);
         cancelled_ = cancelAsked_;
     }
     if (cancelled_ || failure_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/failure.h"
+#include "platform/core/thread_safety.h"
 #include "platform/document/grid_table.h"
 #include "purchase_summary/purchase_query.h"
 
@@ -8,7 +9,6 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -69,7 +69,7 @@ private:
     bool running_ = false;
     std::thread thread_;
     // the worker's connection while it is open, for cancel
-    std::mutex lock_;
-    std::shared_ptr<sql::Connection> connection_;
-    bool cancelAsked_ = false;
+    threadsafe::Mutex lock_;
+    std::shared_ptr<sql::Connection> connection_ MTL_GUARDED_BY(lock_);
+    bool cancelAsked_ MTL_GUARDED_BY(lock_) = false;
 };

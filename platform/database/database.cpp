@@ -441,36 +441,59 @@ namespace {
 // Connections held in globals outlive the application object, and Qt SQL's
 // own bookkeeping is gone by the time static objects are destroyed: every
 // connection still open is closed while the application object goes down.
-std::set<Connection*>& liveConnections() {
-    // never destroyed: global connections leave it during static destruction
-    static auto* live = new std::set<Connection*>;
-    return *live;
-}
+// Connections are made and destroyed on more than one thread (a long query's
+// own on its worker), so the list is kept behind a lock, as Qt SQL keeps its
+// own list of connections.
+class LiveConnections {
+public:
+    void add(Connection* c) MTL_EXCLUDES(lock_) {
+        threadsafe::Locker locked(lock_);
+        if (!closesAtEnd_ && QCoreApplication::instance()) {
+            qAddPostRoutine(closeAll);
+            closesAtEnd_ = true;
+        }
+        live_.insert(c);
+    }
+    void remove(Connection* c) MTL_EXCLUDES(lock_) {
+        threadsafe::Locker locked(lock_);
+        live_.erase(c);
+    }
+    std::set<Connection*> all() MTL_EXCLUDES(lock_) {
+        threadsafe::Locker locked(lock_);
+        return live_;
+    }
 
-void closeLiveConnections() {
-    const std::set<Connection*> live = liveConnections();
-    for (Connection* c : live) {
-        try {
-            c->close();
-        } catch (...) {
-            // the program is ending: a connection that fails to close is gone anyway
+    static LiveConnections& instance() {
+        // never destroyed: global connections leave it during static destruction
+        static auto* live = new LiveConnections;
+        return *live;
+    }
+
+private:
+    // Closed outside the lock: a connection's close may take Qt SQL's own.
+    static void closeAll() {
+        for (Connection* c : instance().all()) {
+            try {
+                c->close();
+            } catch (...) {
+                // the program is ending: a connection that fails to close is gone anyway
+            }
         }
     }
-}
+
+    threadsafe::Mutex lock_;
+    std::set<Connection*> live_ MTL_GUARDED_BY(lock_);
+    bool closesAtEnd_ MTL_GUARDED_BY(lock_) = false;
+};
 
 } // namespace
 
 Connection::Connection() : name_(nextName()) {
-    static bool registered = false;
-    if (!registered && QCoreApplication::instance()) {
-        qAddPostRoutine(closeLiveConnections);
-        registered = true;
-    }
-    liveConnections().insert(this);
+    LiveConnections::instance().add(this);
 }
 
 Connection::~Connection() {
-    liveConnections().erase(this);
+    LiveConnections::instance().remove(this);
     try {
         close();
     } catch (...) {
@@ -585,7 +608,7 @@ std::function<void()> interruptOf(const QSqlDatabase& db, Dialect::Driver driver
 
 void Connection::cancel() {
     cancelled_ = true;
-    std::lock_guard lock(interruptLock_);
+    threadsafe::Locker lock(interruptLock_);
     if (interrupt_) interrupt_();
     if (statementInterrupt_) statementInterrupt_();
 }
@@ -658,7 +681,7 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
         }
     }
     {
-        std::lock_guard lock(interruptLock_);
+        threadsafe::Locker lock(interruptLock_);
         interrupt_ = interruptOf(QSqlDatabase::database(name_, false), dialect.driver());
     }
     open_ = true;
@@ -673,7 +696,7 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
 void Connection::close() {
     if (!open_) return;
     {
-        std::lock_guard lock(interruptLock_);
+        threadsafe::Locker lock(interruptLock_);
         interrupt_ = nullptr;
     }
     open_ = false;
@@ -1153,14 +1176,14 @@ std::shared_ptr<Recordset> Connection::execute(const QString& given, long* recor
                                        ? odbcHandle(q->result()->handle())
                                        : nullptr;
             if (stmt) {
-                std::lock_guard lock(interruptLock_);
+                threadsafe::Locker lock(interruptLock_);
                 statementInterrupt_ = [stmt] { SQLCancel(stmt); };
             }
             // a cancel that came before the statement's handle was known
             const bool cancelledBefore = cancelled_;
             ok = ok && !cancelledBefore && q->exec();
             if (stmt) {
-                std::lock_guard lock(interruptLock_);
+                threadsafe::Locker lock(interruptLock_);
                 statementInterrupt_ = nullptr;
             }
             if (cancelledBefore) raise(Error{FailNo::Cancelled, kCancelled, providerName_, {}, 0});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/thread_safety.h"
 #include "platform/database/database_dialect.h"
 
 #include <QList>
@@ -234,10 +235,10 @@ private:
     QString brokenReason_;
     QString lostTransaction_; // why the transaction was rolled back under its owner
     // what cancel() calls, made on the connection's own thread when it opens
-    std::mutex interruptLock_;
-    std::function<void()> interrupt_;
+    threadsafe::Mutex interruptLock_;
+    std::function<void()> interrupt_ MTL_GUARDED_BY(interruptLock_);
     // what cancel() calls while a statement runs that only its own handle can stop (ODBC)
-    std::function<void()> statementInterrupt_;
+    std::function<void()> statementInterrupt_ MTL_GUARDED_BY(interruptLock_);
     std::atomic<bool> cancelled_{false};
     int lockWaitSeconds_ = 0;
     // the LockWaitBound in force: how many are nested, what its statements

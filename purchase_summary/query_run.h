@@ -57,7 +57,7 @@ signals:
 
 private:
     void work(PurchaseCriteria criteria, QueryPlan plan, QString connectionString);
-    void done();
+    Q_INVOKABLE void done();
 
     GridTable result_;
     // what the worker reads, taken into result_ on this thread once it is done

@@ -1,13 +1,29 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
-#include <atomic>
 #include <optional>
 #include <type_traits>
-#include <utility>
+
+namespace app_thread_detail {
+
+// A worker's request, run on the application's thread by runThere.
+class Request {
+public:
+    virtual void run() = 0;
+
+protected:
+    ~Request() = default;
+};
+
+// Queues the request for the application's thread and waits until it has run
+// there. The request and what it writes pass between the threads through a
+// lock of the standard library, which a thread checker follows; Qt's own
+// event queue and semaphores are out of its sight.
+void runThere(Request& request);
+
+} // namespace app_thread_detail
 
 // Runs f on the application's thread and gives what it returns: at once when
 // called there (or when there is no application), otherwise through the
@@ -17,28 +33,24 @@
 // its events meanwhile (not waiting for the worker).
 template <class F> std::invoke_result_t<F&> onAppThread(F&& f) {
     using Result = std::invoke_result_t<F&>;
+    using Fn = std::remove_reference_t<F>;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) return f();
-    // Qt's blocking call waits on a semaphore of its own making, which a
-    // thread checker does not see into. The hand-over through this atomic
-    // shows it that what the caller wrote comes before f runs, and what f
-    // wrote (its result too) before the caller goes on.
-    std::atomic<int> stage{0};
-    stage.store(1, std::memory_order_release);
-    auto handOver = [&stage](auto&& g) {
-        (void)stage.load(std::memory_order_acquire);
-        g();
-        stage.store(2, std::memory_order_release);
-    };
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(
-            app, [&] { handOver([&f] { f(); }); }, Qt::BlockingQueuedConnection);
-        (void)stage.load(std::memory_order_acquire);
+        struct Call final : app_thread_detail::Request {
+            explicit Call(Fn& g) : fn(g) {}
+            void run() override { fn(); }
+            Fn& fn;
+        } call(f);
+        app_thread_detail::runThere(call);
     } else {
-        std::optional<Result> result;
-        QMetaObject::invokeMethod(
-            app, [&] { handOver([&f, &result] { result.emplace(f()); }); }, Qt::BlockingQueuedConnection);
-        (void)stage.load(std::memory_order_acquire);
-        return std::move(*result);
+        struct Call final : app_thread_detail::Request {
+            explicit Call(Fn& g) : fn(g) {}
+            void run() override { result.emplace(fn()); }
+            Fn& fn;
+            std::optional<Result> result;
+        } call(f);
+        app_thread_detail::runThere(call);
+        return std::move(*call.result);
     }
 }

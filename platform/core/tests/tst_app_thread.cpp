@@ -54,7 +54,9 @@ TEST(AppThread, WorkersRequestRunsOnTheApplicationsThreadAndHandsDataBothWays) {
             });
             EXPECT_EQ(handed.seen, -1);
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // by name: the call is made whole inside Qt, and nothing of it is
+        // shared with this test's code
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();

@@ -22,6 +22,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -108,7 +109,7 @@ QStringList iniLines(const QString& file) {
     if (cache.name == name && sameFile(cache.st, st)) return cache.lines;
     try {
         struct stat seen {};
-        const QStringList lines = splitLines(readIniBytes(file, &seen));
+        QStringList lines = splitLines(readIniBytes(file, &seen));
         cache.name = name;
         cache.st = seen;
         cache.lines = lines;
@@ -249,8 +250,15 @@ void setLoginUserSourceForTesting(std::function<QString()> source) {
 
 QString GetLoginUser() {
     if (g_loginSource) return g_loginSource().left(255);
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name).left(255);
+    // getpwuid's record is shared by every thread; the reentrant form fills ours
+    passwd pw{};
+    passwd* found = nullptr;
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 1024);
+    while (::getpwuid_r(geteuid(), &pw, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (found && found->pw_name) return QString::fromLocal8Bit(found->pw_name).left(255);
     return qEnvironmentVariable("USER").left(255);
 }
 

@@ -12,7 +12,7 @@ void InitGlobal(const QString& fileName = kIniFileName, const QString& folder = 
 
 // The settings file is read once and kept while it stays the same file; only
 // a regular file of at most kIniMaxBytes is read (a pipe or a device never).
-inline constexpr qint64 kIniMaxBytes = 1024 * 1024;
+inline constexpr qint64 kIniMaxBytes = qint64{1024} * 1024;
 QString ReadIni(const QString& file, const QString& section, const QString& key);
 // Why the file cannot serve as a settings file, or the empty text (also for a
 // missing file, which reads as empty).

@@ -30,7 +30,8 @@ void endProgram(int code) {
         return;
     }
     releaseSharedState();
-    std::exit(code);
+    // the program's end: no other thread of it goes on to read what exit tears down
+    std::exit(code); // NOLINT(concurrency-mt-unsafe)
 }
 
 void setEndProgramHandler(std::function<void(int)> handler) {

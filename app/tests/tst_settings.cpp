@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <functional>
 
@@ -134,8 +135,9 @@ TEST_F(SettingsTest, FolderArgumentMovesSettingsAndLogs) {
 TEST_F(SettingsTest, OversizedLogsAreDeletedAtStart) {
     const QString err = install.log() + "/" + program::id() + ".ERR";
     const QString log = install.log() + "/" + program::id() + ".LOG";
-    install.writeBytes(err, QByteArray(1024 * 100 + 1, 'e'));
-    install.writeBytes(log, QByteArray(1024 * 100, 'l'));
+    constexpr qsizetype kKiB = 1024;
+    install.writeBytes(err, QByteArray(kKiB * 100 + 1, 'e'));
+    install.writeBytes(log, QByteArray(kKiB * 100, 'l'));
     InitGlobal();
     EXPECT_FALSE(QFileInfo::exists(err));
     EXPECT_EQ(QFileInfo(log).size(), 1024 * 100);
@@ -288,6 +290,25 @@ TEST(LoginNames, ComeFromTheSystem) {
     EXPECT_FALSE(GetLoginUser().isEmpty());
     EXPECT_FALSE(GetWorkStation().isEmpty());
     EXPECT_LE(GetLoginUser().size(), 255);
+}
+
+// The user's name is the system's account name of the process, not what the
+// environment claims.
+TEST(LoginNames, TheUserIsTheAccountNotTheEnvironment) {
+    QProcess id;
+    id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+    ASSERT_TRUE(id.waitForFinished(10000));
+    const QString account = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(account.isEmpty());
+    const bool had = qEnvironmentVariableIsSet("USER");
+    const QByteArray kept = qgetenv("USER");
+    qputenv("USER", "someone-else");
+    const QString user = GetLoginUser();
+    if (had)
+        qputenv("USER", kept);
+    else
+        qunsetenv("USER");
+    EXPECT_EQ(user, account);
 }
 
 } // namespace

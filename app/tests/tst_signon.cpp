@@ -19,8 +19,8 @@ namespace {
 
 TEST(Scramble, EncryptIsItsOwnInverse) {
     RecordingDialogs boxes;
-    for (const QString key : {QString("KVSUIT"), QString("k"), QString("a longer key text")})
-        for (const QString text :
+    for (const QString& key : {QString("KVSUIT"), QString("k"), QString("a longer key text")})
+        for (const QString& text :
              {QString("secret"), QString("P@ss;word='1'"), QString("x"), QString(300, 'z')}) {
             const QString once = Encrypt(text, key);
             EXPECT_NE(once, text);

@@ -84,7 +84,7 @@ int traceEveryConnection(sqlite3* db, const char**, const struct sqlite3_api_rou
 // (set MTL_INJECTION_FULL=1 for all of them); the full corpus runs in the
 // plain build.
 QStringList corpus() {
-    const QStringList all = hostileTexts();
+    QStringList all = hostileTexts();
 #ifdef MTL_INJECTION_SAMPLE
     if (qEnvironmentVariable("MTL_INJECTION_FULL") == QLatin1String("1")) return all;
     const std::function<bool(const QString&)> classes[] = {
@@ -473,7 +473,7 @@ protected:
         const QStringList apLog = {QStringLiteral("suite.xxaplog")};
         auto writeAPLog =
             [this](const char* column, int width,
-                   std::function<void(const QString&)> call) -> std::function<void(const QString&)> {
+                   const std::function<void(const QString&)>& call) -> std::function<void(const QString&)> {
             return [this, column, width, call](const QString& t) {
                 const long long last = maxRNo(QStringLiteral("xxAPLOG"));
                 ErrorReportWatch watch;
@@ -526,7 +526,7 @@ protected:
 
         // DelByKey and DelByPKey take exactly the row whose key is the text: a
         // neighbour that differs by its last character stays.
-        auto deletesExactly = [this](const char* label, std::function<bool(const QString&)> del) {
+        auto deletesExactly = [this](const char* label, const std::function<bool(const QString&)>& del) {
             return [this, label, del](const QString& t) {
                 const QString neighbour = t.left(t.size() - 1);
                 execBound(QStringLiteral("INSERT INTO xxAPLOG (ProgID, LogMsg) VALUES ('INJN', ?)"),
@@ -548,8 +548,8 @@ protected:
 
         // A lock taken by a holder named with the text: the holder reads back
         // whole, or the lock is refused with a report and the record stays free.
-        auto lockHolder = [this](const char* label, QString* holderGlobal, std::function<bool()> take,
-                                 std::function<void()> release) {
+        auto lockHolder = [this](const char* label, QString* holderGlobal, const std::function<bool()>& take,
+                                 const std::function<void()>& release) {
             return [this, label, holderGlobal, take, release](const QString& t) {
                 const QString kept = *holderGlobal;
                 *holderGlobal = t;
@@ -572,7 +572,7 @@ protected:
 
         // The import reads Big5; the file carries what Big5 can hold of the text.
         auto importFile = [this](const QString& header, const QString& line) {
-            const QString path = install.dat() + QStringLiteral("/inject.csv");
+            QString path = install.dat() + QStringLiteral("/inject.csv");
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 ADD_FAILURE() << "cannot write " << path.toStdString();
@@ -810,7 +810,7 @@ protected:
              },
              apLog},
             {"LoadTextToDB column name",
-             [this, importFile](const QString& t) {
+             [importFile](const QString& t) {
                  const QString path = importFile(QStringLiteral("ProgID,") + t, QStringLiteral("'INJ','x'"));
                  long count = -1;
                  ErrorReportWatch watch;

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     auto option = [&](const QString& name, const QString& fallback) {
         const qsizetype at = args.indexOf(name);
         if (at < 0 || at + 1 >= args.size()) return fallback;
-        const QString value = args[at + 1];
+        QString value = args[at + 1];
         args.remove(at, 2);
         return value;
     };

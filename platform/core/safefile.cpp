@@ -291,7 +291,8 @@ void removeAbandoned(const QByteArray& folder, const QByteArray& prefix) {
     if (boot.isEmpty() || space.isEmpty()) return; // nothing could be proven
     DIR* dir = ::opendir(folder.constData());
     if (!dir) return;
-    while (const dirent* e = ::readdir(dir)) {
+    // a stream of this call's own: no other thread reads it
+    while (const dirent* e = ::readdir(dir)) { // NOLINT(concurrency-mt-unsafe)
         const QByteArray name(e->d_name);
         if (!name.startsWith(prefix)) continue;
         const std::optional<TempWriter> writer = writerOf(name.mid(prefix.size()));
@@ -323,7 +324,7 @@ QString systemText(int error) {
 }
 
 QString reasonText(int error) {
-    const QString system = systemText(error);
+    QString system = systemText(error);
     switch (error) {
     case ENOSPC:
         return QStringLiteral("磁碟已滿 (disk full)");
@@ -554,7 +555,7 @@ namespace {
 // members' records could no longer be appended to it.
 void shareWithFolderGroup(int fd, const struct stat& file, const QByteArray& name) {
     if (file.st_size != 0 || file.st_uid != ::geteuid() || (file.st_mode & S_IWGRP)) return;
-    const int slash = name.lastIndexOf('/');
+    const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
     struct stat dir {};
     if (::stat(folder.constData(), &dir) != 0) return;

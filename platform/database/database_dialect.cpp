@@ -227,7 +227,8 @@ bool Dialect::limitLockWait(QSqlDatabase& db, QSqlQuery* query, qint64 ms) const
         // psqlODBC sets the session's statement time-out to the statement's
         // own before running it: with none on the statement it leaves ours
         const SQLHANDLE stmt = nativeHandle<SQLHANDLE>(query->result()->handle(), "SQLHANDLE");
-        if (stmt) SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(0)), 0);
+        // ODBC takes an integer attribute in the pointer argument: 0 is none
+        if (stmt) SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, nullptr, 0);
     }
     // The server's lock_timeout starts afresh for each lock a statement waits
     // for; its statement time-out covers all of them.
@@ -268,9 +269,12 @@ StatementLimit Dialect::limitStatement(QSqlDatabase& db, QSqlQuery& query, int s
         // the statement handle exists once the query is prepared
         const SQLHANDLE stmt =
             query.result() ? nativeHandle<SQLHANDLE>(query.result()->handle(), "SQLHANDLE") : nullptr;
+        // ODBC takes an integer attribute in the pointer argument
         if (stmt)
             SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
+                           reinterpret_cast<SQLPOINTER>( // NOLINT(performance-no-int-to-ptr)
+                               static_cast<SQLULEN>(seconds)),
+                           0);
         return {};
     }
     case Driver::SQLite: {

@@ -416,7 +416,7 @@ QString Grid::cellToolTip(int row, int col) const {
     table_->checkRow(row);
     table_->checkCol(col);
     if (row < table_->fixedRows()) return {};
-    const QString text = table_->textMatrix(row, col);
+    QString text = table_->textMatrix(row, col);
     const QRect cell = visualRect(table_->index(row - table_->fixedRows(), col));
     // the view draws a text inside a margin on either side
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;

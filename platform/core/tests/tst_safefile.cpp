@@ -31,6 +31,8 @@ using testing_support::SmallDisk;
 
 namespace {
 
+constexpr qsizetype kKiB = 1024;
+
 using testing_support::put;
 using testing_support::readAll;
 
@@ -121,7 +123,7 @@ TEST(SafeFile, AFullDiskSaysSoAndKeepsTheEarlierFile) {
     if (!disk.available()) GTEST_SKIP() << "tmpfs cannot be mounted here (needs root)";
     const QString path = disk.file(QStringLiteral("report.csv"));
     put(path, "the good file");
-    const Failure f = writeFailure(path, incompressible(200 * 1024));
+    const Failure f = writeFailure(path, incompressible(200 * kKiB));
     EXPECT_EQ(f.number(), 61);
     EXPECT_TRUE(f.description().contains(QString::fromUtf8("磁碟已滿"))) << f.description().toStdString();
     EXPECT_TRUE(f.description().contains(QStringLiteral("disk full")));
@@ -132,7 +134,7 @@ TEST(SafeFile, AFullDiskSaysSoAndKeepsTheEarlierFile) {
 
     // appending (the logs) reports the full disk too, and keeps what was there
     try {
-        safefile::append(path, incompressible(200 * 1024));
+        safefile::append(path, incompressible(200 * kKiB));
         ADD_FAILURE() << "append on a full disk succeeded";
     } catch (const Failure& a) {
         EXPECT_TRUE(a.description().contains(QString::fromUtf8("磁碟已滿"))) << a.description().toStdString();
@@ -192,9 +194,9 @@ TEST(SafeFile, AFileSizeLimitIsReportedAndTheEarlierFileStays) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        rlimit limit{16 * 1024, 16 * 1024};
+        rlimit limit{16 * rlim_t{1024}, 16 * rlim_t{1024}};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const Failure f = writeFailure(path, QByteArray(64 * 1024, 'x'));
+        const Failure f = writeFailure(path, QByteArray(64 * kKiB, 'x'));
         _exit(f.description().contains(QString::fromUtf8("檔案超過允許的大小")) ? 0 : 1);
     }
     int status = 0;
@@ -217,7 +219,7 @@ TEST(SafeFile, AWriterStoppedBySignalLeavesNoTemporaryFileAndTheOldFileWhole) {
         if (child == 0) {
             safefile::Writer w(path);
             w.begin();
-            w.write(QByteArray(300 * 1024, 'y')); // half of it, past the buffer
+            w.write(QByteArray(300 * kKiB, 'y')); // half of it, past the buffer
             (void)!::write(ready[1], "r", 1);
             for (;;)
                 ::pause();
@@ -261,7 +263,8 @@ constexpr char kStoppedWriterCase[] = "MTL_STOPPED_WRITER_CASE";
 TEST(SafeFileHelper, DISABLED_StoppedWriter) {
     const QStringList args = qEnvironmentVariable(kStoppedWriterCase).split('|');
     if (args.size() != 4) GTEST_SKIP() << "started by AProgramStoppingOnASignalStopsTheWriter";
-    const QString path = args[0], later = args[1];
+    const QString& path = args[0];
+    const QString& later = args[1];
     const int sig = args[2].toInt();
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
@@ -276,16 +279,16 @@ TEST(SafeFileHelper, DISABLED_StoppedWriter) {
     sigset_t block, waiting;
     sigemptyset(&block);
     sigaddset(&block, sig);
-    ::sigprocmask(SIG_BLOCK, &block, &waiting);
+    ::pthread_sigmask(SIG_BLOCK, &block, &waiting);
     sigdelset(&waiting, sig);
     safefile::Writer w(path);
     w.begin();
-    w.write(QByteArray(300 * 1024, 'y'));
+    w.write(QByteArray(300 * kKiB, 'y'));
     std::printf("ready\n");
     std::fflush(stdout);
     while (g_programStop == 0)
-        ::sigsuspend(&waiting);
-    if (w.write(QByteArray(300 * 1024, 'z')) != -1) _exit(10);
+        ::sigsuspend(&waiting); // NOLINT(concurrency-mt-unsafe): the mask is this thread's
+    if (w.write(QByteArray(300 * kKiB, 'z')) != -1) _exit(10);
     try {
         w.commit();
         _exit(11);
@@ -398,7 +401,7 @@ TEST(SafeFile, TheNextWriteRemovesOnlyTemporaryFilesOfWritersProvenGone) {
         if (child == 0) {
             safefile::Writer w(path);
             w.begin();
-            w.write(QByteArray(300 * 1024, 'y'));
+            w.write(QByteArray(300 * kKiB, 'y'));
             (void)!::write(ready[1], "r", 1);
             for (;;)
                 ::pause();

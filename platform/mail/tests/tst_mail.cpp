@@ -45,7 +45,7 @@ QJsonObject readComposed(const QByteArray& message) {
     f.write(message);
     f.close();
     QString problem;
-    const QJsonObject read = SmtpTestServer::readMessage(file, &problem);
+    QJsonObject read = SmtpTestServer::readMessage(file, &problem);
     EXPECT_FALSE(read.isEmpty()) << problem.toStdString();
     return read;
 }
@@ -281,7 +281,7 @@ TEST_F(MailSendTest, AStopAbandonsTheMessageBeforeItsEnd) {
     SmtpTestServer smtp(options("starttls"));
     ASSERT_TRUE(smtp.problem().isEmpty()) << smtp.problem().toStdString();
     mail::Message m = sample();
-    m.attachments[0].bytes = QByteArray(2 * 1024 * 1024, 'x');
+    m.attachments[0].bytes = QByteArray(qsizetype{2} * 1024 * 1024, 'x');
     // stopped once the server has the connection: in the dialogue or the message
     const auto failure =
         trySend(serverFor(smtp, mail::Security::StartTls), m, [&] { return smtp.connections() > 0; });

@@ -23,8 +23,8 @@ QByteArray readFile(const QString& path) {
 
 TestCertificate makeCertificate(const QString& folder, const QString& name, const QString& altNames,
                                 QString* problem) {
-    const TestCertificate made{folder + QLatin1Char('/') + name + QStringLiteral(".crt"),
-                               folder + QLatin1Char('/') + name + QStringLiteral(".key")};
+    TestCertificate made{folder + QLatin1Char('/') + name + QStringLiteral(".crt"),
+                         folder + QLatin1Char('/') + name + QStringLiteral(".key")};
     QProcess openssl;
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),

@@ -6,7 +6,7 @@
 
 namespace testing_support {
 
-void whenModal(std::function<void(QWidget*)> f) {
+void whenModal(const std::function<void(QWidget*)>& f) {
     // owned by the application, so a modal window that never comes leaks nothing
     auto* poll = new QTimer(qApp);
     poll->setInterval(10);

@@ -13,16 +13,17 @@
 
 #include <cstdarg>
 
-extern "C" int __interceptor_clone(int (*fn)(void *), void *stack, int flags, void *arg, ...);
+// the sanitizer runtime's own clone, under the name it gives it
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+extern "C" int __interceptor_clone(int (*fn)(void*), void* stack, int flags, void* arg, ...);
 
-extern "C" int clone(int (*fn)(void *), void *stack, int flags, void *arg, ...) {
-  va_list more;
-  va_start(more, arg);
-  auto *parentTid = va_arg(more, pid_t *);
-  auto *tls = va_arg(more, void *);
-  auto *childTid = va_arg(more, pid_t *);
-  va_end(more);
-  if ((flags & CLONE_VM) != 0 && (flags & CLONE_VFORK) != 0)
-    flags &= ~(CLONE_VM | CLONE_VFORK);
-  return __interceptor_clone(fn, stack, flags, arg, parentTid, tls, childTid);
+extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...) {
+    va_list more;
+    va_start(more, arg);
+    auto* parentTid = va_arg(more, pid_t*);
+    auto* tls = va_arg(more, void*);
+    auto* childTid = va_arg(more, pid_t*);
+    va_end(more);
+    if ((flags & CLONE_VM) != 0 && (flags & CLONE_VFORK) != 0) flags &= ~(CLONE_VM | CLONE_VFORK);
+    return __interceptor_clone(fn, stack, flags, arg, parentTid, tls, childTid);
 }

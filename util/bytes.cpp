@@ -52,7 +52,7 @@ bool isLead(unsigned char b) {
 // Big5 to text, one character at a time where the bytes do not decode whole:
 // a lead byte without a trail byte that makes a character becomes a blank.
 QString decode(const QByteArray& bytes) {
-    const QString whole = big5::decode(bytes);
+    QString whole = big5::decode(bytes);
     if (!whole.contains(QChar::ReplacementCharacter) && big5::encode(whole) == bytes) return whole;
     QString out;
     for (qsizetype i = 0; i < bytes.size(); ++i) {

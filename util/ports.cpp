@@ -92,7 +92,8 @@ bool openElsewhere(const struct stat& device) {
     const QByteArray own = QByteArray::number(::getpid());
     bool found = false;
     while (!found) {
-        const dirent* entry = ::readdir(proc);
+        // streams of this call's own: no other thread reads them
+        const dirent* entry = ::readdir(proc); // NOLINT(concurrency-mt-unsafe)
         if (!entry) break;
         const QByteArray pid(entry->d_name);
         bool numeric = false;
@@ -101,7 +102,7 @@ bool openElsewhere(const struct stat& device) {
         const QByteArray fdFolder = "/proc/" + pid + "/fd";
         DIR* fds = ::opendir(fdFolder.constData());
         if (!fds) continue;
-        while (const dirent* fd = ::readdir(fds)) {
+        while (const dirent* fd = ::readdir(fds)) { // NOLINT(concurrency-mt-unsafe)
             if (fd->d_name[0] == '.') continue;
             struct stat st {};
             if (::stat((fdFolder + '/' + fd->d_name).constData(), &st) != 0) continue;
@@ -138,7 +139,7 @@ QString portDevice(const QString& name) {
     const QString upper = name.toUpper();
     const QRegularExpressionMatch match = port.match(upper);
     if (!match.hasMatch()) return {};
-    const QString mapped = store::GetSetting(QStringLiteral("SYS"), QStringLiteral("Ports"), upper);
+    QString mapped = store::GetSetting(QStringLiteral("SYS"), QStringLiteral("Ports"), upper);
     if (!mapped.isEmpty()) return mapped;
     const int number = match.captured(2).toInt();
     if (number < 1) return {};

@@ -56,9 +56,11 @@ Started start(const QString& commandLine, int windowStyle) {
     if (words.isEmpty() || words.first().isEmpty()) return {0, ENOENT};
 
     std::vector<QByteArray> args;
+    args.reserve(words.size());
     for (const QString& word : words)
         args.push_back(word.toLocal8Bit());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (QByteArray& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);

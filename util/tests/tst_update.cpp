@@ -371,7 +371,7 @@ public:
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         previous_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = saved_;
-        small.rlim_cur = 64 * 1024;
+        small.rlim_cur = rlim_t{64} * 1024;
         ::setrlimit(RLIMIT_FSIZE, &small);
     }
     ~FileSizeLimit() {
@@ -385,7 +385,7 @@ private:
 };
 
 TEST_F(UpdateTest, CopyCutShortLeavesTheOldTargetWhole) {
-    const QByteArray big(1024 * 1024, 'n');
+    const QByteArray big(qsizetype{1024} * 1024, 'n');
     put(share("DAT/prices.dat"), big, kBase + 10);
     put(local("DAT/prices.dat"), "old prices", kBase);
     put(share("big.dat"), big, kBase + 10);

@@ -46,7 +46,7 @@ protected:
     Grid& cal() { return *form().fgCal; }
 
     // Runs a pick with the given steps played while the window is modal.
-    bool pick(std::function<void()> steps, const std::optional<QVariant>& start = std::nullopt) {
+    bool pick(const std::function<void()>& steps, const std::optional<QVariant>& start = std::nullopt) {
         QTimer::singleShot(0, [this, steps] {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&form()));
             EXPECT_TRUE(form().isModal());

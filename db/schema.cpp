@@ -207,5 +207,5 @@ QString addCoveringIndex(const QString& connectionString) {
         done += QStringLiteral(" (SQLite: writers waited for it)");
     }
     cn.close();
-    return done + QStringLiteral(" (%1 s)").arg(t.elapsed() / 1000.0, 0, 'f', 1);
+    return done + QStringLiteral(" (%1 s)").arg(static_cast<double>(t.elapsed()) / 1000.0, 0, 'f', 1);
 }

@@ -183,7 +183,7 @@ QString createMonthlySummary(const QString& connectionString) {
         .arg(kSummaryTable)
         .arg(rows)
         .arg(lines)
-        .arg(t.elapsed() / 1000.0, 0, 'f', 1);
+        .arg(static_cast<double>(t.elapsed()) / 1000.0, 0, 'f', 1);
 }
 
 QString dropMonthlySummary(const QString& connectionString) {

@@ -20,6 +20,14 @@ using testing_support::TempInstall;
 
 namespace {
 
+// A wage item request: who and which item, the rest for the lookup to fill.
+PItemRec request(const QString& perNo, const QString& wageNo) {
+    PItemRec rec;
+    rec.PerNo = perNo;
+    rec.WageNo = wageNo;
+    return rec;
+}
+
 Decimal4 D(const char* text) {
     return Decimal4::fromText(QString::fromUtf8(text));
 }
@@ -123,10 +131,10 @@ TEST_P(PayrollTest, AccPayFlagAndAdditionalPay) {
 // binary doubles both land a hair below the half and give 1.00 and 2.67.
 TEST_P(PayrollTest, MoneyStaysExactToTheCent) {
     EXPECT_EQ(wage("E07", "D"), "1.01");
-    PItemRec rec{"E01", "W203"};
+    PItemRec rec = request("E01", "W203");
     ASSERT_TRUE(GetPItem(rec));
     EXPECT_EQ(rec.Price.toPlainText(), "2.68");
-    rec = PItemRec{"E01", "W204"};
+    rec = request("E01", "W204");
     ASSERT_TRUE(GetPItem(rec));
     EXPECT_EQ(rec.Price.toPlainText(), "1.01");
     EXPECT_EQ(roundCentsOfRatio(-1005, 1000).toPlainText(), "-1");
@@ -146,14 +154,14 @@ TEST_P(PayrollTest, DivisionByZeroLeavesThePayAndFails) {
     }
     EXPECT_EQ(errorRecords("bmNUVA_CalWage"), 4);
     // An item priced from the day's pay keeps the base the wage call left: 0.
-    PItemRec rec{"E01", "W300"};
+    PItemRec rec = request("E01", "W300");
     rec.Price = D("55");
     EXPECT_TRUE(GetPItem(rec));
     EXPECT_EQ(rec.Price.toPlainText(), "0");
 }
 
 TEST_P(PayrollTest, GetPItemOwnPriceAndPriceChanges) {
-    PItemRec rec{"E01", "W100"};
+    PItemRec rec = request("E01", "W100");
     rec.Price = D("120");
     ASSERT_TRUE(GetPItem(rec));
     EXPECT_EQ(rec.Price.toPlainText(), "120");
@@ -181,19 +189,19 @@ TEST_P(PayrollTest, GetPItemOwnPriceAndPriceChanges) {
         {"C13", "", "125"},       // C: AccPay 20000 / (30 x 8) = 83.33; x 3 / 2 = 124.995, half up
     };
     for (const auto& c : cases) {
-        PItemRec r{"E01", QString::fromUtf8(c.wageNo)};
+        PItemRec r = request("E01", QString::fromUtf8(c.wageNo));
         r.PayYM = QString::fromUtf8(c.payYM);
         ASSERT_TRUE(GetPItem(r)) << c.wageNo;
         EXPECT_EQ(r.Price.toPlainText(), QString::fromUtf8(c.price)) << c.wageNo << " " << c.payYM;
     }
-    PItemRec byAdd{"E01", "W300"};
+    PItemRec byAdd = request("E01", "W300");
     ASSERT_TRUE(GetPItemByAddPay(byAdd));
     EXPECT_EQ(byAdd.Price.toPlainText(), "103.33");
-    byAdd = PItemRec{"E01", "B12"};
+    byAdd = request("E01", "B12");
     ASSERT_TRUE(GetPItemByAddPay(byAdd));
     EXPECT_EQ(byAdd.Price.toPlainText(), "0");
 
-    PItemRec missing{"E01", "W9"};
+    PItemRec missing = request("E01", "W9");
     missing.WageName = "keep";
     missing.Price = D("5");
     EXPECT_FALSE(GetPItem(missing));

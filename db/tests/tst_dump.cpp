@@ -176,8 +176,8 @@ TEST_P(DumpTest, DatesInEitherFormAreStoredAsDates) {
 TEST_P(DumpTest, ADumpThatCannotBeFinishedLeavesTheEarlierOneWhole) {
     exec(cn, "CREATE TABLE Big (A varchar(200))");
     for (int i = 0; i < 100; ++i)
-        exec(cn,
-             QStringLiteral("INSERT INTO Big VALUES ('%1')").arg(QString(150, QLatin1Char('a' + i % 26))));
+        exec(cn, QStringLiteral("INSERT INTO Big VALUES ('%1')")
+                     .arg(QString(150, QLatin1Char(static_cast<char>('a' + i % 26)))));
     const QByteArray earlier = "earlier\tdump\r\n";
     auto expectEarlierKept = [&](const QString& folder, const QString& file, const QStringList& others) {
         EXPECT_EQ(testing_support::readAll(file), earlier);

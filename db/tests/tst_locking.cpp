@@ -107,7 +107,7 @@ TEST_P(LockingTest, HoldersWithApostrophesAreQuoted) {
 // used to leave a lock nobody could take over: the take's condition named
 // the holder as read, never matched, and the user was asked again and again.
 TEST_P(LockingTest, AHolderWithCharactersTheDatabaseReadsOtherwiseIsTakenOver) {
-    for (const QString odd :
+    for (const QString& odd :
          {QStringLiteral(u"PC\uFFFF"), QStringLiteral(u"PC\uFFFE"), QStringLiteral(u"U\uFFFF")}) {
         SCOPED_TRACE(odd.toStdString());
         gvWorkStation = odd;

@@ -250,7 +250,7 @@ TEST_P(NumberingTest, WorkstationsQueuedForACounterWaitNoLongerThanTheLockWait) 
             SCOPED_TRACE(r.out.toStdString());
             const QRegularExpressionMatch took = QRegularExpression("TOOK (\\d+)").match(r.out);
             ASSERT_TRUE(took.hasMatch());
-            EXPECT_LE(took.captured(1).toLongLong(), kLockWaitSeconds * 1000 + kSlackMs);
+            EXPECT_LE(took.captured(1).toLongLong(), kLockWaitSeconds * qint64{1000} + kSlackMs);
             if (!r.out.contains(
                     QRegularExpression("^NO \\d+ Q1-\\d{3}$", QRegularExpression::MultilineOption))) {
                 EXPECT_TRUE(r.out.contains("FAIL"));

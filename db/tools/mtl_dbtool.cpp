@@ -45,7 +45,7 @@ int summary(const QStringList& args) {
     const QString option = args.size() == 3 ? args[1] : QString();
     if (args.size() == 3 && option != QLatin1String("--drop") && option != QLatin1String("--check"))
         return usage();
-    const QString cntStr = args.last();
+    const QString& cntStr = args.last();
     try {
         if (option == QLatin1String("--check")) {
             const QStringList differences = checkMonthlySummary(cntStr);
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return usage();
     try {
-        const QString what = args[0];
+        const QString& what = args[0];
         if ((what == QLatin1String("suite") || what == QLatin1String("menu")) && args.size() == 2) {
             createDatabase(what == QLatin1String("suite") ? SchemaKind::Suite : SchemaKind::Menu, args[1]);
             std::printf("%s database created: %s\n", qUtf8Printable(what),

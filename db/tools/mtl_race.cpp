@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 2;
     }
-    const QString mode = a[1];
+    const QString& mode = a[1];
     AnswerNo answers;
     dlg::setInterceptor(&answers);
     gvWorkStation = a[4];

@@ -199,7 +199,8 @@ TEST_F(ExportTest, XlsxProgressCountsEverySheetsRowsAndAStopKeepsTheEarlierFile)
         first << QStringList{QString::number(i), QStringLiteral("x%1").arg(i)};
     for (int i = 1; i <= 300; ++i)
         second << QStringList{QString::number(i)};
-    const QList<XlsxSheet> sheets{{QStringLiteral("one"), first}, {QStringLiteral("two"), second}};
+    const QList<XlsxSheet> sheets{{QStringLiteral("one"), first, 1, {}, false},
+                                  {QStringLiteral("two"), second, 1, {}, false}};
     const int total = int(first.size() + second.size());
 
     std::vector<std::pair<int, int>> told;

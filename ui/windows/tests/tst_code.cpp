@@ -64,7 +64,7 @@ protected:
     Grid& grid() { return *form().fgCode; }
 
     // Plays the steps while the window is modal; fails when it never opens.
-    template <typename Open> auto whileOpen(std::function<void()> steps, Open open) {
+    template <typename Open> auto whileOpen(const std::function<void()>& steps, Open open) {
         opened = false;
         QTimer starter;
         starter.setSingleShot(true);
@@ -82,8 +82,8 @@ protected:
         EXPECT_FALSE(form().isVisible());
         return result;
     }
-    bool showPick(std::function<void()> steps, const QString& sql, std::optional<QString> l1 = std::nullopt,
-                  std::optional<QString> l2 = std::nullopt) {
+    bool showPick(const std::function<void()>& steps, const QString& sql,
+                  std::optional<QString> l1 = std::nullopt, std::optional<QString> l2 = std::nullopt) {
         return whileOpen(steps, [&] { return form().ShowPick(sql, &txtCode, &txtName, l1, l2); });
     }
     void key(Qt::Key k) { QTest::keyClick(&grid(), k); }

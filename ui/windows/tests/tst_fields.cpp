@@ -241,7 +241,8 @@ TEST_F(FieldsTest, PlacementKeepsTheBottomStripFree) {
     const int h = twips::fromPxY(win.frameGeometry().height());
     EXPECT_EQ(win.pos().y(), twips::toPxY(screen.height() - h - 375));
     FormCenter(&win);
-    EXPECT_EQ(win.pos().y(), twips::toPxY((screen.height() - h - 375) / 2));
+    const int top = (screen.height() - h - 375) / 2; // in whole twips, as the window is placed
+    EXPECT_EQ(win.pos().y(), twips::toPxY(top));
 }
 
 TEST_F(FieldsTest, CBOMatchCompletesFromTheList) {

@@ -110,7 +110,9 @@ struct Item {
 void generateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataSize& size,
                       const std::function<void(long)>& progress) {
     std::mt19937_64 rng(size.seed);
-    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned long long>(n)); };
+    const auto pick = [&](qsizetype n) {
+        return static_cast<int>(rng() % static_cast<unsigned long long>(n));
+    };
     const QDate lastDay = size.lastDay.isValid() ? size.lastDay : program::Now().date();
     const QString now =
         dateTimeLiteral(program::Now().date(), program::Now().time().msecsSinceStartOfDay() / 1000);
@@ -122,8 +124,8 @@ void generateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
     QStringList suppNos;
     for (int i = 0; i < size.suppliers; ++i) {
         const QString no = QStringLiteral("S%1").arg(i + 1, 4, 10, QLatin1Char('0'));
-        const QString head = kSupplierHeads[i % kSupplierHeads.size()];
-        const QString tail = kSupplierTails[(i / kSupplierHeads.size() + i) % kSupplierTails.size()];
+        const QString& head = kSupplierHeads[i % kSupplierHeads.size()];
+        const QString& tail = kSupplierTails[(i / kSupplierHeads.size() + i) % kSupplierTails.size()];
         const QString branch =
             i >= kSupplierHeads.size() * kSupplierTails.size()
                 ? QStringLiteral("%1號").arg(i / (kSupplierHeads.size() * kSupplierTails.size()))
@@ -142,7 +144,7 @@ void generateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
     QList<QList<int>> itemsOf(size.suppliers);
     for (int i = 0; i < size.items; ++i) {
         const int supplier = i % size.suppliers;
-        const QString unit = kUnits[pick(kUnits.size())];
+        const QString& unit = kUnits[pick(kUnits.size())];
         const long long price = 500 + static_cast<long long>(pick(200000));
         Item item{QStringLiteral("A%1").arg(i + 1, 5, 10, QLatin1Char('0')), supplier, price,
                   unit == QLatin1String("公斤") || unit == QLatin1String("公尺"), unit};
@@ -152,7 +154,7 @@ void generateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
                             QString::number(1 + pick(10)), lit(QStringLiteral("Y")), lit(unit),
                             QStringLiteral("1"), lit(suppNos[supplier]), now}
                     .join(QLatin1Char(',')));
-        itemsOf[supplier] << items.size();
+        itemsOf[supplier] << static_cast<int>(items.size());
         items << item;
     }
     stk.flush();

@@ -73,7 +73,7 @@ QString range(const QString& from, const QString& to, const QString& fromName = 
 QString readReportMailSettings(const QString& iniFile, ReportMailSettings& s) {
     const auto value = [&](const char* key) { return ReadIni(iniFile, kMailSection, QLatin1String(key)); };
     const QString where = QStringLiteral("設定檔 ") + iniFile + QStringLiteral(" [Mail] ");
-    if (const QString problem = iniFileProblem(iniFile); !problem.isEmpty()) return problem;
+    if (QString problem = iniFileProblem(iniFile); !problem.isEmpty()) return problem;
     for (const QString& key : kPasswordKeys)
         if (!ReadIni(iniFile, kMailSection, key).isEmpty())
             return where + key +

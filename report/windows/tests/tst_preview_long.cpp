@@ -67,7 +67,7 @@ protected:
     }
     // Records the window after its own handling of each finished page and
     // then runs `also` with the pages done.
-    void watch(frmPrint& w, std::vector<Seen>& seen, std::function<void(int)> also = {}) {
+    void watch(frmPrint& w, std::vector<Seen>& seen, const std::function<void(int)>& also = {}) {
         // the window's own handler, also when watched again
         if (!own.count(&w)) own[&w] = w.vsp->onLaidOut;
         auto windows = own[&w];

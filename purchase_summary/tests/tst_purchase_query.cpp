@@ -176,8 +176,8 @@ TEST_P(PurchaseQueryTest, BlankDateLeavesThatSideOpenAndBadDateMatchesNothing) {
 }
 
 TEST_P(PurchaseQueryTest, HostileCriteriaChangeNoStatement) {
-    for (const QString text : {QString("S001' OR '1'='1"), QString("x'; DELETE FROM Sin; --"), QString("%"),
-                               QString("/* */'"), QString(5000, QChar('9')), QString("\\'")}) {
+    for (const QString& text : {QString("S001' OR '1'='1"), QString("x'; DELETE FROM Sin; --"), QString("%"),
+                                QString("/* */'"), QString(5000, QChar('9')), QString("\\'")}) {
         PurchaseCriteria c = period();
         c.suppNo1 = text;
         c.suppNo2 = text;
@@ -719,7 +719,7 @@ void addMonthsOfLines(const std::shared_ptr<sql::Connection>& cn) {
         s << QString("INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "
                      "('%1 %2', %3, %4, %5, %6, %7)")
                  .arg(day.toString("yyyy/MM/dd"), time, depts[i % depts.size()], supps[i % supps.size()],
-                      items[i * 3 % items.size()], QString::number(i % 7 - 2.5, 'f', 1), amount);
+                      items[qsizetype{i} * 3 % items.size()], QString::number(i % 7 - 2.5, 'f', 1), amount);
     }
     // the last second of the months on both sides of a period's edge
     s << "INSERT INTO Sin (SInDate, DeptNo, SuppNo, STKNo, InQty, InAmt) VALUES "

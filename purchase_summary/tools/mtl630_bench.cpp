@@ -64,7 +64,7 @@ double elapsedMs(const std::function<void()>& work) {
     QElapsedTimer t;
     t.start();
     work();
-    return t.nsecsElapsed() / 1e6;
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -300,11 +300,12 @@ int measurePreview(const QString& connectText, const PurchaseCriteria& c) {
         double first = -1;
         window.vsp->onLaidOut = [&](int done) {
             windows(done);
-            if (first < 0 && painted.seen && window.vsp->pageCount() > 0) first = clock.nsecsElapsed() / 1e6;
+            if (first < 0 && painted.seen && window.vsp->pageCount() > 0)
+                first = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         };
         clock.start();
         buildPurchaseReport(window.document(), grid.table(), fields, total);
-        const double all = clock.nsecsElapsed() / 1e6;
+        const double all = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         window.vsp->onLaidOut = windows;
         // a document that never showed before its end shows whole
         if (first < 0) first = all;

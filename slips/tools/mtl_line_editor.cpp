@@ -105,7 +105,7 @@ private:
     // Four places, negative now and then (returns): the sums must stay exact.
     QString amount(int whole) const {
         const qint64 units = random_->bounded(-whole * 1000, whole * 10000);
-        return QString::number(units / 10000.0, 'f', 4);
+        return QString::number(static_cast<double>(units) / 10000.0, 'f', 4);
     }
     qint64 someRNo(sql::Connection& cn) const {
         auto rs = cn.execute(kLastRNo);

@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     }
     AnswerOk answers;
     dlg::setInterceptor(&answers);
-    const QString connectionString = a[1];
+    const QString& connectionString = a[1];
     gvWorkStation = a[2];
     gvUserID = a[2];
     gvErrFile = a[3];

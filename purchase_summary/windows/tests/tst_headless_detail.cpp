@@ -183,7 +183,7 @@ TEST_P(HeadlessDetailTest, FilesAreWhatTheDetailWindowSaves) {
     ASSERT_TRUE(w.detailWindow() && w.detailWindow()->isVisible()) << boxes.lastText().toStdString();
     EXPECT_EQ(w.detailWindow()->txtDetailAmt->text(), "1,251.99");
     for (const QString& name : {QStringLiteral("window.csv"), QStringLiteral("window.xlsx")}) {
-        const QString saved = path(name);
+        QString saved = path(name);
         engine::setSavePathAsker([saved](QWidget*, const QString&, const QString&) { return saved; });
         w.detailWindow()->cmdDetailSave_Click();
     }

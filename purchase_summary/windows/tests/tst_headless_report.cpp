@@ -220,7 +220,7 @@ TEST_F(HeadlessReportTest, CsvIsWhatThePreviewWindowsSaveWrites) {
         field->setText(value);
         ASSERT_TRUE(w.validateField(field));
     }
-    const QString saved = path("window.csv");
+    QString saved = path("window.csv");
     engine::setSavePathAsker([&](QWidget*, const QString&, const QString&) { return saved; });
     whenModal([](QWidget* dialog) {
         auto& preview = frmPrint::instance();

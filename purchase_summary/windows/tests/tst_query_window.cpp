@@ -226,7 +226,7 @@ TEST_P(QueryWindowTest, RunningQueryTakesOnlyTheCancel) {
 
     window->txtDateB->setFocus();
     QMetaObject::invokeMethod(
-        window.get(), [this] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+        window.get(), [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
         Qt::QueuedConnection);
     EXPECT_EQ(printed([&] { window->cmdPrint_Click(); }), std::nullopt);
     EXPECT_EQ(window->elaMsg->caption(), "查詢已取消");
@@ -778,8 +778,8 @@ TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
 
     // saved as CSV and as .xlsx from its own button's access key
     QTemporaryDir dir;
-    for (const QString name : {QStringLiteral("detail.csv"), QStringLiteral("detail.xlsx")}) {
-        const QString path = dir.filePath(name);
+    for (const QString& name : {QStringLiteral("detail.csv"), QStringLiteral("detail.xlsx")}) {
+        QString path = dir.filePath(name);
         engine::setSavePathAsker([path](QWidget*, const QString&, const QString&) { return path; });
         QTest::keyClick(window->detailWindow()->fgDetail, Qt::Key_S, Qt::AltModifier);
         QTest::qWait(300); // an access key clicks its button a moment later
@@ -871,7 +871,7 @@ TEST_P(OddCodesWindowTest, DetailOfEveryRowSumsToTheRow) {
 TEST_P(OddCodesWindowTest, SpreadsheetsKeepCodesAsText) {
     ASSERT_TRUE(window->tabPage->selectTab(1)) << boxes.lastText().toStdString();
     QTemporaryDir dir;
-    const QString detail = dir.filePath("detail.xlsx");
+    QString detail = dir.filePath("detail.xlsx");
     window->showDetail(rowOf("777", RowTotal));
     ASSERT_TRUE(window->detailWindow()->isVisible()) << boxes.lastText().toStdString();
     engine::setSavePathAsker([detail](QWidget*, const QString&, const QString&) { return detail; });
@@ -882,7 +882,7 @@ TEST_P(OddCodesWindowTest, SpreadsheetsKeepCodesAsText) {
     EXPECT_EQ(numberCells(sheet, "D"), QStringList()) << "物料編號";
     EXPECT_EQ(numberCells(sheet, "G").size(), 3) << "金額";
 
-    const QString report = dir.filePath("report.xlsx");
+    QString report = dir.filePath("report.xlsx");
     engine::setSavePathAsker([report](QWidget*, const QString&, const QString&) { return report; });
     whenModal([](QWidget* dialog) {
         auto& preview = frmPrint::instance();

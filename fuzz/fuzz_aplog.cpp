@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(fuzz::boxesShown() == boxes, ctx + QStringLiteral(": a box"));
     FUZZ_CHECK(after.size() == before.size() + 1, ctx + QStringLiteral(": not one new row"));
-    const QStringList row = after.last();
+    const QStringList& row = after.last();
     for (int i = 0; i < 5; ++i)
         FUZZ_CHECK(row[i + 1] == fuzz::asKept(given[i]),
                    ctx + QStringLiteral(": read back ") + row.join('|'));

@@ -52,7 +52,8 @@ void PurchaseQueryRun::wait() {
     loop.exec();
 }
 
-void PurchaseQueryRun::work(PurchaseCriteria criteria, QueryPlan plan, QString connectionString) {
+void PurchaseQueryRun::work(const PurchaseCriteria& criteria, QueryPlan plan,
+                            const QString& connectionString) {
     auto cn = std::make_shared<sql::Connection>();
     try {
         if (connectionString.isEmpty())

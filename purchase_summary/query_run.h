@@ -56,7 +56,8 @@ signals:
     void finished();
 
 private:
-    void work(PurchaseCriteria criteria, QueryPlan plan, QString connectionString);
+    // runs on the thread, with the arguments the thread keeps for it
+    void work(const PurchaseCriteria& criteria, QueryPlan plan, const QString& connectionString);
     Q_INVOKABLE void done();
 
     GridTable result_;

@@ -180,7 +180,6 @@ std::optional<int> codeOfOdbcType(int t) {
     case 4:
         return type::Integer;
     case 5:
-        return type::SmallInt;
     case -6:
         return type::SmallInt;
     case -5:
@@ -593,12 +592,10 @@ std::function<void()> interruptOf(const QSqlDatabase& db, Dialect::Driver driver
         if (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)
             return pgInterrupt(*static_cast<void* const*>(h.constData()));
         break;
-    case Dialect::Driver::Odbc:
+    default:
         // ODBC cancels a statement through the statement's own handle (the
         // connection's handle stops only a connect in progress): see
-        // Connection::execute
-        break;
-    default:
+        // Connection::execute; the other drivers have no way to
         break;
     }
     return {};

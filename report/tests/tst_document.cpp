@@ -153,7 +153,7 @@ TEST_P(ReportDocumentTest, LinesFlowOntoPagesBetweenTheHeaderAndFooter) {
 
 // The rows of a long table run on over the pages with the column headings
 // at the head of each page's part; a cell wider than its column wraps inside
-// it and makes its row taller, a column kept on one line is cut at its width.
+// it and makes its row taller, a column kept on one line stays one line.
 TEST_P(ReportDocumentTest, TableRowsBreakAcrossPagesWithTheHeadingsOnEachPage) {
     const QString format = QStringLiteral("<1000~|<2400|>1400;");
     const QString headings = QString::fromUtf8("料號|品名|金額;");

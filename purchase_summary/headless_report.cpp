@@ -17,6 +17,7 @@
 #include "platform/database/database.h"
 #include "platform/document/grid_table.h"
 #include "platform/document/report_engine.h"
+#include "purchase_summary/detail_run.h"
 #include "purchase_summary/field_checks.h"
 #include "purchase_summary/purchase_query.h"
 #include "purchase_summary/purchase_report.h"
@@ -351,13 +352,24 @@ private:
             row.stkNo = o_.detailItem;
         }
         if (stopped()) return stopStatus();
-        QString sum;
-        try {
-            sum = purchaseDetail(criteria_, row, grid_);
-        } catch (...) {
-            WriteErr(QStringLiteral("fmMTL630_showDetail"));
+        // on a thread of its own, as the window reads it, so that a signal
+        // can cancel it while its statement runs
+        PurchaseDetailRun lines;
+        lines.start(criteria_, row);
+        stop_.cancels([&lines] { lines.cancel(); });
+        lines.wait();
+        stop_.cancels({});
+        if (lines.cancelled()) {
+            console_.err(sql::Connection::kCancelled);
+            return stopStatus();
+        }
+        if (lines.failure()) {
+            WriteErr(QStringLiteral("fmMTL630_showDetail"), *lines.failure());
             return DbFailure;
         }
+        grid_.swapContents(lines.result());
+        grid_.autoSize(0, grid_.cols() - 1);
+        const QString sum = lines.sum();
         if (grid_.rows() <= 1) {
             console_.err(kMsgNoData);
             return NoData;

@@ -735,14 +735,17 @@ std::optional<DetailRow> detailRowOf(const GridTable& g, int row) {
     return d;
 }
 
-QString purchaseDetail(const PurchaseCriteria& c, const DetailRow& row, GridTable& detail) {
-    const bool redraw = detail.redraw();
-    detail.setRedraw(false);
+void prepareDetailGrid(GridTable& detail) {
     detail.setCols(7);
     detail.setFixedCols(0);
     detail.setRows(1);
     detail.setFormatString(kDetailHeader);
     detail.setRows(1);
+}
+
+QString purchaseDetail(const PurchaseCriteria& c, const DetailRow& row, GridRows& rows,
+                       const DetailProgress& progress) {
+    rows.clear();
     QString sqlText = kDetailSelect + purchaseCondition(c);
     if (row.stkNo) {
         // as the item statement finds the supplier's lines (NULL quotes as '')
@@ -754,28 +757,48 @@ QString purchaseDetail(const PurchaseCriteria& c, const DetailRow& row, GridTabl
     }
     sqlText += kDetailOrder;
     Decimal4 sum;
-    try {
-        auto rs = executeRead(sqlText);
-        for (; !rs->eof(); rs->moveNext()) {
-            const QString amountText = rs->text(QStringLiteral("InAmt"));
-            const QString lineItem = rs->text(QStringLiteral("STKNo"));
-            const Decimal4 amount = readNumber(kAmountWord, amountText, row.suppNo, lineItem);
-            sum += amount;
-            QStringList cells(7);
-            cells[DetDate] = DBDateDisp(rs->value(QStringLiteral("SInDate")));
-            cells[DetSlipNo] = rs->text(QStringLiteral("SinNo"));
-            cells[DetStore] = rs->text(QStringLiteral("DeptNo"));
-            cells[DetStkNo] = lineItem;
-            cells[DetQty] = plainNumber(text::Val(rs->text(QStringLiteral("InQty"))));
-            cells[DetPrice] = FormatNumber(Decimal4::fromText(rs->text(QStringLiteral("InPrice"))), gvAmtFmt);
-            cells[DetAmt] = FormatNumber(amount, gvAmtFmt);
-            detail.appendRow(std::move(cells));
+    auto rs = executeRead(sqlText);
+    for (; !rs->eof(); rs->moveNext()) {
+        // the statement may have ended just before a cancel came: the lines
+        // are not turned into rows for nobody
+        if (rows.size() % kDetailProgressStep == 0) {
+            if (progress && !rows.empty()) progress(int(rows.size()));
+            if (threadCnn()->cancelRequested()) throw Failure(FailNo::Cancelled, sql::Connection::kCancelled);
         }
+        const QString amountText = rs->text(QStringLiteral("InAmt"));
+        const QString lineItem = rs->text(QStringLiteral("STKNo"));
+        const Decimal4 amount = readNumber(kAmountWord, amountText, row.suppNo, lineItem);
+        sum += amount;
+        QStringList cells(7);
+        cells[DetDate] = DBDateDisp(rs->value(QStringLiteral("SInDate")));
+        cells[DetSlipNo] = rs->text(QStringLiteral("SinNo"));
+        cells[DetStore] = rs->text(QStringLiteral("DeptNo"));
+        cells[DetStkNo] = lineItem;
+        cells[DetQty] = plainNumber(text::Val(rs->text(QStringLiteral("InQty"))));
+        cells[DetPrice] = FormatNumber(Decimal4::fromText(rs->text(QStringLiteral("InPrice"))), gvAmtFmt);
+        cells[DetAmt] = FormatNumber(amount, gvAmtFmt);
+        rows.push_back({std::move(cells), {}, 0});
+    }
+    if (progress) progress(int(rows.size()));
+    return FormatNumber(sum, gvAmtFmt);
+}
+
+QString purchaseDetail(const PurchaseCriteria& c, const DetailRow& row, GridTable& detail) {
+    const bool redraw = detail.redraw();
+    detail.setRedraw(false);
+    prepareDetailGrid(detail);
+    GridRows rows;
+    QString sum;
+    try {
+        sum = purchaseDetail(c, row, rows);
+        detail.appendRows(std::move(rows));
         detail.autoSize(0, detail.cols() - 1);
     } catch (...) {
+        // what was read before the failure, as a grid filled row by row holds it
+        detail.appendRows(std::move(rows));
         detail.setRedraw(redraw);
         throw;
     }
     detail.setRedraw(redraw);
-    return FormatNumber(sum, gvAmtFmt);
+    return sum;
 }

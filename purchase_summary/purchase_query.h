@@ -156,3 +156,16 @@ std::optional<DetailRow> detailRowOf(const GridTable& fgList, int row);
 // reopened connection when the shared connection was found lost (a server
 // restart since its last statement). Throws Failure.
 QString purchaseDetail(const PurchaseCriteria& criteria, const DetailRow& row, GridTable& detail);
+// Prepares a detail grid: 7 columns, no fixed column, the header row alone.
+void prepareDetailGrid(GridTable& detail);
+// Lines turned into rows so far.
+using DetailProgress = std::function<void(int lines)>;
+inline constexpr std::size_t kDetailProgressStep = 1000;
+// The same lines as plain rows (emptied first), the rows below the header of
+// a grid prepareDetailGrid made: what a worker thread fills, with no table's
+// model to notify from there. progress, when given, hears every
+// kDetailProgressStep lines and once at the end. Once threadCnn() is
+// cancelled it stops, at the statement or before the next step of lines, with
+// FailNo::Cancelled. On a failure the rows hold what was read.
+QString purchaseDetail(const PurchaseCriteria& criteria, const DetailRow& row, GridRows& rows,
+                       const DetailProgress& progress = {});

@@ -50,10 +50,18 @@ void fmDetail::build() {
     connect(this, &QDialog::finished, this, [this] { savePlace(); });
 }
 
-void fmDetail::showLines(const PurchaseCriteria& criteria, const DetailRow& row) {
+void fmDetail::showLines(const DetailRow& row, GridTable& lines, const QString& sum) {
     // a place stored on a screen that is gone: the middle of the screen instead
     if (!restoreFormPlace(program::id(), *this) && testAttribute(Qt::WA_Moved)) FormCenter(this);
-    txtDetailAmt->setText(purchaseDetail(criteria, row, fgDetail->table()));
+    GridTable& table = fgDetail->table();
+    const bool redraw = table.redraw();
+    table.setRedraw(false);
+    // the header stays with the table, whatever it held before
+    prepareDetailGrid(table);
+    table.swapContents(lines);
+    table.autoSize(0, table.cols() - 1);
+    table.setRedraw(redraw);
+    txtDetailAmt->setText(sum);
     setWindowTitle(kDetailTitle + QStringLiteral(" - ") + row.suppNo +
                    (row.stkNo ? QStringLiteral(" ") + *row.stkNo : QString()));
     open();

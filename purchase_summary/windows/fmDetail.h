@@ -20,10 +20,10 @@ public:
     QLineEdit* txtDetailAmt;
     QPushButton* cmdDetailSave;
 
-    // The lines of a row of the result, for the criteria its query ran with,
-    // shown in the window (opened without blocking). Throws Failure; the
-    // window then stays as it was.
-    void showLines(const PurchaseCriteria& criteria, const DetailRow& row);
+    // The lines read for a row of the result (a table prepareDetailGrid made,
+    // taken over whole: it is left with what the window showed before) and
+    // their sum, shown in the window, opened without blocking.
+    void showLines(const DetailRow& row, GridTable& lines, const QString& sum);
     // The detail as CSV or .xlsx, by the name the user gives.
     void cmdDetailSave_Click();
 

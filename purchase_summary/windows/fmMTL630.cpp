@@ -19,6 +19,7 @@
 #include "platform/widgets/grid.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/tabs.h"
+#include "purchase_summary/detail_run.h"
 #include "purchase_summary/field_checks.h"
 #include "purchase_summary/last_criteria.h"
 #include "purchase_summary/query_run.h"
@@ -274,6 +275,8 @@ void fmMTL630::build() {
     queryRun_ = new PurchaseQueryRun(this);
     connect(queryRun_, &PurchaseQueryRun::progress, this,
             [this](int read, int of) { queryRun_Progress(read, of); });
+    detailRun_ = new PurchaseDetailRun(this);
+    connect(detailRun_, &PurchaseDetailRun::progress, this, [this](int lines) { detailRun_Progress(lines); });
     cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelKey_->setObjectName(QStringLiteral("cancelKey"));
     cancelKey_->setEnabled(false);
@@ -683,8 +686,14 @@ void fmMTL630::queryRun_Progress(int read, int of) {
     elaMsg->setProgress(of > 0 ? read * 100 / of : 0);
 }
 
+void fmMTL630::detailRun_Progress(int lines) {
+    if (!detailRun_->running()) return; // a late notice of a detail already read
+    elaMsg->setCaption(kQueryRunning + QStringLiteral(" 已讀 %1 筆明細").arg(lines));
+}
+
 void fmMTL630::cmdCancel_Click() {
     if (queryRun_->running()) queryRun_->cancel();
+    if (detailRun_->running()) detailRun_->cancel();
 }
 
 void fmMTL630::fgList_DblClick() {
@@ -695,14 +704,31 @@ void fmMTL630::showDetail(int row) {
     try {
         // the row's kind says what it sums, whatever its texts read
         const std::optional<DetailRow> lines = detailRowOf(fgList->table(), row);
-        if (!lines) return;
+        if (!lines || queryRun_->running() || detailRun_->running()) return;
+        // what the status line says of the query stays once the lines are read
+        const QString said = elaMsg->caption();
+        detailRun_->start(ranCriteria_, *lines);
+        setQueryRunning(true);
+        detailRun_->wait();
+        setQueryRunning(false);
+        if (detailRun_->cancelled()) {
+            // asked for, so no beep
+            gvPrompt = sql::Connection::kCancelled;
+            DispElaMsg(elaMsg, gvPrompt, 0);
+            return;
+        }
+        if (detailRun_->failure()) {
+            WriteErr(QStringLiteral("fmMTL630_showDetail"), *detailRun_->failure());
+            return;
+        }
+        elaMsg->setCaption(said);
         if (!detailWindow_) {
             detailWindow_ = new fmDetail(this);
             // back to the row the detail was opened from
             connect(detailWindow_, &QDialog::finished, this,
                     [this] { fgList->setFocus(Qt::OtherFocusReason); });
         }
-        detailWindow_->showLines(ranCriteria_, *lines);
+        detailWindow_->showLines(*lines, detailRun_->result(), detailRun_->sum());
     } catch (...) {
         WriteErr(QStringLiteral("fmMTL630_showDetail"));
     }
@@ -819,9 +845,9 @@ void fmMTL630::cmdExit_Click() {
 }
 
 void fmMTL630::closeEvent(QCloseEvent* event) {
-    if (queryRun_->running()) {
-        // the query stops first; the window closes when asked again
-        queryRun_->cancel();
+    if (queryRun_->running() || detailRun_->running()) {
+        // the query or the detail stops first; the window closes when asked again
+        cmdCancel_Click();
         event->ignore();
         return;
     }

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class PurchaseDetailRun;
 class PurchaseQueryRun;
 class QShortcut;
 class TabControl;
@@ -42,7 +43,7 @@ public:
     Panel* elaMsg;
     QLabel* lblStatus;
     QPushButton* cmdExit;
-    // While a query runs: stops it (Esc does the same).
+    // While a query or a detail runs: stops it (Esc does the same).
     QPushButton* cmdCancel;
     QPushButton* cmdPrint;
     QLineEdit* txtDateB;
@@ -99,10 +100,15 @@ public:
 
     // Enter or a double click on a row of the result: the purchase-slip lines
     // behind it (of its item, or of the whole supplier on the supplier's own
-    // rows) in the 進貨明細 window; Esc there returns to the row.
+    // rows) in the 進貨明細 window; Esc there returns to the row. The lines are
+    // read as the query runs, on a thread and a connection of their own: the
+    // status line counts them, 取消 or Esc stops the reading (the status line
+    // says so, and the detail window is not opened), a failure is reported
+    // and opens nothing either.
     void fgList_DblClick();
     void showDetail(int row);
     fmDetail* detailWindow() const { return detailWindow_; }
+    PurchaseDetailRun* detailRun() const { return detailRun_; }
 
     PurchaseCriteria criteria() const;
     ReportFields fields() const;
@@ -130,6 +136,7 @@ private:
     // The window while a query runs: only 取消 (and Esc) is taken.
     void setQueryRunning(bool on);
     void queryRun_Progress(int read, int of);
+    void detailRun_Progress(int lines);
     void pickDate(QLineEdit* field);
     void pick(QLineEdit* field, QLineEdit* name, const QString& sqlText, bool supplierTitles);
     bool isTyped(QObject* o) const;
@@ -146,6 +153,7 @@ private:
     fmDetail* detailWindow_ = nullptr;
     PurchaseCriteria ranCriteria_; // of the result shown
     PurchaseQueryRun* queryRun_ = nullptr;
+    PurchaseDetailRun* detailRun_ = nullptr;
     QShortcut* cancelKey_ = nullptr;
     QPointer<QWidget> focusBeforeQuery_;
 };

@@ -742,6 +742,10 @@ TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
     g->setRow(item);
     QTest::keyClick(g, Qt::Key_Return);
     QApplication::processEvents();
+    // the lines are read on a thread of their own: the detail takes the focus
+    // once its window, opened after them, is activated
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->detailWindow() && window->detailWindow()->fgDetail->hasFocus(); }));
     ASSERT_NE(window->detailWindow(), nullptr);
     ASSERT_TRUE(window->detailWindow()->isVisible());
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(window->detailWindow()->fgDetail);
@@ -768,6 +772,7 @@ TEST_P(DemoWindowTest, DetailFromTheKeyboardAndBack) {
     g->scrollTo(cell);
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
     QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->detailWindow()->fgDetail->hasFocus(); }));
     ASSERT_TRUE(window->detailWindow()->isVisible());
     EXPECT_EQ(window->detailWindow()->txtDetailAmt->text(), g->textMatrix(total, ColAmt));
     QStringList items;

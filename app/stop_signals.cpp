@@ -60,7 +60,7 @@ StopOnSignals::~StopOnSignals() {
 }
 
 void StopOnSignals::cancels(std::function<void()> cancel) {
-    std::lock_guard guard(lock_);
+    threadsafe::Locker guard(lock_);
     cancel_ = std::move(cancel);
     cancelCalled_ = false;
     if (cancel_ && signal_.load()) {
@@ -91,7 +91,7 @@ void StopOnSignals::watch() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0 || c == 0) return;
         restore();
-        std::lock_guard guard(lock_);
+        threadsafe::Locker guard(lock_);
         // handed over after the signal, it has been called already
         if (cancel_ && !cancelCalled_) {
             cancelCalled_ = true;
@@ -101,7 +101,7 @@ void StopOnSignals::watch() {
 }
 
 void StopOnSignals::restore() {
-    std::lock_guard guard(restoreLock_);
+    threadsafe::Locker guard(restoreLock_);
     if (restored_) return;
     restored_ = true;
     for (int i = 0; i < 2; ++i)

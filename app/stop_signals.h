@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/core/thread_safety.h"
+
 #include <QString>
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include <csignal>
@@ -62,8 +63,8 @@ private:
     int readEnd_ = -1;
     struct sigaction previous_[2]{};
     std::thread watcher_;
-    std::mutex lock_, restoreLock_;
-    bool restored_ = false;
-    std::function<void()> cancel_;
-    bool cancelCalled_ = false;
+    threadsafe::Mutex lock_, restoreLock_;
+    bool restored_ MTL_GUARDED_BY(restoreLock_) = false;
+    std::function<void()> cancel_ MTL_GUARDED_BY(lock_);
+    bool cancelCalled_ MTL_GUARDED_BY(lock_) = false;
 };

@@ -30,7 +30,7 @@ void PurchaseDetailRun::start(const PurchaseCriteria& criteria, const DetailRow&
     failure_.reset();
     cancelled_ = false;
     {
-        std::lock_guard guard(lock_);
+        threadsafe::Locker guard(lock_);
         cancelAsked_ = false;
     }
     running_ = true;
@@ -39,7 +39,7 @@ void PurchaseDetailRun::start(const PurchaseCriteria& criteria, const DetailRow&
 }
 
 void PurchaseDetailRun::cancel() {
-    std::lock_guard guard(lock_);
+    threadsafe::Locker guard(lock_);
     cancelAsked_ = true;
     if (connection_) connection_->cancel();
 }
@@ -51,7 +51,8 @@ void PurchaseDetailRun::wait() {
     loop.exec();
 }
 
-void PurchaseDetailRun::work(PurchaseCriteria criteria, DetailRow row, QString connectionString) {
+void PurchaseDetailRun::work(const PurchaseCriteria& criteria, const DetailRow& row,
+                             const QString& connectionString) {
     auto cn = std::make_shared<sql::Connection>();
     try {
         if (connectionString.isEmpty())
@@ -60,7 +61,7 @@ void PurchaseDetailRun::work(PurchaseCriteria criteria, DetailRow row, QString c
         cn->setCommandTimeout(0);
         cn->open(connectionString);
         {
-            std::lock_guard guard(lock_);
+            threadsafe::Locker guard(lock_);
             connection_ = cn;
             // asked before the connection was there
             if (cancelAsked_) cn->cancel();
@@ -72,7 +73,7 @@ void PurchaseDetailRun::work(PurchaseCriteria criteria, DetailRow row, QString c
         failure_ = Failure(f.number(), sql::maskPasswords(f.description()), f.source());
     }
     {
-        std::lock_guard guard(lock_);
+        threadsafe::Locker guard(lock_);
         connection_.reset();
     }
     try {
@@ -80,13 +81,16 @@ void PurchaseDetailRun::work(PurchaseCriteria criteria, DetailRow row, QString c
     } catch (...) {
         // the outcome is known; a connection that does not close cleanly changes nothing of it
     }
-    QMetaObject::invokeMethod(this, &PurchaseDetailRun::done, Qt::QueuedConnection);
+    // by name: the call is made whole inside Qt, so that no storage of it
+    // passes between the threads out of a thread checker's sight (the thread
+    // is joined before the outcome is read)
+    QMetaObject::invokeMethod(this, "done", Qt::QueuedConnection);
 }
 
 void PurchaseDetailRun::done() {
     if (thread_.joinable()) thread_.join();
     {
-        std::lock_guard guard(lock_);
+        threadsafe::Locker guard(lock_);
         cancelled_ = cancelAsked_;
     }
     if (cancelled_ || failure_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/failure.h"
+#include "platform/core/thread_safety.h"
 #include "platform/document/grid_table.h"
 #include "purchase_summary/purchase_query.h"
 
@@ -8,7 +9,6 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -55,8 +55,9 @@ signals:
     void finished();
 
 private:
-    void work(PurchaseCriteria criteria, DetailRow row, QString connectionString);
-    void done();
+    // runs on the thread, with the arguments the thread keeps for it
+    void work(const PurchaseCriteria& criteria, const DetailRow& row, const QString& connectionString);
+    Q_INVOKABLE void done();
 
     GridTable result_;
     // what the worker reads, taken into result_ on this thread once it is done
@@ -67,7 +68,7 @@ private:
     bool running_ = false;
     std::thread thread_;
     // the worker's connection while it is open, for cancel
-    std::mutex lock_;
-    std::shared_ptr<sql::Connection> connection_;
-    bool cancelAsked_ = false;
+    threadsafe::Mutex lock_;
+    std::shared_ptr<sql::Connection> connection_ MTL_GUARDED_BY(lock_);
+    bool cancelAsked_ MTL_GUARDED_BY(lock_) = false;
 };

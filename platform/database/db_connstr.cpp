@@ -1,7 +1,8 @@
-#include "platform/database/database.h"
+#include "platform/database/db_connstr.h"
 
 #include "platform/core/failure.h"
 #include "platform/core/settings_store.h"
+#include "platform/database/database_dialect.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "platform/database/database.h"
+#include "platform/database/connection_cancel.h"
 #include "platform/database/database_private.h"
 #include "platform/database/field_types.h"
 
@@ -487,7 +488,7 @@ private:
 
 } // namespace
 
-Connection::Connection() : name_(nextName()) {
+Connection::Connection() : name_(nextName()), cancel_(std::make_unique<Cancel>()) {
     LiveConnections::instance().add(this);
 }
 
@@ -604,10 +605,18 @@ std::function<void()> interruptOf(const QSqlDatabase& db, Dialect::Driver driver
 } // namespace
 
 void Connection::cancel() {
-    cancelled_ = true;
-    threadsafe::Locker lock(interruptLock_);
-    if (interrupt_) interrupt_();
-    if (statementInterrupt_) statementInterrupt_();
+    cancel_->cancelled = true;
+    threadsafe::Locker lock(cancel_->lock);
+    if (cancel_->interrupt) cancel_->interrupt();
+    if (cancel_->statementInterrupt) cancel_->statementInterrupt();
+}
+
+bool Connection::cancelRequested() const {
+    return cancel_->cancelled.load();
+}
+
+void Connection::resetCancel() {
+    cancel_->cancelled = false;
 }
 
 void Connection::openWith(const QString& connectionString, bool mayCreate) {
@@ -678,8 +687,8 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
         }
     }
     {
-        threadsafe::Locker lock(interruptLock_);
-        interrupt_ = interruptOf(QSqlDatabase::database(name_, false), dialect.driver());
+        threadsafe::Locker lock(cancel_->lock);
+        cancel_->interrupt = interruptOf(QSqlDatabase::database(name_, false), dialect.driver());
     }
     open_ = true;
     broken_ = false;
@@ -693,8 +702,8 @@ void Connection::openWith(const QString& connectionString, bool mayCreate) {
 void Connection::close() {
     if (!open_) return;
     {
-        threadsafe::Locker lock(interruptLock_);
-        interrupt_ = nullptr;
+        threadsafe::Locker lock(cancel_->lock);
+        cancel_->interrupt = nullptr;
     }
     open_ = false;
     inTransaction_ = false;
@@ -713,7 +722,7 @@ void Connection::raise(const Error& given) {
     // whatever the stopped statement reports, it was stopped on purpose; the
     // driver's own word stays in the list before it
     Error error = given;
-    if (cancelled_ && given.number != FailNo::Cancelled) {
+    if (cancel_->cancelled && given.number != FailNo::Cancelled) {
         errors_.append(given);
         error = Error{FailNo::Cancelled, kCancelled, given.source, {}, 0};
     }
@@ -1151,7 +1160,7 @@ bool readsOnly(const QString& sqlText) {
 
 std::shared_ptr<Recordset> Connection::execute(const QString& given, long* recordsAffected) {
     errors_.clear();
-    if (cancelled_) raise(Error{FailNo::Cancelled, kCancelled, providerName_, {}, 0});
+    if (cancel_->cancelled) raise(Error{FailNo::Cancelled, kCancelled, providerName_, {}, 0});
     reopenIfBroken();
     QSqlDatabase db = databaseOf(*this);
     const QString sqlText = sendable(*this, given);
@@ -1173,15 +1182,15 @@ std::shared_ptr<Recordset> Connection::execute(const QString& given, long* recor
                                        ? odbcHandle(q->result()->handle())
                                        : nullptr;
             if (stmt) {
-                threadsafe::Locker lock(interruptLock_);
-                statementInterrupt_ = [stmt] { SQLCancel(stmt); };
+                threadsafe::Locker lock(cancel_->lock);
+                cancel_->statementInterrupt = [stmt] { SQLCancel(stmt); };
             }
             // a cancel that came before the statement's handle was known
-            const bool cancelledBefore = cancelled_;
+            const bool cancelledBefore = cancel_->cancelled;
             ok = ok && !cancelledBefore && q->exec();
             if (stmt) {
-                threadsafe::Locker lock(interruptLock_);
-                statementInterrupt_ = nullptr;
+                threadsafe::Locker lock(cancel_->lock);
+                cancel_->statementInterrupt = nullptr;
             }
             if (cancelledBefore) raise(Error{FailNo::Cancelled, kCancelled, providerName_, {}, 0});
         } else {

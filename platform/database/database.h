@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/core/thread_safety.h"
 #include "platform/database/database_dialect.h"
 #include "platform/database/db_connstr.h"
 
@@ -9,10 +8,8 @@
 #include <QString>
 #include <QVariant>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class QSqlError;
 class QSqlQuery;
@@ -139,8 +136,8 @@ public:
     // request, ODBC's SQLCancel on the running statement): the statement, and every later one
     // until resetCancel, fails at once with FailNo::Cancelled and kCancelled.
     void cancel();
-    bool cancelRequested() const { return cancelled_.load(); }
-    void resetCancel() { cancelled_ = false; }
+    bool cancelRequested() const;
+    void resetCancel();
     static inline const QString kCancelled = QStringLiteral("查詢已取消");
 
     const QList<Error>& errors() const { return errors_; }
@@ -200,12 +197,10 @@ private:
     bool broken_ = false;
     QString brokenReason_;
     QString lostTransaction_; // why the transaction was rolled back under its owner
-    // what cancel() calls, made on the connection's own thread when it opens
-    threadsafe::Mutex interruptLock_;
-    std::function<void()> interrupt_ MTL_GUARDED_BY(interruptLock_);
-    // what cancel() calls while a statement runs that only its own handle can stop (ODBC)
-    std::function<void()> statementInterrupt_ MTL_GUARDED_BY(interruptLock_);
-    std::atomic<bool> cancelled_{false};
+    // what cancel() reaches from other threads: its lock, what it calls and
+    // whether it was asked (connection_cancel.h, private to this room)
+    struct Cancel;
+    std::unique_ptr<Cancel> cancel_;
     int lockWaitSeconds_ = 0;
     // the LockWaitBound in force: how many are nested, what its statements
     // may still wait (ms), and whether the last statement's limit was that

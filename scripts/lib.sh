@@ -14,7 +14,7 @@ PACKAGES=(
   postgresql postgresql-client
   poppler-utils fonts-arphic-uming fonts-arphic-ukai fontconfig
   xvfb xauth libxcb1-dev
-  clang-format shellcheck
+  clang-format clang-tidy shellcheck
   libxlsxwriter-dev zlib1g-dev unzip
   python3
   libcurl4-openssl-dev openssl python3-aiosmtpd

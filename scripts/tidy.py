@@ -3,12 +3,14 @@
 compile_commands.json, with a result cache.
 
 A file's result is kept under a key made of everything clang-tidy's answer
-depends on: the tool's version, the .clang-tidy files that apply to it, the
-compile command (less its output file) and the file's preprocessed text,
-which holds every header it includes with their line numbers. A file whose key
-is in the cache gets its stored answer back; every other file is checked. No
-file is ever skipped: a change to a header changes the preprocessed text of
-every file including it.
+depends on: the tool's version (and its binary), the .clang-tidy files that
+apply to it, the compile command (less its output file), the file's
+preprocessed text, which holds every header it includes with their line
+numbers, and the bytes of each of the project's own files among them, whose
+comments (NOLINT) and spacing the preprocessor drops. A file whose key is in
+the cache gets its stored answer back; every other file is checked. No file is
+ever skipped: a change to a header changes the key of every file including
+it.
 
 Usage: tidy.py BUILD_DIR... [--jobs N] [--cache DIR] [--no-cache]
 A file in more than one build is checked with the command of the first build
@@ -20,7 +22,9 @@ import concurrent.futures
 import hashlib
 import json
 import os
+import re
 import shlex
+import shutil
 import subprocess
 import sys
 import time
@@ -82,6 +86,9 @@ def configs_of(path):
         d = parent
 
 
+LINE_MARKER = re.compile(rb'^# \d+ "([^"]*)"', re.MULTILINE)
+
+
 def key_of(tool_version, path, directory, args):
     pre = subprocess.run(preprocess_args(args), cwd=directory, capture_output=True, check=False)
     if pre.returncode != 0:
@@ -92,6 +99,12 @@ def key_of(tool_version, path, directory, args):
     compile_args = [a for a in args if a != path]
     h.update(json.dumps(compile_args).encode() + b"\0")
     h.update(pre.stdout)
+    read = {os.path.normpath(os.path.join(directory, m.decode())) for m in LINE_MARKER.findall(pre.stdout)}
+    for name in sorted(read):
+        if os.path.relpath(name, ROOT).startswith("..") or not os.path.isfile(name):
+            continue
+        with open(name, "rb") as f:
+            h.update(b"\0" + name.encode() + b"\0" + f.read())
     return h.hexdigest()
 
 
@@ -147,6 +160,8 @@ def main():
 
     cache_dir = None if opts.no_cache else opts.cache
     tool_version = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True, check=True).stdout
+    binary = os.stat(os.path.realpath(shutil.which("clang-tidy")))
+    tool_version += "%d %d" % (binary.st_size, binary.st_mtime_ns)
     files = {}
     for build_dir in opts.build_dirs:
         own_sources(os.path.abspath(build_dir), files)

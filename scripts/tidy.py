@@ -12,7 +12,7 @@ the cache gets its stored answer back; every other file is checked. No file is
 ever skipped: a change to a header changes the key of every file including
 it.
 
-Usage: tidy.py BUILD_DIR... [--jobs N] [--cache DIR] [--no-cache]
+Usage: tidy.py BUILD_DIR... [--jobs N] [--cache DIR] [--no-cache] [--only FILE...]
 A file in more than one build is checked with the command of the first build
 naming it. Exit status 0 when every file is clean, 1 otherwise.
 """
@@ -156,6 +156,7 @@ def main():
     cache_home = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
     p.add_argument("--cache", default=os.path.join(cache_home, "mtl630", "clang-tidy"))
     p.add_argument("--no-cache", action="store_true")
+    p.add_argument("--only", nargs="+", metavar="FILE", help="check these files alone (paths from the root)")
     opts = p.parse_args()
 
     cache_dir = None if opts.no_cache else opts.cache
@@ -165,6 +166,12 @@ def main():
     files = {}
     for build_dir in opts.build_dirs:
         own_sources(os.path.abspath(build_dir), files)
+    if opts.only:
+        wanted = {os.path.normpath(os.path.join(ROOT, f)) for f in opts.only}
+        unknown = wanted - files.keys()
+        if unknown:
+            sys.exit("not in the builds' compile commands: " + " ".join(sorted(unknown)))
+        files = {f: e for f, e in files.items() if f in wanted}
     files = dict(sorted(files.items()))
     start = time.monotonic()
     failed = []

@@ -23,10 +23,6 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # gcc counts its guesses (-Wmaybe-uninitialized) under the same name; they
   # stay warnings, as it guesses wrong about std::optional<QString>
   add_compile_options(-Wno-error=maybe-uninitialized)
-elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  # a lock annotated with the thread-safety attributes is checked wherever
-  # the data it guards is touched
-  add_compile_options(-Wthread-safety)
 endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # what platform/core/thread_safety.h marks: a guarded member used without

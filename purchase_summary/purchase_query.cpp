@@ -676,7 +676,7 @@ QString runPurchaseQuery(const PurchaseCriteria& c, GridTable& fgList, QueryPlan
     fgList.setRows(1);
     GridRows rows;
     try {
-        const QString total = runPurchaseQuery(c, rows, plan, used, progress, path);
+        QString total = runPurchaseQuery(c, rows, plan, used, progress, path);
         fgList.appendRows(std::move(rows));
         return total;
     } catch (...) {

@@ -172,7 +172,7 @@ QString countOf(const QString& database, const QString& sqlText) {
     sql::Connection c;
     c.open(QStringLiteral("Provider=SQLite;Data Source=") + database);
     auto rs = c.execute(sqlText);
-    const QString n = rs->eof() ? QString() : rs->text(0);
+    QString n = rs->eof() ? QString() : rs->text(0);
     rs.reset();
     c.close();
     return n;

@@ -31,6 +31,7 @@ TEST_P(LiveConnectionsTest, ThreadsOpenAndCloseConnectionsAtOnce) {
     std::vector<std::thread> threads;
     std::vector<int> sums(kThreads, 0);
     std::vector<QString> failures(kThreads);
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait();

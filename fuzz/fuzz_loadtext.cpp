@@ -31,7 +31,7 @@ const QString kDateForm = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 // The value's literal form, as an export would write it.
 QString literal(const QString& raw, const QVariant& v) {
     if (v.isNull()) return {};
-    const QString text = v.toString();
+    QString text = v.toString();
     const QString t = raw.trimmed();
     if (t.startsWith(QLatin1Char('#'))) return QLatin1Char('#') + text + QLatin1Char('#');
     if (t.startsWith(QLatin1Char('\'')))

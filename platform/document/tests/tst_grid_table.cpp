@@ -330,7 +330,8 @@ TEST_F(GridTableTest, AppendRowsTakesPlainRowsUnderOneNotice) {
     QSignalSpy shape(&table, &GridTable::shapeChanged);
     GridRows rows = made();
     table.appendRows(std::move(rows));
-    EXPECT_TRUE(rows.empty()) << "the rows are taken, not copied";
+    // what a move leaves behind is what this shows
+    EXPECT_TRUE(rows.empty()) << "the rows are taken, not copied"; // NOLINT(bugprone-use-after-move)
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(aboutToInsert.count(), 1);
     // model rows count below the heading: the two filled before are 0 and 1

@@ -185,7 +185,7 @@ void generateDemoData(const std::shared_ptr<sql::Connection>& c, const DemoDataS
         // about one slip in twenty is a return to the supplier
         const bool isReturn = slip % 20 == 7 || pick(100) < 2;
         // Most slips are entered with a time of day, some without.
-        const int seconds = pick(4) == 0 ? 0 : 8 * 3600 + pick(10 * 3600);
+        const int seconds = pick(4) == 0 ? 0 : 8 * 3600 + pick(qsizetype{10} * 3600);
         const QString store = stores[pick(size.stores)];
         const QString slipNo = (isReturn ? QStringLiteral("R") : QStringLiteral("P")) +
                                day.toString(QStringLiteral("yyyyMMdd")) +

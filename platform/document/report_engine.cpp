@@ -463,7 +463,7 @@ double ReportEngine::rowHeight(const QList<ColumnFormat>& cols, const QStringLis
         }
         most = std::max(most, wrapped[c].size());
     }
-    return static_cast<double>(most * fm.lineSpacing()) + 2 * kCellPadY;
+    return static_cast<double>(most) * fm.lineSpacing() + 2 * kCellPadY;
 }
 
 void ReportEngine::placeRow(const QList<ColumnFormat>& cols, double left,
@@ -604,7 +604,7 @@ void drawCellText(QPainter& p, const TableCell& cell, CellFont& cf) {
     for (qsizetype i = 0; i < cell.lines.size(); ++i)
         widest = std::max(widest, widthOf(i));
     // only a text that does not fit needs the clip
-    const bool clip = widest > inner.width() || static_cast<double>(cell.lines.size() * fm.lineSpacing()) >
+    const bool clip = widest > inner.width() || static_cast<double>(cell.lines.size()) * fm.lineSpacing() >
                                                     inner.height() + fm.descent();
     if (clip) {
         p.save();

@@ -93,18 +93,24 @@ def key_of(tool_version, path, directory, args):
     pre = subprocess.run(preprocess_args(args), cwd=directory, capture_output=True, check=False)
     if pre.returncode != 0:
         return None  # clang-tidy will say why
+    # the checkout's own folder is left out of the key, so another clone of the
+    # project (CI's, a worktree) finds what this one stored
+    def here(text):
+        return text.replace(ROOT.encode(), b"<root>")
+
     h = hashlib.sha256()
-    for part in [tool_version.encode(), path.encode(), directory.encode()] + configs_of(path):
+    configs = [here(c) for c in configs_of(path)]
+    for part in [tool_version.encode(), here(path.encode()), here(directory.encode())] + configs:
         h.update(part + b"\0")
     compile_args = [a for a in args if a != path]
-    h.update(json.dumps(compile_args).encode() + b"\0")
-    h.update(pre.stdout)
+    h.update(here(json.dumps(compile_args).encode()) + b"\0")
+    h.update(here(pre.stdout))
     read = {os.path.normpath(os.path.join(directory, m.decode())) for m in LINE_MARKER.findall(pre.stdout)}
     for name in sorted(read):
         if os.path.relpath(name, ROOT).startswith("..") or not os.path.isfile(name):
             continue
         with open(name, "rb") as f:
-            h.update(b"\0" + name.encode() + b"\0" + f.read())
+            h.update(b"\0" + here(name.encode()) + b"\0" + f.read())
     return h.hexdigest()
 
 

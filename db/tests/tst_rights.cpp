@@ -14,20 +14,7 @@ class RightsTest : public testing_support::MenuRightsTest {};
 // Each flag that is not exactly "Y" denies its buttons; the caller gets their
 // rights names in the order of the flags.
 TEST_P(RightsTest, FlagsDenyTheirButtons) {
-    struct Case {
-        const char* flags; // A D U Q P
-        QStringList denied;
-    } cases[] = {
-        {"YYYYY", {}},
-        {"NYYYY", {"cmdAddnew"}},
-        {"YYYNY", {"cmdQuery", "cmdBrowse"}},
-        {"YYNYY", {"cmdUpdate"}},
-        {"YNYYY", {"cmdDelete"}},
-        {"YYYYy", {"cmdPrint"}},
-        {"NNYYN", {"cmdAddnew", "cmdDelete", "cmdPrint"}},
-        {"     ", {"cmdAddnew", "cmdQuery", "cmdBrowse", "cmdUpdate", "cmdDelete", "cmdPrint"}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testing_support::kRightsFlagsCases) {
         setFlags("G1", "MTL630", QString::fromLatin1(c.flags));
         signOn("U1", "G1", menuCntStr);
         QString reason = "old";

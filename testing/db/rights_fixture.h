@@ -12,6 +12,7 @@
 #include "testing/db/suite_fixture.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QVariant>
 
 namespace testing_support {
@@ -54,6 +55,26 @@ protected:
 
     QString menuCntStr;
     std::shared_ptr<sql::Connection> menu;
+};
+
+// A user's rights flags (A D U Q P) and the buttons they deny, by rights name
+// in the order the decision lists them: each flag that is not exactly "Y"
+// denies its buttons. The decision and the hiding are checked against the same
+// table.
+struct RightsFlagsCase {
+    const char* flags;
+    QStringList denied;
+};
+
+inline const RightsFlagsCase kRightsFlagsCases[] = {
+    {"YYYYY", {}},
+    {"NYYYY", {"cmdAddnew"}},
+    {"YYYNY", {"cmdQuery", "cmdBrowse"}},
+    {"YYNYY", {"cmdUpdate"}},
+    {"YNYYY", {"cmdDelete"}},
+    {"YYYYy", {"cmdPrint"}},
+    {"NNYYN", {"cmdAddnew", "cmdDelete", "cmdPrint"}},
+    {"     ", {"cmdAddnew", "cmdQuery", "cmdBrowse", "cmdUpdate", "cmdDelete", "cmdPrint"}},
 };
 
 } // namespace testing_support

@@ -40,19 +40,7 @@ protected:
 };
 
 TEST_P(RightsButtonsTest, FlagsHideTheButtonsOfTheWindow) {
-    struct Case {
-        const char* flags; // A D U Q P
-        QStringList hidden;
-    } cases[] = {
-        {"YYYYY", {}},
-        {"NYYYY", {"cmdAddnew"}},
-        {"YYYNY", {"cmdQuery", "cmdBrowse"}},
-        {"YYNYY", {"cmdUpdate"}},
-        {"YNYYY", {"cmdDelete"}},
-        {"YYYYy", {"cmdPrint"}},
-        {"     ", {"cmdAddnew", "cmdQuery", "cmdBrowse", "cmdUpdate", "cmdDelete", "cmdPrint"}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testing_support::kRightsFlagsCases) {
         showAll();
         setFlags("G1", "MTL630", QString::fromLatin1(c.flags));
         signOn("U1", "G1", menuCntStr);
@@ -60,8 +48,8 @@ TEST_P(RightsButtonsTest, FlagsHideTheButtonsOfTheWindow) {
         QStringList denied;
         EXPECT_TRUE(SetRight("MTL630", reason, &window, &denied)) << c.flags;
         EXPECT_EQ(reason, "");
-        EXPECT_EQ(hidden(), c.hidden) << c.flags;
-        EXPECT_EQ(denied, c.hidden) << c.flags;
+        EXPECT_EQ(hidden(), c.denied) << c.flags;
+        EXPECT_EQ(denied, c.denied) << c.flags;
     }
     EXPECT_EQ(gvUserID, "U1");
     EXPECT_TRUE(boxes.boxes.isEmpty());
